@@ -1,0 +1,340 @@
+#include "platform/ftp/FtpFileFind.h"
+#include "platform/ftp/InternetSession.h"
+#include "tests/support/FtpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+
+namespace {
+
+std::string BinaryBytes(std::size_t size) {
+    std::string bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes += static_cast<char>(i);
+    bytes += "\r\n\n\r\x1a";
+    std::mt19937 random(7);
+    while (bytes.size() < size)
+        bytes += static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
+std::string ReadLocal(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream data;
+    data << in.rdbuf();
+    return data.str();
+}
+
+// The names, folder flags and sizes that a search finds.
+struct Found {
+    bool isDirectory;
+    std::uint64_t size;
+};
+std::map<std::string, Found> FindAll(CFtpConnection* connection, const char* pattern) {
+    std::map<std::string, Found> found;
+    CFtpFileFind finder(connection);
+    BOOL more = finder.FindFile(pattern, INTERNET_FLAG_RELOAD);
+    while (more) {
+        more = finder.FindNextFile();
+        found[finder.GetFileName().str()] = {finder.IsDirectory() != FALSE, finder.GetLength()};
+    }
+    return found;
+}
+
+class FtpConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.IsRunning());
+        local = std::filesystem::path(server.Root().str()).parent_path() /
+                ("vqftp-local-" + std::to_string(server.Port()));
+        std::filesystem::create_directories(local);
+    }
+    void TearDown() override { std::filesystem::remove_all(local); }
+
+    std::unique_ptr<CFtpConnection> Connect(BOOL passive = FALSE) {
+        return std::unique_ptr<CFtpConnection>(
+            session.GetFtpConnection(server.Host(), server.User(), server.Password(),
+                                     static_cast<INTERNET_PORT>(server.Port()), passive));
+    }
+
+    vqtest::FtpServer server;
+    CInternetSession session{"VQQENT", 1,       PRE_CONFIG_INTERNET_ACCESS,
+                             nullptr,  nullptr, INTERNET_FLAG_DONT_CACHE};
+    std::filesystem::path local;
+};
+
+} // namespace
+
+TEST(ParseUrlTest, SplitsAnFtpUrl) {
+    DWORD service = 0;
+    CString server, object;
+    INTERNET_PORT port = 0;
+    EXPECT_TRUE(AfxParseURL("ftp://files.example:2121/pub/a.dwg", service, server, object, port));
+    EXPECT_EQ(AFX_INET_SERVICE_FTP, service);
+    EXPECT_EQ(CString("files.example"), server);
+    EXPECT_EQ(CString("/pub/a.dwg"), object);
+    EXPECT_EQ(2121, port);
+
+    EXPECT_TRUE(AfxParseURL("FTP://user:secret@10.0.0.5", service, server, object, port));
+    EXPECT_EQ(AFX_INET_SERVICE_FTP, service);
+    EXPECT_EQ(CString("10.0.0.5"), server);
+    EXPECT_EQ(CString("/"), object);
+    EXPECT_EQ(21, port);
+
+    EXPECT_TRUE(AfxParseURL("ftp://[::1]:30/", service, server, object, port));
+    EXPECT_EQ(CString("::1"), server);
+    EXPECT_EQ(30, port);
+}
+
+TEST(ParseUrlTest, BareHostIsNoUrlUntilPrefixed) {
+    DWORD service = 0;
+    CString server, object;
+    INTERNET_PORT port = 0;
+    EXPECT_FALSE(AfxParseURL("fileserver", service, server, object, port));
+    EXPECT_TRUE(AfxParseURL(CString("ftp://") + "fileserver", service, server, object, port));
+    EXPECT_EQ(CString("fileserver"), server);
+    EXPECT_EQ(INTERNET_DEFAULT_FTP_PORT, port);
+}
+
+TEST(ParseUrlTest, OtherServicesAndMalformedTexts) {
+    DWORD service = 0;
+    CString server, object;
+    INTERNET_PORT port = 0;
+    EXPECT_TRUE(AfxParseURL("http://web.example/index.html", service, server, object, port));
+    EXPECT_EQ(AFX_INET_SERVICE_HTTP, service);
+    EXPECT_EQ(80, port);
+    EXPECT_FALSE(AfxParseURL("ftp://host:21x", service, server, object, port));
+    EXPECT_FALSE(AfxParseURL("ftp://host:70000", service, server, object, port));
+    EXPECT_FALSE(AfxParseURL("ftp://host:", service, server, object, port));
+    EXPECT_FALSE(AfxParseURL("ftp:///pub", service, server, object, port));
+    EXPECT_FALSE(AfxParseURL("ftp://my host", service, server, object, port));
+    EXPECT_FALSE(AfxParseURL("zzz://host", service, server, object, port));
+    EXPECT_EQ(AFX_INET_SERVICE_UNK, service);
+    EXPECT_FALSE(AfxParseURL("", service, server, object, port));
+    EXPECT_FALSE(AfxParseURL(nullptr, service, server, object, port));
+}
+
+TEST(InternetExceptionTest, MessageIsCutWithoutSplittingACharacter) {
+    CInternetException e(ERROR_INTERNET_EXTENDED_ERROR, "530 登录失败");
+    char buffer[7];
+    ASSERT_TRUE(e.GetErrorMessage(buffer, sizeof buffer));
+    EXPECT_STREQ("530 ", buffer); // "登" would need one byte more than the buffer has
+    char whole[64];
+    e.GetErrorMessage(whole, sizeof whole);
+    EXPECT_STREQ("530 登录失败", whole);
+}
+
+TEST_F(FtpConnectionTest, AnonymousAndNamedLogon) {
+    std::unique_ptr<CFtpConnection> anonymous(
+        session.GetFtpConnection(server.Host(), nullptr, nullptr, static_cast<INTERNET_PORT>(server.Port())));
+    ASSERT_TRUE(anonymous);
+    CString folder;
+    EXPECT_TRUE(anonymous->GetCurrentDirectory(folder));
+    EXPECT_EQ(CString("/"), folder);
+    EXPECT_TRUE(anonymous->CreateDirectory("ByAnonymous"));
+
+    auto named = Connect();
+    EXPECT_TRUE(named->SetCurrentDirectory("ByAnonymous"));
+    EXPECT_TRUE(server.IsFolder("ByAnonymous"));
+}
+
+TEST_F(FtpConnectionTest, WrongPasswordRaisesTheServersReply) {
+    try {
+        std::unique_ptr<CFtpConnection> connection(session.GetFtpConnection(
+            server.Host(), server.User(), "wrong", static_cast<INTERNET_PORT>(server.Port())));
+        FAIL() << "logon with a wrong password succeeded";
+    } catch (CInternetException& e) {
+        EXPECT_EQ(ERROR_INTERNET_LOGIN_FAILURE, e.m_dwError);
+        char text[1024];
+        e.GetErrorMessage(text, sizeof text);
+        EXPECT_EQ(0, std::string(text).rfind("530", 0)) << text;
+    }
+}
+
+TEST_F(FtpConnectionTest, NobodyListeningRaisesAnError) {
+    int port = 0;
+    {
+        vqtest::FtpServer stopped;
+        port = stopped.Port();
+    }
+    EXPECT_THROW(
+        delete session.GetFtpConnection("127.0.0.1", nullptr, nullptr, static_cast<INTERNET_PORT>(port)),
+        CInternetException);
+}
+
+TEST_F(FtpConnectionTest, FoldersWithEitherSeparator) {
+    auto ftp = Connect();
+    EXPECT_TRUE(ftp->CreateDirectory("Vq"));
+    EXPECT_TRUE(ftp->SetCurrentDirectory("Vq"));
+    EXPECT_TRUE(ftp->CreateDirectory("Working"));
+    EXPECT_TRUE(ftp->CreateDirectory("Working/T1"));
+    EXPECT_TRUE(server.IsFolder("Vq/Working/T1"));
+
+    EXPECT_TRUE(ftp->SetCurrentDirectory("\\"));
+    EXPECT_TRUE(ftp->SetCurrentDirectory("\\Vq\\Working\\T1\\"));
+    CString folder;
+    ftp->GetCurrentDirectory(folder);
+    EXPECT_EQ(CString("/Vq/Working/T1"), folder);
+    EXPECT_TRUE(ftp->SetCurrentDirectory(".."));
+    ftp->GetCurrentDirectory(folder);
+    EXPECT_EQ(CString("/Vq/Working"), folder);
+
+    // A folder that cannot be entered leaves the current folder as it was.
+    EXPECT_FALSE(ftp->SetCurrentDirectory("Missing"));
+    ftp->GetCurrentDirectory(folder);
+    EXPECT_EQ(CString("/Vq/Working"), folder);
+
+    EXPECT_FALSE(ftp->CreateDirectory("T1")); // exists already
+    EXPECT_TRUE(ftp->RemoveDirectory("T1"));
+    EXPECT_FALSE(server.Exists("Vq/Working/T1"));
+    EXPECT_FALSE(ftp->RemoveDirectory("T1"));
+}
+
+TEST_F(FtpConnectionTest, PutAndGetKeepEveryByteInActiveAndPassiveMode) {
+    const std::string bytes = BinaryBytes(3 * 1024 * 1024 + 17);
+    std::ofstream(local / "source.bin", std::ios::binary) << bytes;
+    for (BOOL passive : {FALSE, TRUE}) {
+        auto ftp = Connect(passive);
+        CString remote = passive ? "passive.bin" : "active.bin";
+        ASSERT_TRUE(ftp->PutFile((local / "source.bin").c_str(), remote, FTP_TRANSFER_TYPE_BINARY));
+        EXPECT_EQ(bytes, server.ReadFile(remote));
+        std::filesystem::path back = local / ("back-" + remote.str());
+        ASSERT_TRUE(ftp->GetFile(remote, back.c_str(), FALSE));
+        EXPECT_EQ(bytes, ReadLocal(back));
+    }
+}
+
+TEST_F(FtpConnectionTest, GetFileKeepsTheLocalCopyWhenItCannotFetch) {
+    server.WriteFile("Vq/Proven/P1/a.dwg", "new drawing");
+    std::ofstream(local / "a.dwg", std::ios::binary) << "old copy";
+    auto ftp = Connect();
+    EXPECT_TRUE(ftp->SetCurrentDirectory("/Vq/Proven"));
+
+    EXPECT_FALSE(ftp->GetFile("P1\\missing.dwg", (local / "a.dwg").c_str(), FALSE));
+    EXPECT_EQ("old copy", ReadLocal(local / "a.dwg"));
+    EXPECT_FALSE(ftp->GetFile("P1\\a.dwg", (local / "a.dwg").c_str(), TRUE)); // refuses to overwrite
+    EXPECT_EQ("old copy", ReadLocal(local / "a.dwg"));
+    EXPECT_TRUE(ftp->GetFile("P1\\a.dwg", (local / "a.dwg").c_str(), FALSE));
+    EXPECT_EQ("new drawing", ReadLocal(local / "a.dwg"));
+    // No temporary file is left beside the target.
+    EXPECT_EQ(
+        1, std::distance(std::filesystem::directory_iterator(local), std::filesystem::directory_iterator()));
+}
+
+TEST_F(FtpConnectionTest, PutFileOfAMissingLocalFileFails) {
+    auto ftp = Connect();
+    EXPECT_FALSE(ftp->PutFile((local / "none.bin").c_str(), "none.bin"));
+    EXPECT_FALSE(server.Exists("none.bin"));
+}
+
+TEST_F(FtpConnectionTest, FindTellsFilesFromFoldersWithSizes) {
+    server.WriteFile("Vq/Working/T1/a.dwg", std::string(1234, 'x'));
+    server.WriteFile("Vq/Working/T1/empty.txt", "");
+    server.WriteFile("Vq/Working/T1/设计图 1.dwg", "abc");
+    server.MakeFolder("Vq/Working/T1/V1");
+    auto ftp = Connect();
+    ASSERT_TRUE(ftp->SetCurrentDirectory("Vq/Working"));
+
+    auto all = FindAll(ftp.get(), "T1/*");
+    ASSERT_EQ(4u, all.size());
+    EXPECT_FALSE(all["a.dwg"].isDirectory);
+    EXPECT_EQ(1234u, all["a.dwg"].size);
+    EXPECT_EQ(0u, all["empty.txt"].size);
+    EXPECT_EQ(3u, all["设计图 1.dwg"].size);
+    EXPECT_TRUE(all["V1"].isDirectory);
+
+    auto dwg = FindAll(ftp.get(), "\\Vq\\Working\\T1\\*.dwg");
+    EXPECT_EQ(2u, dwg.size());
+    EXPECT_EQ(4u, FindAll(ftp.get(), "T1/*.*").size());
+    EXPECT_EQ(1u, FindAll(ftp.get(), "T1").size());
+    EXPECT_TRUE(FindAll(ftp.get(), "t1").empty()); // letter case counts on the server
+    EXPECT_TRUE(FindAll(ftp.get(), "Missing/*").empty());
+    server.MakeFolder("Vq/Empty");
+    EXPECT_TRUE(FindAll(ftp.get(), "/Vq/Empty/*").empty());
+}
+
+TEST_F(FtpConnectionTest, FindNextFileReportsTheLastEntry) {
+    server.WriteFile("one.txt", "1");
+    auto ftp = Connect();
+    CFtpFileFind finder(ftp.get());
+    ASSERT_TRUE(finder.FindFile("one.txt"));
+    EXPECT_EQ(CString(), finder.GetFileName()); // nothing before the first step
+    EXPECT_FALSE(finder.FindNextFile());        // the first entry is also the last
+    EXPECT_EQ(CString("one.txt"), finder.GetFileName());
+    EXPECT_EQ(CString("/one.txt"), finder.GetFilePath());
+    EXPECT_EQ(server.Url() + "/one.txt", finder.GetFileURL());
+    EXPECT_EQ(CString("one"), finder.GetFileTitle());
+
+    // Each search reads the folder again from the server.
+    server.WriteFile("two.txt", "2");
+    EXPECT_EQ(2u, FindAll(ftp.get(), "*.txt").size());
+}
+
+TEST_F(FtpConnectionTest, RemoveAndRename) {
+    server.WriteFile("Vq/a.txt", "a");
+    auto ftp = Connect();
+    ASSERT_TRUE(ftp->SetCurrentDirectory("Vq"));
+    EXPECT_TRUE(ftp->Rename("a.txt", "b.txt"));
+    EXPECT_FALSE(server.Exists("Vq/a.txt"));
+    EXPECT_EQ("a", server.ReadFile("Vq/b.txt"));
+    EXPECT_FALSE(ftp->Rename("a.txt", "c.txt"));
+    EXPECT_TRUE(ftp->Remove("\\Vq\\b.txt"));
+    EXPECT_FALSE(server.Exists("Vq/b.txt"));
+    EXPECT_FALSE(ftp->Remove("b.txt"));
+    EXPECT_FALSE(ftp->GetLastErrorText().IsEmpty());
+}
+
+TEST_F(FtpConnectionTest, NamesCannotCarryExtraCommands) {
+    server.MakeFolder("keep");
+    auto ftp = Connect();
+    EXPECT_FALSE(ftp->CreateDirectory("x\r\nRMD /keep"));
+    EXPECT_FALSE(ftp->Remove("x\nRMD /keep"));
+    EXPECT_TRUE(server.IsFolder("keep"));
+}
+
+TEST_F(FtpConnectionTest, ClosedConnectionRefusesWork) {
+    auto ftp = Connect();
+    ftp->Close();
+    EXPECT_FALSE(ftp->CreateDirectory("x"));
+    EXPECT_FALSE(FindAll(ftp.get(), "*").size());
+    EXPECT_FALSE(server.Exists("x"));
+}
+
+TEST_F(FtpConnectionTest, NamesWithUrlCharactersRoundTrip) {
+    const CString name = "a b#%?;c 100%.txt";
+    std::ofstream(local / "plain.txt", std::ios::binary) << "content";
+    auto ftp = Connect();
+    ASSERT_TRUE(ftp->CreateDirectory("dir #1"));
+    ASSERT_TRUE(ftp->SetCurrentDirectory("dir #1"));
+    ASSERT_TRUE(ftp->PutFile((local / "plain.txt").c_str(), name));
+    EXPECT_EQ("content", server.ReadFile("dir #1/" + name));
+    auto found = FindAll(ftp.get(), "*");
+    ASSERT_EQ(1u, found.size());
+    EXPECT_EQ(name.str(), found.begin()->first);
+    EXPECT_TRUE(ftp->GetFile(name, (local / "back.txt").c_str(), FALSE));
+    EXPECT_EQ("content", ReadLocal(local / "back.txt"));
+}
+
+TEST(FtpListingTest, ServerWithoutMachineListingIsReadFromItsPlainListing) {
+    vqtest::FtpServer server("vquser", "vqpass", false);
+    ASSERT_TRUE(server.IsRunning());
+    server.WriteFile("Vq/a b.dwg", std::string(4321, 'x'));
+    server.MakeFolder("Vq/Working");
+    server.MakeFolder("Vq/名称 2");
+    CInternetSession session("VQQENT");
+    std::unique_ptr<CFtpConnection> ftp(
+        session.GetFtpConnection(server.Host(), nullptr, nullptr, static_cast<INTERNET_PORT>(server.Port())));
+    auto found = FindAll(ftp.get(), "/Vq/*");
+    ASSERT_EQ(3u, found.size());
+    EXPECT_FALSE(found["a b.dwg"].isDirectory);
+    EXPECT_EQ(4321u, found["a b.dwg"].size);
+    EXPECT_TRUE(found["Working"].isDirectory);
+    EXPECT_TRUE(found["名称 2"].isDirectory);
+    EXPECT_TRUE(FindAll(ftp.get(), "/Missing/*").empty());
+}
