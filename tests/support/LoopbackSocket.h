@@ -1,0 +1,15 @@
+// Small socket pieces of the in-process fake servers of the tests.
+#pragma once
+
+#include <string>
+
+namespace vqtest {
+
+// A listening TCP socket on a free port of 127.0.0.1; the socket (its port in port), or -1 (port
+// then 0) when it cannot be made.
+int ListenOnLoopback(int backlog, int& port);
+
+// Sends the whole text (no SIGPIPE when the peer has gone); false when the connection failed.
+bool SendAll(int fd, const std::string& text);
+
+} // namespace vqtest
