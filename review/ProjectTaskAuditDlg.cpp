@@ -1,0 +1,618 @@
+#include "review/ProjectTaskAuditDlg.h"
+
+#include "controls/DocViewLauncher.h"
+#include "controls/InputFileNameDlg.h"
+#include "core/ComError.h"
+#include "core/FileInfo.h"
+#include "core/InstallPath.h"
+#include "core/ItemText.h"
+#include "core/VqDesignTaskApp.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/WaitCursor.h"
+#include "platform/ftp/FtpConnection.h"
+#include "platform/ui/DataExchange.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/Menu.h"
+#include "projects/TaskExecutionDlg.h"
+#include "projects/TaskFtpFolder.h"
+#include "review/ProjectTaskDecision.h"
+#include "review/RelateInfoDlg.h"
+
+namespace {
+
+using D = CProjectTaskAuditDlg;
+
+const vq::DialogTemplate kAuditTemplate{
+    "评审意见",
+    {vq::Label("任务文档"),
+     vq::ReportList(D::kDocumentsId, vq::kFill, LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SHOWSELALWAYS),
+     vq::PushButton(D::kToPassedId, "->"), vq::PushButton(D::kBackId, "<-", vq::kBeside, WS_DISABLED),
+     vq::CheckBox(D::kBrowseId, "浏览", vq::kBeside), vq::PushButton(D::kAttachId, "附加...", vq::kBeside, WS_DISABLED),
+     vq::PushButton(D::kSaveId, "保存...", vq::kBeside, WS_DISABLED),
+     vq::Label("审查通过的文档"), vq::ListBox(D::kPassedId),
+     vq::Label("评审意见"), vq::RichEdit(D::kOpinionId, vq::kFill),
+     vq::PushButton(D::kOpenId, "打开"), vq::PushButton(D::kStoreId, "存储", vq::kBeside),
+     vq::GroupFrame("评审结果"), vq::RadioButton(D::kPassId, "评审通过", true),
+     vq::RadioButton(D::kFailId, "评审不通过", false, vq::kBeside),
+     vq::RadioButton(D::kLaterId, "下次再评审", false, vq::kBeside),
+     vq::Label("备注:"), vq::EditBox(D::kRemarkId),
+     vq::DefPushButton(IDOK, "确定"), vq::PushButton(IDCANCEL, "取消", vq::kBeside),
+     vq::PushButton(D::kHistoryId, "任务历史...", vq::kBeside),
+     vq::PushButton(D::kRelatedId, "相关信息...", vq::kBeside)},
+    CSize(720, 640)};
+const vq::TemplateRegistration kAuditRegistration(209, kAuditTemplate);
+
+constexpr const char* kAuditingFolder = "\\Vq\\Auditing\\";
+constexpr const char* kWorkingFolder = "\\Vq\\Working\\";
+constexpr const char* kRedlineSeparator = ">;<";
+constexpr const char* kRtfFilter = "评审意见文件 (*.rtf)|*.rtf||";
+constexpr const char* kNotRtf = "该文件必须是RTF类型的文件!";
+constexpr const char* kUploadFailed =
+    "增加文档失败，请检查网络是否工作正常，\n或者系统是否长时间不使用而造成连接失效!";
+
+// The extension of a file name with its dot, empty when it has none.
+CString ExtensionOf(const CString& name) {
+    const int dot = name.ReverseFind('.');
+    const int slash = std::max(name.ReverseFind('/'), name.ReverseFind('\\'));
+    return dot > slash ? name.Mid(dot) : CString();
+}
+
+void SplitRedlineFiles(const CString& text, CStringArray& names) {
+    names.RemoveAll();
+    CString rest = text;
+    while (!rest.IsEmpty()) {
+        const int at = rest.Find(kRedlineSeparator);
+        if (at < 0) {
+            names.Add(rest);
+            break;
+        }
+        if (at > 0)
+            names.Add(rest.Left(at));
+        rest = rest.Mid(at + 3);
+    }
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CProjectTaskAuditDlg, CDialog)
+    ON_BN_CLICKED(kToPassedId, &CProjectTaskAuditDlg::OnMoveToPassed)
+    ON_BN_CLICKED(kBackId, &CProjectTaskAuditDlg::OnMoveBack)
+    ON_LBN_DBLCLK(kPassedId, &CProjectTaskAuditDlg::OnMoveBack)
+    ON_NOTIFY(NM_DBLCLK, kDocumentsId, &CProjectTaskAuditDlg::OnDocumentsDblClk)
+    ON_NOTIFY(LVN_ITEMCHANGED, kDocumentsId, &CProjectTaskAuditDlg::OnDocumentChanged)
+    ON_NOTIFY(NM_RCLICK, kDocumentsId, &CProjectTaskAuditDlg::OnDocumentRightClick)
+    ON_BN_CLICKED(kBrowseId, &CProjectTaskAuditDlg::OnBrowse)
+    ON_BN_CLICKED(kAttachId, &CProjectTaskAuditDlg::OnAttachRedline)
+    ON_BN_CLICKED(kOpenId, &CProjectTaskAuditDlg::OnOpenOpinion)
+    ON_BN_CLICKED(kStoreId, &CProjectTaskAuditDlg::OnStoreOpinion)
+    ON_BN_CLICKED(kHistoryId, &CProjectTaskAuditDlg::OnTaskHistory)
+    ON_BN_CLICKED(kRelatedId, &CProjectTaskAuditDlg::OnRelatedInfo)
+    ON_MESSAGE(kClearBrowseMessage, &CProjectTaskAuditDlg::OnClearBrowse)
+END_MESSAGE_MAP()
+
+CProjectTaskAuditDlg::CProjectTaskAuditDlg(CWnd* parent) : CDialog(kAuditTemplate, parent) {
+    m_opinion.m_pMenuOwner = this;
+}
+
+void CProjectTaskAuditDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, kPassedId, m_passed);
+    DDX_Control(pDX, kDocumentsId, m_documents);
+    DDX_Control(pDX, kOpinionId, m_opinion);
+    DDX_Radio(pDX, kPassId, m_nResult);
+    DDX_Text(pDX, kRemarkId, m_strRemark);
+    DDV_MaxChars(pDX, m_strRemark, 255);
+    DDX_Check(pDX, kBrowseId, m_bBrowse);
+}
+
+BOOL CProjectTaskAuditDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    CWaitCursor wait;
+    SetupDocumentsList();
+    m_pFtpConnection = theApp.m_pFtpConnection;
+    if (!m_pFtpConnection) {
+        AfxMessageBox("连接文件服务器出错...");
+        EndDialog(IDCANCEL);
+        return TRUE;
+    }
+    m_pConnection = theApp.m_pConnPDM;
+    m_nAdoCloseMode = theApp.m_nAdoCloseMode;
+    m_strLoginUser = theApp.m_strLoginUser;
+    CString caption;
+    caption.Format("评审意见 - %s[%s] - %s", m_strTaskNo, m_strTaskName, m_strStepName);
+    SetWindowText(caption);
+    m_opinion.SetMarginFromWidth();
+
+    LoadStepRecord();
+    LoadDocuments();
+    LoadTask();
+    LoadReviewTemplate();
+    m_path.Load(m_path.m_strAuditingStyle, m_path.m_strAuditingPath, m_strAuditorName, m_strStepName);
+    if (!m_path.m_bValidPath) {
+        AfxMessageBox("无评审路径或缺负责人，为无效路径!");
+        GetDlgItem(IDOK)->EnableWindow(FALSE);
+    }
+    if (m_path.m_nCurrentLevel < 0) {
+        AfxMessageBox("该评审任务不存在，为无效路径!");
+        GetDlgItem(IDOK)->EnableWindow(FALSE);
+    }
+    if (m_strTaskState != "评审")
+        GetDlgItem(IDOK)->EnableWindow(FALSE);
+    if (m_documents.GetItemCount() == 0) {
+        GetDlgItem(kBrowseId)->EnableWindow(FALSE);
+    } else {
+        m_documents.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        m_documents.SetFocus();
+    }
+    LoadFileResults();
+    return TRUE;
+}
+
+void CProjectTaskAuditDlg::SetupDocumentsList() {
+    m_documents.SetImageList(CSysImageList::GetImageList(TRUE), LVSIL_SMALL);
+    m_documents.SetImageList(CSysImageList::GetImageList(FALSE), LVSIL_NORMAL);
+    m_documents.SetExtendedStyle(m_documents.GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+    m_documents.InsertColumn(0, "文档说明", LVCFMT_LEFT, 110);
+    m_documents.InsertColumn(1, "文档类型", LVCFMT_LEFT, 110);
+    m_documents.InsertColumn(2, "文件大小", LVCFMT_LEFT, 70);
+    m_documents.InsertColumn(3, "创建日期", LVCFMT_LEFT, 100);
+    m_documents.InsertColumn(4, "备注", LVCFMT_LEFT, 140);
+}
+
+void CProjectTaskAuditDlg::LoadStepRecord() {
+    CString sql;
+    sql.Format("UPDATE TaskAuditManage SET Working='T' WHERE ProjectNo='%s' AND AuditName='%s'",
+               SqlQuote(m_strTaskNo), SqlQuote(m_strStepName));
+    theApp.ExecuteSql(sql);
+    CString state, result, remark, redlines;
+    sql.Format("Select AuditState,AuditResult,AuditRemark,RedlineFiles From TaskAuditManage WHERE ProjectNo='%s' "
+               "AND AuditName='%s'",
+               SqlQuote(m_strTaskNo), SqlQuote(m_strStepName));
+    try {
+        _RecordsetPtr rs;
+        rs.CreateInstance();
+        rs->Open(sql, m_pConnection, adOpenForwardOnly, adLockReadOnly, adCmdText);
+        if (!rs->IsEOF()) {
+            state = VariantToString(rs->GetCollect(0L));
+            result = VariantToString(rs->GetCollect(1L));
+            remark = VariantToString(rs->GetCollect(2L));
+            redlines = VariantToString(rs->GetCollect(3L));
+        }
+        if (m_nAdoCloseMode)
+            rs->Close();
+    } catch (_com_error& e) {
+        ReportComError(e);
+    }
+    SplitRedlineFiles(redlines, m_arrRedlineFiles);
+    if (result.IsEmpty())
+        return;
+    if (state == "已完成")
+        GetDlgItem(IDOK)->EnableWindow(FALSE);
+    m_nResult = result == "不通过" ? 1 : 0;
+    m_strRemark = remark;
+    UpdateData(FALSE);
+    FetchOpinion();
+}
+
+void CProjectTaskAuditDlg::FetchOpinion() {
+    const CString number = MakeValidFileName(m_strTaskNo);
+    if (!SetTaskFtpFolder(theApp.m_pFtpConnection, kAuditingFolder + number + "\\"))
+        return;
+    m_pFtpConnection = theApp.m_pFtpConnection;
+    CString local;
+    local.Format("%s%s_%s.rtf", GetTempDirectory(), number, MakeValidFileName(m_strStepName));
+    if (!m_pFtpConnection->GetFile(m_strStepName + ".rtf", local, FALSE, FILE_ATTRIBUTE_NORMAL,
+                                   FTP_TRANSFER_TYPE_BINARY, 1)) {
+        AfxMessageBox("打开评审意见文件出错!");
+        return;
+    }
+    theApp.AddUniqueFile(local);
+    m_opinion.LoadFile(local);
+}
+
+void CProjectTaskAuditDlg::LoadDocuments() {
+    m_documents.DeleteAllItems();
+    m_arrFileNames.RemoveAll();
+    CString sql;
+    sql.Format("Select DocumentType,FileName,FileType,FileBulk,FileDate,FileRemark FROM TaskDocuments WHERE "
+               "ProjectNo='%s' ORDER BY DocumentType",
+               SqlQuote(m_strTaskNo));
+    try {
+        _RecordsetPtr rs;
+        rs.CreateInstance();
+        rs->Open(sql, m_pConnection, adOpenForwardOnly, adLockReadOnly, adCmdText);
+        while (!rs->IsEOF()) {
+            const CString fileName = VariantToString(rs->GetCollect(1L));
+            const int row = m_documents.InsertItem(m_documents.GetItemCount(), VariantToString(rs->GetCollect(0L)),
+                                                   CSysImageList::GetIconIndex(fileName));
+            for (long column = 2; column <= 5; ++column)
+                m_documents.SetItemText(row, static_cast<int>(column - 1), VariantToString(rs->GetCollect(column)));
+            m_arrFileNames.Add(fileName);
+            rs->MoveNext();
+        }
+        if (m_nAdoCloseMode)
+            rs->Close();
+    } catch (_com_error& e) {
+        ReportComError(e);
+    }
+    m_bFilling = false;
+}
+
+void CProjectTaskAuditDlg::LoadTask() {
+    CString sql;
+    sql.Format("SELECT ProjectName,ProjectManager,WorkState,AuditingModel,AuditorName FROM ProjectManage WHERE "
+               "ProjectNo='%s'",
+               SqlQuote(m_strTaskNo));
+    try {
+        _RecordsetPtr rs;
+        rs.CreateInstance();
+        rs->Open(sql, m_pConnection, adOpenForwardOnly, adLockReadOnly, adCmdText);
+        if (!rs->IsEOF()) {
+            m_strTaskName = VariantToString(rs->GetCollect(0L));
+            m_strTaskManager = VariantToString(rs->GetCollect(1L));
+            m_strTaskState = VariantToString(rs->GetCollect(2L));
+            m_strAuditingModel = VariantToString(rs->GetCollect(3L));
+            m_strAuditorName = VariantToString(rs->GetCollect(4L));
+        }
+        if (m_nAdoCloseMode)
+            rs->Close();
+    } catch (_com_error& e) {
+        ReportComError(e);
+    }
+}
+
+void CProjectTaskAuditDlg::LoadReviewTemplate() {
+    CString sql;
+    sql.Format("SELECT AuditingStyle,AuditingPath FROM AuditingManage WHERE AuditingModel='%s'",
+               SqlQuote(m_strAuditingModel));
+    try {
+        _RecordsetPtr rs;
+        rs.CreateInstance();
+        rs->Open(sql, m_pConnection, adOpenForwardOnly, adLockReadOnly, adCmdText);
+        if (!rs->IsEOF()) {
+            m_path.m_strAuditingStyle = VariantToString(rs->GetCollect(0L));
+            m_path.m_strAuditingPath = VariantToString(rs->GetCollect(1L));
+        }
+        if (m_nAdoCloseMode)
+            rs->Close();
+    } catch (_com_error& e) {
+        ReportComError(e);
+    }
+}
+
+void CProjectTaskAuditDlg::LoadFileResults() {
+    CStringArray results;
+    CString sql;
+    sql.Format("SELECT DocumentType FROM TaskFileResult WHERE ProjectNo='%s' AND AuditName='%s'",
+               SqlQuote(m_strTaskNo), SqlQuote(m_strStepName));
+    try {
+        _RecordsetPtr rs;
+        rs.CreateInstance();
+        rs->Open(sql, m_pConnection, adOpenForwardOnly, adLockReadOnly, adCmdText);
+        while (!rs->IsEOF()) {
+            results.Add(VariantToString(rs->GetCollect(0L)));
+            rs->MoveNext();
+        }
+        if (m_nAdoCloseMode)
+            rs->Close();
+    } catch (_com_error& e) {
+        ReportComError(e);
+    }
+    m_documents.m_markedTexts.RemoveAll();
+    for (int row = 0; row < m_documents.GetItemCount(); ++row) {
+        const CString text = m_documents.GetItemText(row, 0);
+        bool passed = false;
+        for (const CString& result : results)
+            passed = passed || result.CompareNoCase(text) == 0;
+        if (!passed)
+            m_documents.m_markedTexts.Add(text);
+        else if (m_passed.FindStringExact(-1, text) < 0)
+            m_passed.AddString(text);
+    }
+    GetDlgItem(kBackId)->EnableWindow(m_passed.GetCount() > 0);
+    m_documents.Invalidate();
+}
+
+void CProjectTaskAuditDlg::OnMoveToPassed() {
+    POSITION pos = m_documents.GetFirstSelectedItemPosition();
+    while (pos) {
+        const CString text = m_documents.GetItemText(m_documents.GetNextSelectedItem(pos), 0);
+        const int existing = m_passed.FindStringExact(-1, text);
+        if (existing < 0) {
+            m_passed.AddString(text);
+            GetDlgItem(kBackId)->EnableWindow(TRUE);
+        } else {
+            m_passed.SetCurSel(existing);
+        }
+        CStringArray& marked = m_documents.m_markedTexts;
+        for (int i = static_cast<int>(marked.GetSize()) - 1; i >= 0; --i)
+            if (marked[i].CompareNoCase(text) == 0)
+                marked.RemoveAt(i);
+    }
+    m_documents.Invalidate();
+}
+
+void CProjectTaskAuditDlg::OnMoveBack() {
+    const int selected = m_passed.GetCurSel();
+    if (selected < 0)
+        return;
+    const CString text = m_passed.GetText(selected);
+    m_passed.DeleteString(selected);
+    if (m_passed.GetCount() == 0)
+        GetDlgItem(kBackId)->EnableWindow(FALSE);
+    else
+        m_passed.SetCurSel(std::min(selected, m_passed.GetCount() - 1));
+    m_documents.m_markedTexts.Add(text);
+    m_documents.Invalidate();
+}
+
+void CProjectTaskAuditDlg::OnDocumentsDblClk(NMHDR*, LRESULT* result) {
+    *result = 0;
+    OnMoveToPassed();
+}
+
+bool CProjectTaskAuditDlg::IsDrawingRow(int row) const {
+    if (row < 0 || row >= m_arrFileNames.GetSize())
+        return false;
+    CString extension = ExtensionOf(m_arrFileNames[row]);
+    extension.MakeUpper();
+    return extension == ".DWG" || extension == ".DXF" || extension == ".DWF";
+}
+
+void CProjectTaskAuditDlg::OnDocumentChanged(NMHDR* header, LRESULT* result) {
+    *result = 0;
+    if (m_bFilling)
+        return;
+    const auto* info = reinterpret_cast<const NMLISTVIEW*>(header);
+    if (info->iItem < 0 || info->iItem == m_nSelectedRow || !(info->uNewState & LVIS_SELECTED))
+        return;
+    m_nSelectedRow = info->iItem;
+    GetDlgItem(kAttachId)->EnableWindow(IsDrawingRow(m_nSelectedRow));
+    GetDlgItem(kSaveId)->EnableWindow(TRUE);
+    if (IsDlgButtonChecked(kBrowseId))
+        ViewDocument();
+}
+
+void CProjectTaskAuditDlg::OnBrowse() {
+    UpdateData(TRUE);
+    if (m_bBrowse)
+        ViewDocument();
+}
+
+LRESULT CProjectTaskAuditDlg::OnClearBrowse(WPARAM, LPARAM) {
+    UpdateData(TRUE);
+    m_bBrowse = 0;
+    UpdateData(FALSE);
+    return 1;
+}
+
+// The copy goes to the temporary folder, never to whatever the process's current folder is.
+void CProjectTaskAuditDlg::ViewDocument() {
+    if (m_nSelectedRow < 0 || m_nSelectedRow >= m_arrFileNames.GetSize())
+        return;
+    CWaitCursor wait;
+    const CString number = MakeValidFileName(m_strTaskNo);
+    if (!SetTaskFtpFolder(theApp.m_pFtpConnection, kWorkingFolder + number + "\\"))
+        return;
+    m_pFtpConnection = theApp.m_pFtpConnection;
+    const CString file = m_arrFileNames[m_nSelectedRow];
+    const CString extension = ExtensionOf(file);
+    const CString title = file.Left(file.GetLength() - extension.GetLength());
+    CString localName;
+    localName.Format("%s_%s_%s", number, MakeValidFileName(title), extension);
+    const CString local = GetTempDirectory() + localName;
+    if (m_pFtpConnection->GetFile(file, local, FALSE, FILE_ATTRIBUTE_NORMAL, FTP_TRANSFER_TYPE_BINARY, 1))
+        theApp.AddUniqueFile(local);
+    if (CFileInfo(local).Exists()) {
+        m_strViewedPath = local;
+        OpenDocumentFile(local);
+    }
+}
+
+bool CProjectTaskAuditDlg::EnterAuditFolder() {
+    if (!SetTaskFtpFolder(theApp.m_pFtpConnection, kAuditingFolder))
+        return false;
+    m_pFtpConnection = theApp.m_pFtpConnection;
+    const CString folder = MakeValidFileName(m_strTaskNo);
+    if (m_pFtpConnection->SetCurrentDirectory(folder))
+        return true;
+    return m_pFtpConnection->CreateDirectory(folder) && m_pFtpConnection->SetCurrentDirectory(folder);
+}
+
+void CProjectTaskAuditDlg::OnAttachRedline() {
+    if (m_nSelectedRow < 0)
+        return;
+    CInputFileNameDlg input(this);
+    input.m_strPrompt = "请指定与文档相关的红线批注文件...";
+    if (input.DoModal() != IDOK)
+        return;
+    // A typed name has no extension from the file dialog; the name's own one counts then.
+    CString extension = input.m_strFileExt;
+    if (extension.IsEmpty())
+        extension = ExtensionOf(input.m_strFilePath).Mid(1);
+    const CString remote = m_strStepName + "_" + m_documents.GetItemText(m_nSelectedRow, 0) + "." + extension;
+    CWaitCursor wait;
+    if (!EnterAuditFolder() ||
+        !m_pFtpConnection->PutFile(input.m_strFilePath, remote, FTP_TRANSFER_TYPE_BINARY, 1)) {
+        AfxMessageBox(kUploadFailed);
+        return;
+    }
+    for (const CString& name : m_arrRedlineFiles)
+        if (name.CompareNoCase(remote) == 0)
+            return;
+    m_arrRedlineFiles.Add(remote);
+    CString joined;
+    for (int i = 0; i < m_arrRedlineFiles.GetSize(); ++i)
+        joined += (i ? kRedlineSeparator : "") + m_arrRedlineFiles[i];
+    CString sql;
+    sql.Format("UPDATE TaskAuditManage SET RedlineFiles='%s' WHERE ProjectNo='%s' AND AuditName='%s'",
+               SqlQuote(joined), SqlQuote(m_strTaskNo), SqlQuote(m_strStepName));
+    theApp.ExecuteSql(sql);
+}
+
+void CProjectTaskAuditDlg::OnDocumentRightClick(NMHDR*, LRESULT* result) {
+    *result = 0;
+    if (!IsDrawingRow(m_nSelectedRow))
+        return;
+    CMenu menu;
+    menu.CreatePopupMenu();
+    menu.AppendMenu(MF_STRING, kSaveRedlineCommand, "批注文件另存为(&A)...");
+    const CPoint point = m_documents.m_clickPoint;
+    const UINT command = static_cast<UINT>(
+        menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, point.x, point.y, this));
+    if (command == kSaveRedlineCommand)
+        SaveRedlineAs(m_documents.GetItemText(m_nSelectedRow, 0));
+}
+
+void CProjectTaskAuditDlg::SaveRedlineAs(const CString& documentType) {
+    CFileDialog dialog(FALSE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                       "红线批注文件 (*.dwf)|*.dwf|红线批注文件 (*.Rml)|*.Rml||", this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    CString remote;
+    remote.Format("%s_%s.%s", m_strStepName, documentType, dialog.GetFileExt());
+    CWaitCursor wait;
+    if (!SetTaskFtpFolder(theApp.m_pFtpConnection, kAuditingFolder + MakeValidFileName(m_strTaskNo) + "\\") ||
+        !theApp.m_pFtpConnection->GetFile(remote, dialog.GetPathName(), FALSE, FILE_ATTRIBUTE_NORMAL,
+                                          FTP_TRANSFER_TYPE_BINARY, 1)) {
+        AfxMessageBox("另存红线批注文件出错...");
+        return;
+    }
+    theApp.AddUniqueFile(dialog.GetPathName());
+}
+
+void CProjectTaskAuditDlg::OnOpenOpinion() {
+    CFileDialog dialog(TRUE, "*.rtf", nullptr, OFN_HIDEREADONLY, kRtfFilter, this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    const CString path = dialog.GetPathName();
+    if (!CFileInfo(path).Exists()) {
+        AfxMessageBox("文件不存在!");
+        return;
+    }
+    if (dialog.GetFileExt().CompareNoCase("rtf") != 0) {
+        AfxMessageBox(kNotRtf);
+        return;
+    }
+    if (MessageBox("打开意见文件将覆盖当前内容，是否继续?", "操作提示", MB_YESNO | MB_ICONQUESTION) == IDNO)
+        return;
+    if (!m_opinion.LoadFile(path))
+        AfxMessageBox("不能读取该RTF文件!");
+}
+
+void CProjectTaskAuditDlg::OnStoreOpinion() {
+    CFileDialog dialog(FALSE, ".rtf", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kRtfFilter, this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    if (dialog.GetFileExt().CompareNoCase("rtf") != 0) {
+        AfxMessageBox(kNotRtf);
+        return;
+    }
+    if (!m_opinion.SaveFile(dialog.GetPathName()))
+        AfxMessageBox("不能存储该RTF文件!");
+}
+
+void CProjectTaskAuditDlg::OnTaskHistory() {
+    CTaskExecutionDlg history(this);
+    history.m_strTaskNo = m_strTaskNo;
+    history.DoModal();
+}
+
+void CProjectTaskAuditDlg::OnRelatedInfo() {
+    CRelateInfoDlg related(this);
+    related.m_strCode = m_strTaskNo;
+    related.m_nKind = 0;
+    related.DoModal();
+}
+
+void CProjectTaskAuditDlg::FillDecision(CProjectTaskDecision& decision) const {
+    decision.m_strTaskNo = m_strTaskNo;
+    decision.m_strStepName = m_strStepName;
+    decision.m_strReviewer = m_strReviewer;
+    decision.m_strLoginUser = m_strLoginUser;
+    decision.m_strTaskName = m_strTaskName;
+    decision.m_strTaskManager = m_strTaskManager;
+    decision.m_strRemark = m_strRemark;
+    decision.m_strOpinionText = m_opinion.GetWindowTextValue();
+    for (int row = 0; row < m_documents.GetItemCount(); ++row)
+        decision.m_arrDocumentTypes.Add(m_documents.GetItemText(row, 0));
+    for (int i = 0; i < m_passed.GetCount(); ++i)
+        decision.m_arrPassedTypes.Add(m_passed.GetText(i));
+    decision.m_pPath = const_cast<CAuditPath*>(&m_path);
+}
+
+void CProjectTaskAuditDlg::OnOK() {
+    if (!UpdateData(TRUE))
+        return;
+    if (m_nResult == -1) {
+        AfxMessageBox("请确定评审结果!");
+        return;
+    }
+    if (m_nResult == 2) {
+        CProjectTaskDecision decision;
+        FillDecision(decision);
+        if (decision.SaveDecideLater())
+            EndDialog(IDOK);
+        return;
+    }
+    if (SaveAuditResult())
+        EndDialog(IDOK);
+}
+
+int CProjectTaskAuditDlg::SaveAuditResult() {
+    const bool pass = m_nResult != 1;
+    if (pass && m_documents.m_markedTexts.GetSize() > 0) {
+        AfxMessageBox("有未审查通过文档，请确认...");
+        return 0;
+    }
+    CWaitCursor wait;
+    if (!UploadOpinion())
+        return 0;
+    CProjectTaskDecision decision;
+    FillDecision(decision);
+    if (!decision.SaveAuditResult(pass))
+        return 0;
+    if (!decision.m_strNewTaskState.IsEmpty())
+        m_strTaskState = decision.m_strNewTaskState;
+    return 1;
+}
+
+// The opinion goes to the server before anything of the decision is written; a failure stops
+// the decision with nothing stored.
+bool CProjectTaskAuditDlg::UploadOpinion() {
+    const CString local = GetTempDirectory() + MakeValidFileName(m_strStepName) + ".rtf";
+    if (!m_opinion.SaveFile(local)) {
+        AfxMessageBox(kUploadFailed);
+        return false;
+    }
+    theApp.AddUniqueFile(local);
+    // A folder that cannot be entered or made fails the upload as loudly as the transfer does:
+    // the reviewer must learn that nothing was stored.
+    if (!EnterAuditFolder() ||
+        !m_pFtpConnection->PutFile(local, m_strStepName + ".rtf", FTP_TRANSFER_TYPE_BINARY, 1)) {
+        AfxMessageBox(kUploadFailed);
+        return false;
+    }
+    return true;
+}
+
+void CProjectTaskAuditDlg::OnCancel() {
+    if (MessageBox("是否要保存审查文档结果?", "操作提示", MB_YESNO | MB_ICONQUESTION) == IDYES) {
+        UpdateData(TRUE);
+        CProjectTaskDecision decision;
+        FillDecision(decision);
+        decision.SaveFileResultsOnly();
+    }
+    CDialog::OnCancel();
+}
+
+void CProjectTaskAuditDlg::PostNcDestroy() {
+    if (m_pConnection) {
+        CString sql;
+        sql.Format("UPDATE TaskAuditManage SET Working='F' WHERE ProjectNo='%s' AND AuditName='%s'",
+                   SqlQuote(m_strTaskNo), SqlQuote(m_strStepName));
+        theApp.ExecuteSql(sql);
+    }
+    m_path.ClearAuditPath();
+    CDialog::PostNcDestroy();
+}
