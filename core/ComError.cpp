@@ -3,7 +3,61 @@
 #include "core/VqDesignTaskApp.h"
 #include "platform/base/MessageBox.h"
 
+#include <memory>
 #include <utility>
+
+namespace {
+DbFailure g_lastReported = DbFailure::Other;
+unsigned long g_reportedCount = 0;
+// A report of a database that takes no writes is kept for the end of the transaction open on
+// this connection.
+std::weak_ptr<_Connection> g_keptOn;
+// The kind of no-write failure said last, until a write succeeds (Other: none).
+DbFailure g_noWriteSaid = DbFailure::Other;
+
+bool WriteFailureKept() {
+    const std::shared_ptr<_Connection> connection = g_keptOn.lock();
+    return connection && connection->InTransaction();
+}
+
+// The box's text: the common causes first, in the system's words; the driver's text after them
+// still names the table, column or value. A busy database names nothing more: its words alone.
+CString FailureText(const _com_error& e, DbFailure failure) {
+    CString text = e.Description();
+    if (text.IsEmpty()) {
+        text = e.ErrorMessage();
+        if (text.Right(2) == "\r\n")
+            text = text.Left(text.GetLength() - 2);
+    }
+    if (failure == DbFailure::Busy)
+        return DbFailureText(failure);
+    if (failure != DbFailure::Other)
+        return DbFailureText(failure) + "\n" + text;
+    return text;
+}
+} // namespace
+
+bool NoWriteFailureSaid(const _com_error& e) {
+    const DbFailure failure = ClassifyDbError(e);
+    return NoWriteCanSucceed(failure) && failure == g_noWriteSaid;
+}
+
+void NoteWriteSucceeded() {
+    g_noWriteSaid = DbFailure::Other;
+}
+
+void ReportFailedCommit(const _com_error& e) {
+    const DbFailure failure = ClassifyDbError(e);
+    if (failure == DbFailure::ConnectionLost || (NoWriteCanSucceed(failure) && WriteFailureKept())) {
+        ReportComError(e);
+        return;
+    }
+    g_lastReported = failure;
+    ++g_reportedCount;
+    if (NoWriteCanSucceed(failure))
+        g_noWriteSaid = failure;
+    ShowDbMessage(FailureText(e, failure) + "\n" + kNothingStoredText);
+}
 
 void ShowDbMessage(const CString& text) {
     // A box the caller shows inside its transaction is preceded by the messages kept back, so
@@ -23,12 +77,16 @@ void ShowDbMessage(const CString& text) {
         show();
 }
 
-namespace {
-DbFailure g_lastReported = DbFailure::Other;
-} // namespace
-
 DbFailure LastReportedDbFailure() {
     return g_lastReported;
+}
+
+unsigned long ReportedDbFailureCount() {
+    return g_reportedCount;
+}
+
+bool NoWriteFailureReportedSince(unsigned long count) {
+    return g_reportedCount != count && NoWriteCanSucceed(g_lastReported);
 }
 
 void ReportComError(_com_error e) {
@@ -36,6 +94,7 @@ void ReportComError(_com_error e) {
     // and different for every driver) tells the person nothing more.
     const DbFailure failure = ClassifyDbError(e);
     g_lastReported = failure;
+    ++g_reportedCount;
     if (failure == DbFailure::ConnectionLost) {
         // Every further statement fails the same way until the connection is opened again: said
         // once. Remembered, so that the caller does not read the missing answer as one with a
@@ -50,19 +109,27 @@ void ReportComError(_com_error e) {
         AfxMessageBox(DbFailureText(failure), MB_OK);
         return;
     }
-    CString text = e.Description();
-    if (text.IsEmpty()) {
-        text = e.ErrorMessage();
-        if (text.Right(2) == "\r\n")
-            text = text.Left(text.GetLength() - 2);
+    if (NoWriteCanSucceed(failure))
+        g_noWriteSaid = failure;
+    if (NoWriteCanSucceed(failure) && WriteFailureKept())
+        return; // the transaction's box says it
+    const CString text = FailureText(e, failure);
+    const _ConnectionPtr& connection = theApp.m_pConnPDM;
+    if (!NoWriteCanSucceed(failure) || !connection || !connection->InTransaction()) {
+        ShowDbMessage(text);
+        return;
     }
-    // The common causes first, in the system's words; the driver's text after them still names
-    // the table, column or value. A busy database names nothing more: its words alone.
-    if (failure == DbFailure::Busy)
-        text = DbFailureText(failure);
-    else if (failure != DbFailure::Other)
-        text = DbFailureText(failure) + "\n" + text;
-    ShowDbMessage(text);
+    // Said once the transaction has ended, with what it stored: a rolled-back one stored nothing.
+    std::weak_ptr<_Connection> weak = connection->weak_from_this();
+    g_keptOn = weak;
+    connection->AfterTransaction([text, weak] {
+        g_keptOn.reset();
+        CString shown = text;
+        const std::shared_ptr<_Connection> ended = weak.lock();
+        if (ended && !ended->InTransaction() && ended->LastTransactionRolledBack())
+            shown += CString("\n") + kNothingStoredText;
+        AfxMessageBox(shown, MB_OK);
+    });
 }
 
 CString VariantToString(_variant_t value) {
@@ -96,6 +163,18 @@ DbFailure ClassifyDbError(const _com_error& e) {
         return DbFailure::Busy;
     if (state == "25006" || text.Find("readonly database") >= 0 || text.Find("read-only transaction") >= 0)
         return DbFailure::ReadOnly;
+    // SQLite's SQLITE_FULL (a full disk, or the database's page limit); PostgreSQL's class 53
+    // disk_full, which psqlODBC may pass on with a general state and the system's words.
+    if (state == "53100" || text.Find("database or disk is full") >= 0 ||
+        text.Find("no space left on device") >= 0 || text.Find("disk quota exceeded") >= 0)
+        return DbFailure::DiskFull;
+    // SQLite's SQLITE_IOERR; PostgreSQL's io_error and the file failures of its storage.
+    if (state == "58030" || text.Find("disk i/o error") >= 0 || text.Find("could not write to file") >= 0 ||
+        text.Find("could not extend file") >= 0 || text.Find("could not fsync file") >= 0)
+        return DbFailure::DiskError;
+    // PostgreSQL's insufficient_privilege: the account may not write (or read) the table.
+    if (state == "42501" || text.Find("permission denied for") >= 0)
+        return DbFailure::NoPermission;
     if (text.Find("file is not a database") >= 0 || text.Find("file is encrypted") >= 0 ||
         text.Find("database disk image is malformed") >= 0)
         return DbFailure::NotADatabase;
@@ -133,8 +212,33 @@ CString DbFailureText(DbFailure failure) {
         return "数据库的结构与本程序不符：缺少表或字段。";
     case DbFailure::ValueTooLong:
         return "数据库的结构与本程序不符：值超出了字段的长度。";
+    case DbFailure::DiskFull:
+        return "磁盘已满，数据库不能写入。";
+    case DbFailure::DiskError:
+        return "读写数据库文件时磁盘出错，数据库不能写入。";
+    case DbFailure::NoPermission:
+        return "数据库帐户没有进行此操作的权限。";
     case DbFailure::Other:
         break;
     }
     return CString();
+}
+
+bool NoWriteCanSucceed(DbFailure failure) {
+    switch (failure) {
+    case DbFailure::ConnectionLost:
+    case DbFailure::Busy:
+    case DbFailure::NotADatabase:
+    case DbFailure::CannotOpen:
+    case DbFailure::ReadOnly:
+    case DbFailure::DiskFull:
+    case DbFailure::DiskError:
+    case DbFailure::NoPermission:
+        return true;
+    case DbFailure::Other:
+    case DbFailure::SchemaMismatch:
+    case DbFailure::ValueTooLong:
+        break;
+    }
+    return false;
 }
