@@ -1040,8 +1040,11 @@ TEST_F(WindowCallOnDisplay, AProgramThatReturnsGivesTheStepOfItsWindowBack) {
 }
 
 // The review of F-0006 (zhaoliu, 校对) started on the display, once it has taken the step (Working
-// "T"); -1, and the test fails, when the host ends before or never takes it.
+// "T"); -1, and the test fails, when the host ends before or never takes it. A step an earlier
+// host failed to give back is given back first, so that its "T" is not taken for this host's (a
+// signal would then reach the host before it is ready for it).
 int StartReviewHoldingItsStep(const vqtest::DbWorkspace& ws, const std::string& output) {
+    ws.Execute("UPDATE TeamWorkAudit SET Working='F' WHERE FileID='F-0006' AND AuditTask='校对'");
     const int pid =
         vqtest::StartHost({"DoMultiTeamTaskAuditWithMarkup", "F-0006", "zhaoliu", "校对", "0"}, output);
     if (pid <= 0) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <poll.h>
+#include <pthread.h>
 #include <semaphore.h>
 #include <sys/socket.h>
 #include <thread>
@@ -23,16 +24,45 @@
 namespace vq {
 namespace {
 
-// How long the windows' loop has to take the signal before the display is taken to hold it, and
-// how long after the signal the guard ends the program itself.
+// How long the windows' thread may go without running, while its loop has not taken the signal,
+// before the display is taken to hold it, and before the guard ends the program itself.
 constexpr auto kLoopPatience = std::chrono::milliseconds(600);
 constexpr auto kEndWithin = std::chrono::milliseconds(1700);
-// How long after the signal a loop that has begun giving back what the windows hold may take.
+// How long after the signal a loop that runs (on a busy machine it takes the signal late) or has
+// begun giving back what the windows hold may take.
 constexpr auto kGiveBackWithin = std::chrono::seconds(10);
+constexpr auto kLook = std::chrono::milliseconds(50);
 
 sem_t g_started;
 volatile sig_atomic_t g_signal = 0;
 int g_displayFd = -1;
+// The processor-time clock of the windows' thread; unknown: the thread is taken never to run.
+clockid_t g_loopClock{};
+bool g_loopClockKnown = false;
+
+// The processor time the windows' thread has used, in nanoseconds; -1 when it cannot be read.
+long long LoopProcessorTime() {
+    timespec used{};
+    if (!g_loopClockKnown || ::clock_gettime(g_loopClock, &used) != 0)
+        return -1;
+    return static_cast<long long>(used.tv_sec) * 1000000000LL + used.tv_nsec;
+}
+
+// Whether the windows' loop has run since the last look. A loop held in a wait (for a display that
+// does not answer, or for the database) uses no processor time; one that is only slow, on a machine
+// busy with other programs, does, and is let take the signal, within kGiveBackWithin.
+class LoopWatch {
+public:
+    bool Ran() {
+        const long long now = LoopProcessorTime();
+        const bool ran = now >= 0 && m_last >= 0 && now > m_last;
+        m_last = now;
+        return ran;
+    }
+
+private:
+    long long m_last = LoopProcessorTime();
+};
 
 // The descriptor of Qt's connection to an X server; -1 on another platform.
 int DisplayConnection() {
@@ -57,21 +87,31 @@ void Guard() {
     while (sem_wait(&g_started) != 0 && errno == EINTR) {
     }
     const int signo = g_signal;
-    std::this_thread::sleep_for(kLoopPatience);
-    // Still here: the loop has not ended the program, most likely held in a wait for a display that
-    // does not answer (for its reply, or for room to write to it). Shutting the connection down
-    // ends every such wait with a broken connection (a write to it then raises SIGPIPE, which goes
-    // unheard now).
-    if (g_displayFd >= 0) {
-        std::signal(SIGPIPE, SIG_IGN);
-        ::shutdown(g_displayFd, SHUT_RDWR);
+    using Clock = std::chrono::steady_clock;
+    const auto cutOff = Clock::now() + kGiveBackWithin;
+    LoopWatch loop;
+    auto quietSince = Clock::now();
+    bool displayCut = false;
+    while (Clock::now() < cutOff) {
+        std::this_thread::sleep_for(kLook);
+        if (loop.Ran())
+            quietSince = Clock::now();
+        const auto quiet = Clock::now() - quietSince;
+        // The loop has not run for a while: most likely held in a wait for a display that does not
+        // answer (for its reply, or for room to write to it). Shutting the connection down ends
+        // every such wait with a broken connection (a write to it then raises SIGPIPE, which goes
+        // unheard now).
+        if (!displayCut && quiet >= kLoopPatience && g_displayFd >= 0) {
+            displayCut = true;
+            std::signal(SIGPIPE, SIG_IGN);
+            ::shutdown(g_displayFd, SHUT_RDWR);
+        }
+        // Still held without having taken the signal: the guard ends the program. A loop giving
+        // back what the windows hold ends it itself when done; only a give-back that outlasts its
+        // own timeouts is cut short, at cutOff.
+        if (quiet >= kEndWithin && !GivingBack())
+            break;
     }
-    std::this_thread::sleep_for(kEndWithin - kLoopPatience);
-    // The loop took the signal and is giving back what the windows hold: it ends the program itself
-    // when done. Only a give-back that outlasts its own timeouts is cut short.
-    const auto cutOff = std::chrono::steady_clock::now() + (kGiveBackWithin - kEndWithin);
-    while (GivingBack() && std::chrono::steady_clock::now() < cutOff)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EndBySignal(signo);
 }
 
@@ -95,6 +135,7 @@ void PrepareEndGuard() {
         return;
     }
     g_displayFd = DisplayConnection();
+    g_loopClockKnown = ::pthread_getcpuclockid(::pthread_self(), &g_loopClock) == 0;
     std::atexit(EndBySignalUnderWay);
     std::thread(Guard).detach();
 }
