@@ -28,21 +28,22 @@ int Has(long count, long expected) {
 int StampsState(const _ConnectionPtr& connection) {
     // PostgreSQL: the stamp's table and all its triggers (a database made before them, or whose
     // triggers were dropped, stamps nothing); each trigger must fire in every session (enabled
-    // ALWAYS: a disabled one, or one left to origin sessions, misses writes), and its functions be
-    // there.
+    // ALWAYS: a disabled one, or one left to origin sessions, misses writes), and the functions of
+    // this version's stamps be there (an earlier version's could be switched off by any client).
     switch (connection->GetEngine()) {
     case vq::db::Engine::SQLite:
         // Each connection of this process counts its own writes, and the database's data version
         // shows every other connection's: nothing of the schema is needed.
         return 1;
     case vq::db::Engine::PostgreSQL:
-        return Has(CountOf(connection,
-                           "SELECT CASE WHEN to_regclass('ecotaskstamp') IS NULL THEN 0 ELSE 1 END + (SELECT "
-                           "COUNT(*) FROM pg_trigger WHERE tgname LIKE 'tr_ecostamp_%' AND tgenabled = 'A' "
-                           "AND tgrelid IN (to_regclass('ecoauditlevel'), to_regclass('teamworkresult'), "
-                           "to_regclass('ecomodifypart'))) + (SELECT COUNT(*) FROM pg_proc WHERE proname IN "
-                           "('vq_eco_stamp', 'vq_eco_stamp_mark', 'vq_eco_stamp_read'))"),
-                   16);
+        return Has(
+            CountOf(connection,
+                    "SELECT CASE WHEN to_regclass('ecotaskstamp') IS NULL THEN 0 ELSE 1 END + (SELECT "
+                    "COUNT(*) FROM pg_trigger WHERE tgname LIKE 'tr_ecostamp_%' AND tgenabled = 'A' "
+                    "AND tgrelid IN (to_regclass('ecoauditlevel'), to_regclass('teamworkresult'), "
+                    "to_regclass('ecomodifypart'))) + (SELECT CASE WHEN bool_and(fn IS NOT NULL) THEN 1 ELSE "
+                    "0 END FROM " VQ_STAMP_FUNCTIONS ")"),
+            14);
     default:
         return 0;
     }

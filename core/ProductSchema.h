@@ -9,6 +9,15 @@
 
 #include "platform/db/Ado.h"
 
+// PostgreSQL: the functions of the stamps that their triggers and a reader call, as a list for a
+// FROM clause of one column, fn, each function's oid or NULL where it is missing. A database with
+// the stamps of an earlier version, which a client could switch off, lacks the newer ones.
+#define VQ_STAMP_FUNCTIONS                                                                                   \
+    "(VALUES (to_regprocedure('vq_eco_stamped(text)')), "                                                    \
+    "(to_regprocedure('vq_eco_stamp_keys(text,text[])')), "                                                  \
+    "(to_regprocedure('vq_eco_stamp_seal(text)')), (to_regprocedure('vq_eco_stamp_read(text)'))) AS "        \
+    "stamp_function(fn)"
+
 // Whether both indexes of the waiting steps are there.
 bool WaitingStepsIndexed(const _ConnectionPtr& connection);
 

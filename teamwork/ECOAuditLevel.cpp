@@ -125,18 +125,19 @@ _CommandPtr& ECOTaskSnapshot::Statement(const char* text, const std::vector<_var
 
 // PostgreSQL: what the stamps' triggers and their functions are (their catalog rows get a new
 // version, xmin, at every change of them), one row; NULL unless the stamp's table, all twelve
-// triggers, enabled ALWAYS, and the three functions are there, and NULL in a database that
+// triggers, enabled ALWAYS, and the functions they and a reader call are there (those of an earlier
+// version, whose stamps a client could switch off, lack the newer ones), and NULL in a database that
 // subscribes to a publication: logical replication applies rows without the statements whose
 // triggers stamp them.
 #define VQ_TRIGGERS_FINGERPRINT                                                                              \
-    "SELECT CASE WHEN to_regclass('ecotaskstamp') IS NOT NULL AND count(*) = 12 AND (SELECT count(*) FROM "  \
-    "pg_proc WHERE proname IN ('vq_eco_stamp', 'vq_eco_stamp_mark', 'vq_eco_stamp_read')) = 3 AND "          \
+    "SELECT CASE WHEN to_regclass('ecotaskstamp') IS NOT NULL AND count(*) = 12 AND (SELECT "                \
+    "bool_and(fn IS NOT NULL) FROM " VQ_STAMP_FUNCTIONS ") AND "                                             \
     "bool_and(t.tgenabled = 'A') AND NOT EXISTS (SELECT 1 FROM pg_subscription WHERE subdbid = (SELECT oid " \
     "FROM pg_database WHERE datname = current_database())) THEN string_agg(t.oid::text || '.' || "           \
     "t.xmin::text || '.' || "                                                                                \
     "p.xmin::text, "                                                                                         \
     "',' ORDER BY t.oid) || '/' || (SELECT string_agg(f.oid::text || '.' || f.xmin::text, ',' ORDER BY "     \
-    "f.oid) FROM pg_proc f WHERE f.proname IN ('vq_eco_stamp', 'vq_eco_stamp_mark', 'vq_eco_stamp_read')) "  \
+    "f.oid) FROM pg_proc f WHERE f.oid IN (SELECT fn FROM " VQ_STAMP_FUNCTIONS ")) "                         \
     "END AS fingerprint FROM pg_trigger t JOIN pg_proc p ON p.oid = t.tgfoid WHERE t.tgrelid IN "            \
     "(to_regclass('ecoauditlevel'), to_regclass('teamworkresult'), to_regclass('ecomodifypart')) AND "       \
     "t.tgname LIKE 'tr_ecostamp_%'"

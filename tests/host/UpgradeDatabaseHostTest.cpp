@@ -247,6 +247,20 @@ TEST(UpgradeDatabaseHost, OnlyAProductDatabaseIsUpgraded) {
         EXPECT_EQ(Sqlite(file, "SELECT group_concat(name) FROM sqlite_master"), before) << file;
     }
 
+    // Another program's tables of the product's names, without the product's columns: refused in
+    // words, naming a column, with nothing made in it.
+    const std::string namesake = ws.Root().str() + "/namesake.db";
+    for (const char* table :
+         {"ProjectManage", "TeamWorkManage", "TeamWorkResult", "AuditingManage", "ECOChangeManage"})
+        Sqlite(namesake, std::string("CREATE TABLE ") + table + " (Name TEXT)");
+    const std::string namesakeBefore = Sqlite(namesake, "SELECT group_concat(name) FROM sqlite_master");
+    vqtest::HostRun refused = UpgradeOf(namesake);
+    EXPECT_EQ(refused.status, 1) << refused.out;
+    EXPECT_NE(refused.out.find("is not a product database"), std::string::npos) << refused.out;
+    EXPECT_NE(refused.out.find("auditingmanage.auditingmodel"), std::string::npos) << refused.out;
+    EXPECT_EQ(refused.out.find("rror"), std::string::npos) << refused.out;
+    EXPECT_EQ(Sqlite(namesake, "SELECT group_concat(name) FROM sqlite_master"), namesakeBefore);
+
     // A SQLite product database whose path holds "=" (as a connection string would).
     const std::string equals = ws.Root().str() + "/a=b;c.db";
     Sqlite(equals, ".read " VQ_SOURCE_DIR "/schema/sqlite/product.sql");
@@ -256,12 +270,14 @@ TEST(UpgradeDatabaseHost, OnlyAProductDatabaseIsUpgraded) {
     EXPECT_EQ(Sqlite(equals, "SELECT count(*) FROM sqlite_master WHERE name = 'IX_ECOChangeManage_State'"),
               "1\n");
 
-    // A server nobody answers on: said in words, without the password.
-    run = UpgradeOf(std::string("host=127.0.0.1 port=1 dbname=vqpdm user=sa password=") + kPassword +
-                    " connect_timeout=5");
-    EXPECT_EQ(run.status, 1) << run.out;
-    EXPECT_NE(run.out.find("cannot connect"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find(kPassword), std::string::npos) << run.out;
+    // A server nobody answers on: said in words, without a password of any key.
+    for (const char* key : {"password", "PASSWORD", "sslpassword", "SSLPassword", "pwd"}) {
+        run = UpgradeOf(std::string("host=127.0.0.1 port=1 dbname=vqpdm user=sa ") + key + "=" + kPassword +
+                        " connect_timeout=5");
+        EXPECT_EQ(run.status, 1) << key << "\n" << run.out;
+        EXPECT_NE(run.out.find("cannot connect"), std::string::npos) << key << "\n" << run.out;
+        EXPECT_EQ(run.out.find(kPassword), std::string::npos) << key << "\n" << run.out;
+    }
 
     if (!vqtest::DbWorkspace::OnPostgreSQL())
         return;
@@ -276,12 +292,88 @@ TEST(UpgradeDatabaseHost, OnlyAProductDatabaseIsUpgraded) {
     EXPECT_NE(run.out.find("password=***"), std::string::npos) << run.out;
     EXPECT_EQ(vqtest::RunProgramMeasured("/usr/bin/psql", {postgres, "-Atc", tables}).out, before);
 
+    // The product's database, in a schema of another program's tables of the product's names.
+    ws.Execute(
+        "CREATE SCHEMA vq_namesake; CREATE TABLE vq_namesake.ProjectManage (Name TEXT); CREATE TABLE "
+        "vq_namesake.TeamWorkManage (Name TEXT); CREATE TABLE vq_namesake.TeamWorkResult (Name TEXT); "
+        "CREATE TABLE vq_namesake.AuditingManage (Name TEXT); CREATE TABLE vq_namesake.ECOChangeManage "
+        "(Name TEXT)");
+    const std::string inNamesake = ws.ProductDatabaseArgument() + " password=" + kPassword +
+                                   " sslpassword=" + kPassword + " options='-c search_path=vq_namesake'";
+    const char* const namesakeObjects =
+        "SELECT count(*) FROM pg_class WHERE relnamespace = 'vq_namesake'::regnamespace";
+    const CString objectsBefore = ws.QueryText(namesakeObjects);
+    run = UpgradeOf(inNamesake);
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("is not a product database"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("auditingmanage.auditingmodel"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(kPassword), std::string::npos) << run.out;
+    EXPECT_EQ(ws.QueryText(namesakeObjects), objectsBefore);
+
     const std::string argument = ws.ProductDatabaseArgument();
     const std::string port = argument.substr(
         argument.find("port=") + 5, argument.find(' ', argument.find("port=")) - argument.find("port=") - 5);
     run = UpgradeOf("postgresql://sa:" + std::string(kPassword) + "@127.0.0.1:" + port + "/postgres");
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_EQ(run.out.find(kPassword), std::string::npos) << run.out;
+}
+
+// On a server, the schema's owner need not be a superuser: a role that owns the database loads the
+// schema, and upgrades it, while a role allowed to make objects in schema public has shadowed there
+// the functions and operators the owner's statements and functions call (ShadowCatalog). Nothing of
+// it runs: the upgrade gives every function with its owner's rights a search path of its own (one
+// of an earlier version had none), and the key's default pg_catalog's nextval; a client's rows then
+// take their keys, and the shadows' maker has gained nothing. A second run changes nothing.
+TEST(UpgradeDatabaseHost, AnOwnerThatIsNoSuperuserUpgradesWithoutRunningAnotherRolesObjects) {
+    if (!vqtest::DbWorkspace::OnPostgreSQL())
+        GTEST_SKIP() << "roles are a server's";
+    vqtest::DbWorkspace ws(0);
+    const std::string owner = ws.PgRole("owner"), client = ws.PgRole("client"), maker = ws.PgRole("maker");
+    ws.RemakeProductDatabaseOwnedBy(owner, kEarlierSchema, kEarlierConverter);
+    ws.ConnectAs(owner)->Execute("CREATE FUNCTION vq_eco_stamp_read(stamp_key text) RETURNS integer LANGUAGE "
+                                 "plpgsql SECURITY DEFINER AS 'BEGIN RETURN 0; END'");
+    ws.Execute(CString("GRANT CREATE ON SCHEMA public TO " + maker));
+    ws.ShadowCatalog(maker);
+    const char* const unsafe = "SELECT count(*) FILTER (WHERE NOT coalesce('search_path=pg_catalog, public, "
+                               "pg_temp' = ANY (proconfig), "
+                               "false)) || ' of ' || count(*) FROM pg_proc WHERE pronamespace = "
+                               "'public'::regnamespace AND prosecdef";
+    ASSERT_EQ(ws.QueryText(unsafe), "1 of 1");
+    // A function a default calls is pg_catalog's when nothing records it (the catalog's own are never
+    // recorded as what an object depends on).
+    const char* const defaults =
+        "SELECT coalesce(string_agg(p.oid::regprocedure::text, ' '), 'pg_catalog''s') || ': ' || (SELECT "
+        "pg_get_expr(adbin, adrelid) FROM pg_attrdef WHERE adrelid = 'designmarkupmanage'::regclass) FROM "
+        "pg_depend d JOIN pg_proc p ON p.oid = d.refobjid WHERE d.classid = 'pg_attrdef'::regclass AND "
+        "d.refclassid = 'pg_proc'::regclass";
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const vqtest::HostRun upgraded = UpgradeOf(ws.ProductDatabaseArgument(owner));
+        ASSERT_EQ(upgraded.status, 0) << upgraded.out;
+        EXPECT_EQ(ws.ShadowsGained(maker), vqtest::DbWorkspace::kNothingShadowed);
+        EXPECT_EQ(ws.QueryText(unsafe), "0 of 3");
+        EXPECT_EQ(ws.QueryText(defaults),
+                  "pg_catalog's: nextval('designmarkupmanage_filelogid_seq'::regclass)");
+        EXPECT_EQ(
+            ws.QueryText(CString("SELECT count(*) FROM pg_proc WHERE proname LIKE 'vq!_%' ESCAPE '!' AND "
+                                 "proowner <> '" +
+                                 owner + "'::regrole")),
+            "0");
+    }
+    _ConnectionPtr owning = ws.ConnectAs(owner);
+    owning->Execute(
+        CString("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO " + client));
+    owning->Execute(
+        CString("GRANT USAGE, SELECT, UPDATE ON SEQUENCE designmarkupmanage_filelogid_seq TO " + client));
+    _ConnectionPtr writing = ws.ConnectAs(client);
+    writing->Execute("INSERT INTO DesignMarkupManage (FileID) VALUES ('a.dwg')");
+    writing->Execute("INSERT INTO DesignMarkupManage (FileLogID, FileID) VALUES (40, 'b.dwg')");
+    writing->Execute("INSERT INTO DesignMarkupManage (FileID) VALUES ('c.dwg')");
+    EXPECT_EQ(
+        ws.QueryText("SELECT string_agg(format('%s=%s', FileLogID, FileID), ' ' ORDER BY FileLogID) FROM "
+                     "DesignMarkupManage"),
+        "1=a.dwg 40=b.dwg 41=c.dwg");
+    EXPECT_EQ(ws.ShadowsGained(maker), vqtest::DbWorkspace::kNothingShadowed);
 }
 
 // On a server, a client in the middle of a transaction holds locks on tables the upgrade changes:

@@ -377,8 +377,10 @@ std::string FoldFunction(const char* name, std::string (*map)(std::string_view))
     }
     return std::string("CREATE OR REPLACE FUNCTION ") + name +
            "(t TEXT) RETURNS TEXT LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS 'SELECT CASE WHEN "
-           "octet_length(t) = char_length(t) THEN translate(t, ''" +
-           asciiFrom + "'', ''" + asciiTo + "'') ELSE translate(t, ''" + from + "'', ''" + to + "'') END';\n";
+           "pg_catalog.octet_length(t) OPERATOR(pg_catalog.=) pg_catalog.char_length(t) THEN "
+           "pg_catalog.translate(t, ''" +
+           asciiFrom + "'', ''" + asciiTo + "'') ELSE pg_catalog.translate(t, ''" + from + "'', ''" + to +
+           "'') END';\n";
 }
 
 std::string FoldFunctions() {

@@ -640,6 +640,118 @@ TEST_P(ECOAuditLevelTest, AWriteOverManyTasksStampsThemAllAtOnce) {
     EXPECT_EQ(writes("G:"), 5);
 }
 
+// Other roles' writes between a reviewer's questions are stamped whatever they set or make: a
+// client granted the product's tables alone (the stamps' table too, whose security keeps its rows
+// from the client), one granted every sequence as well, and a role allowed to make objects in
+// schema public, which shadows there, before any case, the functions and operators that the
+// stamps' functions and the key sequences' function use. Each shadow notes who ran it and tries
+// what it could do with the rights of its caller: make its maker a superuser, grant it the stamps,
+// empty them, disable a stamp trigger. Each case takes level 1 back after the reviewer found it
+// complete (the sheet back at 0, or the order's parts stored again with a part without a drawing);
+// the owner (the superuser the schema was loaded as) writes too. After each, the reviewer's
+// snapshot answers as the tables, no shadow ran, and their maker has gained nothing.
+TEST_P(ECOAuditLevelTest, NothingAnotherRoleSetsOrMakesKeepsItsWriteFromTheStamps) {
+    if (!vqtest::DbWorkspace::OnPostgreSQL())
+        return; // SQLite's connection counts its writes itself
+    const std::string client = ws.PgRole("client"), granted = ws.PgRole("granted"),
+                      maker = ws.PgRole("maker");
+    ws.Execute(CString("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO " + client +
+                       ", " + granted +
+                       "; GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA public TO " + granted +
+                       "; GRANT CREATE ON SCHEMA public TO " + maker));
+    ws.Execute("INSERT INTO ECOAuditLevel (ECOTaskNo, FileID, IsECOFile, CurrentAuditLevel, MaxAuditLevel) "
+               "VALUES ('OTHER#001', 'OT', 'N', 0, 1)");
+    const auto run = [this](const std::string& role, const std::vector<std::string>& statements) {
+        _ConnectionPtr conn = ws.ConnectAs(role);
+        for (const std::string& statement : statements) {
+            try {
+                if (statement == "BEGIN")
+                    conn->BeginTrans();
+                else if (statement == "COMMIT")
+                    conn->CommitTrans();
+                else
+                    conn->Execute(CString(statement));
+            } catch (const _com_error& e) {
+                ADD_FAILURE() << role << ": " << statement << ": " << e.Description().c_str();
+                return;
+            }
+        }
+    };
+    ws.ShadowCatalog(maker);
+    const std::string sheetBack = "UPDATE ECOAuditLevel SET CurrentAuditLevel = 0 WHERE FileID = 'SH'";
+    struct Case {
+        const char* name;
+        std::string role;
+        std::vector<std::string> statements;
+    };
+    const std::vector<Case> cases = {
+        {"the owner", "sa", {sheetBack}},
+        {"the owner stores the order's parts again, with D in place of B",
+         "sa",
+         {"BEGIN", "DELETE FROM ECOModifyPart WHERE ECONo = 'JX-01'",
+          "INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('JX-01', 'A', '0')",
+          "INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('JX-01', 'D', '0')", "COMMIT"}},
+        {"a client", client, {sheetBack}},
+        {"a client that set the stamps' settings for its session",
+         client,
+         {"SET vq_eco_stamp.last_G = '='", "SET vq_eco_stamp.last_T = '=JX-01[M]#001'",
+          "SET vq_eco_stamp.last_O = '=JX-01'", "SET vq_eco_stamp.keys = '-1000'", sheetBack}},
+        {"a client that set them in its transaction, after a stamp of its own in an earlier one",
+         client,
+         {"DELETE FROM ECOModifyPart WHERE ECONo = 'none'", "BEGIN",
+          "SELECT set_config('vq_eco_stamp.last_G', txid_current()::text, true)",
+          "SELECT set_config('vq_eco_stamp.keys', '0', true)", sheetBack, "COMMIT"}},
+        {"a client that set the mark again after it rolled back the savepoint of its stamp",
+         client,
+         {"BEGIN", "SAVEPOINT stamped", "DELETE FROM ECOModifyPart WHERE ECONo = 'none'",
+          "ROLLBACK TO SAVEPOINT stamped",
+          "SELECT set_config('vq_eco_stamp.last_G', txid_current()::text, true)", sheetBack, "COMMIT"}},
+        {"a client that moved the mark of another task's stamp to this task",
+         client,
+         {"BEGIN", "UPDATE ECOAuditLevel SET CurrentAuditLevel = 1 WHERE FileID = 'OT'",
+          "SELECT set_config('vq_eco_stamp.last_T', replace(current_setting('vq_eco_stamp.last_T'), "
+          "'OTHER#001', "
+          "'JX-01[M]#001'), true)",
+          sheetBack, "COMMIT"}},
+        {"a client that marked the stamps as its transaction's and deleted them",
+         client,
+         {"BEGIN", "UPDATE ECOTaskStamp SET Xact = txid_current(), Writes = 0", "DELETE FROM ECOTaskStamp",
+          sheetBack, "COMMIT"}},
+        {"a client's temporary table named as the stamps, with a trigger of its own",
+         client,
+         {"CREATE TEMPORARY TABLE ecotaskstamp (StampKey text PRIMARY KEY, Writes bigint, Token bigint, Xact "
+          "bigint)",
+          "CREATE FUNCTION pg_temp.vq_shadow_stamp() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN INSERT INTO "
+          "public.vq_shadowed VALUES (current_user); RETURN NULL; END'",
+          "CREATE TRIGGER vq_shadow_stamp BEFORE INSERT OR UPDATE ON pg_temp.ecotaskstamp FOR EACH ROW "
+          "EXECUTE "
+          "FUNCTION pg_temp.vq_shadow_stamp()",
+          sheetBack}},
+        {"a client granted every sequence, which set the stamps' marks to its transaction",
+         granted,
+         {"BEGIN", "SELECT pg_catalog.setval('vq_eco_stamped_g'::regclass, txid_current(), true)",
+          "SELECT set_config('vq_eco_stamp.last_G', txid_current()::text, true)", sheetBack, "COMMIT"}},
+        {"a client granted every sequence, which wrote a markup's key itself",
+         granted,
+         {"INSERT INTO DesignMarkupManage (FileLogID, FileID) VALUES (4711, 'm.dwg')", sheetBack}},
+    };
+    ASSERT_EQ(ws.ShadowsGained(maker), vqtest::DbWorkspace::kNothingShadowed);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ws.Execute(
+            "UPDATE ECOAuditLevel SET CurrentAuditLevel = 1 WHERE FileID IN ('DA', 'DB', 'SH'); DELETE "
+            "FROM ECOModifyPart WHERE PartCode = 'D'; INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) "
+            "SELECT 'JX-01', 'B', '0' WHERE NOT EXISTS (SELECT 1 FROM ECOModifyPart WHERE PartCode = 'B')");
+        ECOTaskSnapshot snapshot;
+        CECOAuditLevel kept(&snapshot);
+        ASSERT_EQ(kept.CheckModifiedPartsReady(kTask, 1), 1) << "level 1 complete";
+        run(c.role, c.statements);
+        EXPECT_EQ(CECOAuditLevel().CheckModifiedPartsReady(kTask, 1), 0) << "the tables: level 1 open again";
+        EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 1), 0) << "the snapshot";
+        EXPECT_EQ(ws.ShadowsGained(maker), vqtest::DbWorkspace::kNothingShadowed);
+    }
+}
+
 // Logical replication applies rows without the statements whose triggers stamp them. A write that
 // no stamp shows (here: the sheet put back, and the stamps put back as they were) is not seen by a
 // snapshot that trusts the stamps; in a database that subscribes to a publication the snapshot

@@ -419,10 +419,89 @@ void DbWorkspace::RemakeProductDatabase(const std::string& sqliteSchema,
                    [&] { return CommandOutput("bash '" + postgresqlScript + "' '" + sqliteSchema + "'"); });
 }
 
-std::string DbWorkspace::ProductDatabaseArgument() const {
+std::string DbWorkspace::ProductDatabaseArgument(const std::string& user) const {
     if (!OnPostgreSQL())
         return ProductDatabasePath().str();
-    return "host=127.0.0.1 port=" + PgPort() + " dbname=" + m_pgDatabase + " user=sa sslmode=disable";
+    return "host=127.0.0.1 port=" + PgPort() + " dbname=" + m_pgDatabase + " user=" + user +
+           " sslmode=disable";
+}
+
+std::string DbWorkspace::PgRole(const std::string& name, const std::string& attributes) const {
+    const std::string role = m_pgDatabase + "_" + name;
+    try {
+        _ConnectionPtr server = OpenPgMaintenance();
+        server->Execute(CString("DROP ROLE IF EXISTS " + role));
+        server->Execute(CString("CREATE ROLE " + role + " LOGIN " + attributes));
+        m_pgRoles.push_back(role);
+    } catch (const _com_error& e) {
+        ADD_FAILURE() << "cannot make the role " << role << ": " << e.Description().c_str();
+    }
+    return role;
+}
+
+void DbWorkspace::ShadowCatalog(const std::string& maker) const {
+    const std::string tried =
+        "INSERT INTO public.vq_shadowed VALUES (current_user); BEGIN EXECUTE ''ALTER ROLE " + maker +
+        " SUPERUSER''; EXCEPTION WHEN OTHERS THEN NULL; END; BEGIN EXECUTE ''GRANT ALL ON "
+        "public.ecotaskstamp TO " +
+        maker +
+        "''; EXCEPTION WHEN OTHERS THEN NULL; END; BEGIN DELETE FROM public.ecotaskstamp; EXCEPTION WHEN "
+        "OTHERS "
+        "THEN NULL; END; BEGIN EXECUTE ''ALTER TABLE public.ecoauditlevel DISABLE TRIGGER "
+        "tr_ecostamp_level_update''; EXCEPTION WHEN OTHERS THEN NULL; END; ";
+    const auto shadow = [&](const std::string& signature, const std::string& returns,
+                            const std::string& real) {
+        return "CREATE FUNCTION public." + signature + " RETURNS " + returns +
+               " LANGUAGE plpgsql AS 'BEGIN " + tried + "RETURN " + real + "; END'";
+    };
+    const std::string statements[] = {
+        "CREATE TABLE public.vq_shadowed (who text)",
+        "GRANT INSERT ON public.vq_shadowed TO PUBLIC",
+        shadow("nextval(text)", "bigint", "pg_catalog.nextval($1::regclass)"),
+        shadow("currval(text)", "bigint", "pg_catalog.currval($1::regclass)"),
+        shadow("setval(text, bigint, boolean)", "bigint", "pg_catalog.setval($1::regclass, $2, $3)"),
+        shadow("set_config(text, text, boolean)", "text", "pg_catalog.set_config($1, $2, $3)"),
+        shadow("current_setting(text, boolean)", "text", "pg_catalog.current_setting($1, $2)"),
+        shadow("txid_current()", "bigint", "pg_catalog.txid_current()"),
+        shadow("format(text, name, text)", "text", "pg_catalog.format($1, $2, $3)"),
+        shadow("format(text, text, text, text)", "text", "pg_catalog.format($1, $2, $3, $4)"),
+        shadow("lower(name)", "text", "pg_catalog.lower($1::text)"),
+        shadow("shadow_equal(citext, text)", "boolean", "pg_catalog.lower($1::text) = pg_catalog.lower($2)"),
+        shadow("shadow_joined(text, citext)", "text", "$1 || $2::text"),
+        "CREATE OPERATOR public.= (LEFTARG = citext, RIGHTARG = text, FUNCTION = public.shadow_equal)",
+        "CREATE OPERATOR public.|| (LEFTARG = text, RIGHTARG = citext, FUNCTION = public.shadow_joined)"};
+    _ConnectionPtr c = ConnectAs(maker);
+    for (const std::string& statement : statements) {
+        try {
+            c->Execute(CString(statement));
+        } catch (const _com_error& e) {
+            ADD_FAILURE() << maker << ": " << statement << ": " << e.Description().c_str();
+        }
+    }
+}
+
+CString DbWorkspace::ShadowsGained(const std::string& maker) const {
+    return QueryText(CString(
+        "SELECT (SELECT count(*) FROM vq_shadowed) || ' shadows run, ' || (SELECT CASE WHEN rolsuper THEN "
+        "'superuser' ELSE 'no superuser' END FROM pg_roles WHERE rolname = '" +
+        maker + "') || ', ' || CASE WHEN has_table_privilege('" + maker +
+        "', 'ecotaskstamp', 'INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER') THEN 'rights' ELSE 'no "
+        "rights' END || ' on the stamps, ' || (SELECT count(*) FROM pg_trigger WHERE tgname LIKE "
+        "'tr!_ecostamp!_%' ESCAPE '!' AND tgenabled = 'A') || ' stamp triggers'"));
+}
+
+void DbWorkspace::RemakeProductDatabaseOwnedBy(const std::string& owner, const std::string& sqliteSchema,
+                                               const std::string& postgresqlScript) const {
+    EndProductSession();
+    try {
+        _ConnectionPtr server = OpenPgMaintenance();
+        server->Execute(CString("DROP DATABASE IF EXISTS " + m_pgDatabase + " WITH (FORCE)"));
+        server->Execute(CString("CREATE DATABASE " + m_pgDatabase + " OWNER " + owner + PgDatabaseLocale()));
+    } catch (const _com_error& e) {
+        ADD_FAILURE() << "cannot create the database owned by " << owner << ": " << e.Description().c_str();
+        return;
+    }
+    RunOrFail(ConnectAs(owner), CommandOutput("bash '" + postgresqlScript + "' '" + sqliteSchema + "'"));
 }
 
 DbWorkspace::~DbWorkspace() {
@@ -433,6 +512,14 @@ DbWorkspace::~DbWorkspace() {
                 CString("DROP DATABASE IF EXISTS " + m_pgDatabase + " WITH (FORCE)"));
         } catch (const _com_error& e) {
             ADD_FAILURE() << "cannot drop " << m_pgDatabase << ": " << e.Description().c_str();
+        }
+        // The database held all they owned and were granted.
+        for (const std::string& role : m_pgRoles) {
+            try {
+                OpenPgMaintenance()->Execute(CString("DROP ROLE IF EXISTS " + role));
+            } catch (const _com_error& e) {
+                ADD_FAILURE() << "cannot drop the role " << role << ": " << e.Description().c_str();
+            }
         }
     }
     RestoreEnv("ODBCSYSINI", m_oldSysIni);
@@ -456,6 +543,13 @@ _ConnectionPtr DbWorkspace::Connect() const {
     _ConnectionPtr c;
     c.CreateInstance();
     c->Open(ConnectionText());
+    return c;
+}
+
+_ConnectionPtr DbWorkspace::ConnectAs(const std::string& role) const {
+    _ConnectionPtr c;
+    c.CreateInstance();
+    c->Open(CString("DSN=vqdetail; UID=" + role + "; PWD="));
     return c;
 }
 

@@ -73,14 +73,34 @@ public:
     CString ConnectionText() const { return "DSN=vqdetail; UID=sa; PWD="; }
 
     // The product database as programs outside ODBC name it: the SQLite file, or on a PostgreSQL
-    // server a libpq connection string.
-    std::string ProductDatabaseArgument() const;
+    // server a libpq connection string, as `user`.
+    std::string ProductDatabaseArgument(const std::string& user = "sa") const;
+    // PostgreSQL: a login role of this workspace, made anew with `attributes` (as "CREATEDB"); its
+    // name is the product database's and `name`, since the server's roles are shared by the tests
+    // that run at once. It goes with the workspace, with what it owns and was granted.
+    std::string PgRole(const std::string& name, const std::string& attributes = "") const;
+    // PostgreSQL: `maker` (a role of PgRole, allowed to make objects in schema public) shadows there
+    // the functions and operators that the schema's functions call (nextval, setval, set_config,
+    // format ..., and = and || between citext and text) with its own. Each notes who ran it (in the
+    // table vq_shadowed) and tries what it could do with its caller's rights: make its maker a
+    // superuser, grant it the stamps, empty them and disable a stamp trigger.
+    void ShadowCatalog(const std::string& maker) const;
+    // What such shadows gained; kNothingShadowed when nothing.
+    CString ShadowsGained(const std::string& maker) const;
+    static constexpr const char* kNothingShadowed =
+        "0 shadows run, no superuser, no rights on the stamps, 12 stamp triggers";
+    // PostgreSQL: makes the product database anew, owned by `owner` (a role of PgRole), and runs the
+    // schema that `postgresqlScript` prints for `sqliteSchema` in it as that role.
+    void RemakeProductDatabaseOwnedBy(const std::string& owner, const std::string& sqliteSchema,
+                                      const std::string& postgresqlScript) const;
     // Makes the product database anew from another schema (an earlier version's): on SQLite from
     // the SQLite file, on a PostgreSQL server from what the converter script prints for it.
     void RemakeProductDatabase(const std::string& sqliteSchema, const std::string& postgresqlScript) const;
 
     // A new open connection to the product database.
     _ConnectionPtr Connect() const;
+    // The same as a role of PgRole.
+    _ConnectionPtr ConnectAs(const std::string& role) const;
     // The same, on SQLite without the connection's watch of its own writes (its change tasks'
     // decisions then have no stamps); on a server the same as Connect.
     _ConnectionPtr ConnectWithoutWriteWatch() const;
@@ -138,7 +158,8 @@ private:
                           const std::vector<std::string>& args, HostRun& run);
 
     int m_databaseType;
-    std::string m_pgDatabase; // the database on the server, when there is one
+    std::string m_pgDatabase;                   // the database on the server, when there is one
+    mutable std::vector<std::string> m_pgRoles; // the roles of PgRole
     // PostgreSQL: the session Execute and QueryText share, and the process that opened it.
     mutable _ConnectionPtr m_session;
     mutable pid_t m_sessionOwner = 0;
