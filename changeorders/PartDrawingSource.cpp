@@ -115,7 +115,8 @@ CString CPartDrawingSource::FetchDrawing(const CString& folder, const CString& r
     // The drawing comes from its revision's folder only: a revision or stored file name that
     // would lead elsewhere ("..", an absolute path) is refused like a failed download.
     if (!vq::StaysBelowFolder(RemotePath(revision))) {
-        AfxMessageBox("不能正常读取设计文档...");
+        AfxMessageBox("不能正常读取设计文档...\n" +
+                      FetchFailureText(RemotePath(revision), vq::FetchFailure::LeavesFolder));
         return CString();
     }
     // A full local disk or a drawing gone from the server is said as such; only the copy this

@@ -87,6 +87,11 @@ void InstallHandlers() {
 }
 
 void EndOnSignal() {
+    // A store under way (the loop runs here inside its window's wait) stops at the request to end
+    // and first takes back what it has sent: the signal, still in the pipe, is taken again once
+    // the store has returned.
+    if (vq::StoresInProgress())
+        return;
     unsigned char byte = 0;
     if (::read(g_pipe[0], &byte, 1) != 1)
         return;
