@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 
 #include "platform/base/InputFile.h"
+#include "platform/base/TextCodec.h"
 #include "platform/db/OdbcStatement.h"
 #include "platform/db/PreparedStatement.h"
 #include "platform/db/Recordset.h"
@@ -275,29 +276,53 @@ std::vector<std::string> OdbcFiles() {
     return files;
 }
 
-// Each ODBC file that is there must be a plain file that can be read: the driver manager would
-// wait for ever on a FIFO, and take a folder or an unreadable file for no file at all.
+// Each ODBC file that is there must be one the driver manager reads as it is meant: a plain file
+// (it would wait for ever on a FIFO, and take a folder or an unreadable file for no file at all),
+// of a sensible size, of one byte a character, whose lines end with LF or CR LF (it reads a file
+// with CR-only line ends, or one that begins with a byte order mark, as other sections than the
+// file shows).
 void CheckOdbcFiles() {
+    constexpr std::size_t kMaxOdbcFileBytes = std::size_t{1} << 20;
     for (const std::string& file : OdbcFiles()) {
-        const vq::InputFile head = vq::ReadInputFileHead(CString(file), 0);
-        if (!head.Read() && !head.Missing())
-            throw vq::db::RefusedBeforeOpening("ODBC的配置文件不能读取: " + head.why);
+        const vq::InputFile read =
+            vq::ReadInputFile(CString(file), {kMaxOdbcFileBytes, vq::InputText::Bytes});
+        if (read.Missing())
+            continue;
+        if (!read.Read())
+            throw vq::db::RefusedBeforeOpening("ODBC的配置文件不能读取: " + read.why);
+        const std::string& text = read.text;
+        const vq::TextSign sign = vq::TextSignOf(text);
+        CString why;
+        if (sign == vq::TextSign::Utf16Bom || sign == vq::TextSign::NulBytes)
+            why = "不是文本文件: " + CString(vq::Cp936TextFault(text));
+        else if (sign == vq::TextSign::Utf8Bom)
+            why = "以UTF-8的字节顺序标记开头，ODBC的驱动程序管理器读不出它的第一个数据源";
+        for (std::size_t cr = text.find('\r'); why.IsEmpty() && cr != std::string::npos;
+             cr = text.find('\r', cr + 1))
+            if (cr + 1 == text.size() || text[cr + 1] != '\n')
+                why = "有以CR(回车)结束的行，ODBC的驱动程序管理器只读以LF或CR LF结束的行";
+        if (!why.IsEmpty())
+            throw vq::db::RefusedBeforeOpening(CString("ODBC的配置文件 " + file + " ") + why + "。");
     }
 }
 
 // Whether the ODBC files hold a data source of this name (or a default one, which the driver
-// manager takes for a name it does not know).
+// manager takes for a name it does not know): a section of that name in the user's or the
+// system's odbc.ini, found as the driver manager finds it, without regard to case. Read here, not
+// through the driver manager, which makes a user's odbc.ini it does not find.
 bool DataSourceListed(const std::string& wanted) {
-    SQLCHAR name[256];
-    SQLCHAR driver[512];
-    SQLSMALLINT nameLength = 0, driverLength = 0;
-    SQLUSMALLINT direction = SQL_FETCH_FIRST;
-    while (SQL_SUCCEEDED(SQLDataSources(Environment(), direction, name, sizeof name, &nameLength, driver,
-                                        sizeof driver, &driverLength))) {
-        direction = SQL_FETCH_NEXT;
-        const std::string listed = Lower(reinterpret_cast<char*>(name));
-        if (listed == Lower(wanted) || listed == "default")
-            return true;
+    const std::vector<std::string> files = OdbcFiles();
+    for (std::size_t i = 0; i < 2 && i < files.size(); ++i) {
+        const vq::InputFile read =
+            vq::ReadInputFile(CString(files[i]), {std::size_t{1} << 20, vq::InputText::Bytes});
+        for (const std::string& line : vq::SplitLines(read.text)) {
+            const std::string trimmed = TrimText(line);
+            if (trimmed.size() < 2 || trimmed.front() != '[' || trimmed.back() != ']')
+                continue;
+            const std::string name = Lower(TrimText(trimmed.substr(1, trimmed.size() - 2)));
+            if (name == Lower(wanted) || name == "default")
+                return true;
+        }
     }
     return false;
 }

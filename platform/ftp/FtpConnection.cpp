@@ -1231,6 +1231,13 @@ bool CFtpConnection::RunCommands(const std::vector<std::string>& commands, long 
     std::string root;
     if (!WirePath("/", root))
         return false;
+    // Commands made while the program is ending take back what a call leaves half done (a staged
+    // file, a name moved aside): they go only to a server that answers at once, and the end waits
+    // for them as for every give-back.
+    if (timeoutMs <= 0 && vq::EndRequested()) {
+        vq::BeginGivingBack();
+        timeoutMs = kEndRemovalTimeoutMs;
+    }
     Prepare(m_impl->curl, m_impl->errorBuffer, &m_impl->responses, m_strUser, m_strPassword, m_bPassive,
             m_nStallTimeout, &m_impl->replyOnClose);
     if (m_impl->quote) {

@@ -245,6 +245,14 @@ elif fault == "file-in-use":
     in_use = lambda self, file, *args: self.respond(
         "450 The process cannot access the file because it is being used by another process.")
     Handler.ftp_RETR = Handler.ftp_STOR = Handler.ftp_APPE = in_use
+elif fault == "rename-keeps-target":
+    renamed = Handler.ftp_RNTO
+    def rename_unless_taken(self, path):
+        if os.path.exists(path):
+            self.respond("550 Can't rename: the target exists.")
+            return
+        return renamed(self, path)
+    Handler.ftp_RNTO = rename_unless_taken
 elif fault == "retr-425":
     Handler.ftp_RETR = lambda self, file: self.respond("425 Can't open data connection.")
 elif fault == "idle-close":
@@ -382,6 +390,8 @@ std::string FaultName(FtpFault fault) {
         return "idle-close";
     case FtpFault::DiskFullResetsDataConnection:
         return "disk-full-reset";
+    case FtpFault::RenameKeepsTarget:
+        return "rename-keeps-target";
     }
     return "";
 }

@@ -75,6 +75,9 @@ enum class FtpFault {
     // connection (what it has not read is dropped) and then answers "426 Transfer aborted;
     // [Errno 28] No space left on device.", as a stock pyftpdlib server does.
     DiskFullResetsDataConnection,
+    // A rename onto a file that exists is refused ("550 Can't rename: the target exists."), as by a
+    // Windows server: the client removes the older copy first.
+    RenameKeepsTarget,
 };
 
 // The line a ClosesIdleSessions server writes to its command log as it closes an idle session.
