@@ -1,5 +1,6 @@
 #include "platform/ftp/FtpConnection.h"
 #include "platform/base/EndRequest.h"
+#include "platform/base/InputFile.h"
 #include "platform/base/Folders.h"
 #include "platform/base/TextCodec.h"
 #include "platform/ftp/InternetException.h"
@@ -1430,6 +1431,12 @@ BOOL CFtpConnection::PutFile(LPCTSTR localFile, LPCTSTR remoteFile, DWORD flags,
         return FALSE;
     CString local = NativeLocalPath(localFile);
     m_lastFailure = vq::FetchFailure::Other;
+    // What stands at the name is looked at first: opening a FIFO would wait for its writer.
+    const vq::InputFile head = vq::ReadInputFileHead(local, 0);
+    if (!head.Read()) {
+        Fail("不能读取本地文件: " + head.why);
+        return FALSE;
+    }
     FILE* in = std::fopen(local.c_str(), "rb");
     if (!in) {
         Fail("不能读取本地文件: " + local);

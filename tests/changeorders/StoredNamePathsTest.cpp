@@ -333,10 +333,13 @@ std::vector<Place> ReviewPlaces() {
          [](StoredNamePathsTest& f, const CString& text) {
              f.SetTaskDocument("总图", text);
              vq::ScriptedUser user;
+             // The document shown first is viewed as browsing is checked: its name (as the list
+             // reads it, without trailing blanks) is refused, and said.
+             CString listed = text;
+             listed.TrimRight();
              user.DialogContaining("评审意见")
                  .Check(D::kBrowseId, 1)
-                 .Select(D::kDocumentsId, 0)
-                 .Message(FetchFailureText(text, vq::FetchFailure::LeavesFolder), IDOK)
+                 .Message(FetchFailureText(listed, vq::FetchFailure::LeavesFolder), IDOK)
                  .Click(IDCANCEL)
                  .Message("是否要保存审查文档结果?", IDNO);
              EXPECT_EQ(DoProjectTaskAudit("P-1", "u1", "校对"), 0);
@@ -417,7 +420,7 @@ std::vector<Place> ReleasedPlaces() {
                      vq::StaysBelowFolder(source.RemotePath("B"))
                          ? "不能取得文档" + name + "：服务器上没有该文件。"
                          : "不能正常读取设计文档...\n" +
-                               FetchFailureText(source.RemotePath("B"), vq::FetchFailure::LeavesFolder),
+                               FetchFailureText(name, vq::FetchFailure::LeavesFolder),
                      IDOK);
                  vq::CallFolder copies;
                  EXPECT_EQ(source.FetchDrawing(copies.Path(), "B", true), "");
