@@ -227,6 +227,12 @@ TEST(EntryFrame, EachFileOfTheInstallationThatCannotBeReadIsNamedOnce) {
          ws.InstallDir().str() + "\r\n",
          false,
          {F::Utf8, F::Utf8Bom, F::CrOnly}},
+        // Without a vqpdm.txt: its stand-in.
+        {"vqsetup.ini",
+         windows + "/vqsetup.ini",
+         ws.InstallDir().str() + "\r\n",
+         false,
+         {F::Utf8, F::Utf8Bom, F::CrOnly}},
         {"settings", settings, settingsText, true, {F::Missing, F::Empty, F::CrOnly}},
         {"vqdetail.mdb", config, notADatabase, false, {}},
         {"odbc.ini", odbc, odbcText, false, {F::Utf8}},
@@ -234,8 +240,12 @@ TEST(EntryFrame, EachFileOfTheInstallationThatCannotBeReadIsNamedOnce) {
     std::vector<std::string> watched;
     for (const auto& file : files)
         watched.push_back(file.path);
+    const std::string pointer = ws.ReadFile(CString(windows + "/vqpdm.txt"));
     for (const auto& file : files) {
-        const std::string good = ws.ReadFile(CString(file.path));
+        const bool setup = file.path == windows + "/vqsetup.ini";
+        if (setup)
+            std::filesystem::remove(windows + "/vqpdm.txt");
+        const std::string good = setup ? file.content : ws.ReadFile(CString(file.path));
         for (int f = 0; f <= static_cast<int>(Fault::NulBytes); ++f) {
             const Fault fault = static_cast<Fault>(f);
             if (fault == Fault::Huge && file.path == config)
@@ -269,6 +279,10 @@ TEST(EntryFrame, EachFileOfTheInstallationThatCannotBeReadIsNamedOnce) {
             EXPECT_FALSE(static_cast<bool>(theApp.m_pConnPDM));
             std::filesystem::remove_all(file.path);
             ws.WriteFile(CString(file.path), good);
+        }
+        if (setup) {
+            std::filesystem::remove(file.path);
+            ws.WriteFile(CString(windows + "/vqpdm.txt"), pointer);
         }
     }
 }
