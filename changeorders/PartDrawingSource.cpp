@@ -115,7 +115,14 @@ CString CPartDrawingSource::FetchDrawing(const CString& folder, const CString& r
     // The drawing comes from its revision's folder only: a revision or stored file name that
     // would lead elsewhere ("..", an absolute path) is refused like a failed download.
     if (!vq::StaysBelowFolder(RemotePath(revision))) {
-        AfxMessageBox("不能正常读取设计文档...");
+        // A stored file name or revision that leads out of the folder is named; a part without a
+        // product folder has no drawing there to find.
+        const CString leaving = !vq::StaysBelowFolder(m_strFileName) ? m_strFileName
+                                : !vq::StaysBelowFolder(revision)   ? revision
+                                                                    : CString();
+        AfxMessageBox(leaving.IsEmpty() ? CString("不能正常读取设计文档...")
+                                        : "不能正常读取设计文档...\n" +
+                                              FetchFailureText(leaving, vq::FetchFailure::LeavesFolder));
         return CString();
     }
     // A full local disk or a drawing gone from the server is said as such; only the copy this

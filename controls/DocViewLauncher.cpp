@@ -9,6 +9,7 @@
 #include "platform/base/Profile.h"
 #include "platform/base/TextCodec.h"
 #include "platform/base/Time.h"
+#include "platform/com/DocViewer.h"
 #include "platform/os/ShellOpen.h"
 
 namespace {
@@ -66,7 +67,9 @@ int CDocViewLauncher::OpenDocument(CString path) {
     m_pViewer.reset();
     m_pViewer = vq::CreateDocumentViewer(path);
     if (!m_pViewer) {
-        AfxMessageBox(kViewerMissing);
+        // A configuration that cannot be read is named with its cause: the viewer is there.
+        const CString why = vq::DocumentViewerConfigFault();
+        AfxMessageBox(why.IsEmpty() ? CString(kViewerMissing) : kViewerMissing + CString("\n") + why);
         return 0;
     }
     if (m_bViewCacheMode) {

@@ -1,6 +1,7 @@
 #include "controls/RichText.h"
 
 #include "platform/base/File.h"
+#include "platform/base/InputFile.h"
 #include "platform/base/MessageBox.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/FontDialog.h"
@@ -135,13 +136,9 @@ void CRichText::SetMarginFromWidth() {
 }
 
 bool CRichText::LoadFile(const CString& path) {
-    std::ifstream in(path.str(), std::ios::binary);
-    if (!in)
-        return false;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return false;
-    return SetRtf(CString(data));
+    // An opinion file: never a FIFO or a folder, and far below this size.
+    const vq::InputFile file = vq::ReadInputFile(path, {std::size_t{64} << 20, vq::InputText::Bytes});
+    return file.Read() && SetRtf(CString(file.text));
 }
 
 // The text goes to a new file that then takes the name: a failed write leaves the old file whole.

@@ -4,6 +4,7 @@
 #include "platform/base/File.h"
 #include "platform/base/FileFind.h"
 #include "platform/base/Folders.h"
+#include "platform/base/InputFile.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/WaitCursor.h"
 #include "platform/ui/DataExchange.h"
@@ -27,12 +28,10 @@ constexpr const char* kPrompt = "请输入特殊字符:";
 // The installation folder named by the first line of a file in the Windows folder; empty when
 // the file cannot be read.
 CString InstallFolderFrom(const char* name) {
-    CStdioFile file;
-    if (!file.Open(vq::WindowsFolder() + "/" + name, CFile::modeRead | CFile::typeText))
-        return "";
-    CString line;
-    file.ReadString(line);
-    file.Close();
+    const vq::InputFile file = vq::ReadInputFile(vq::NativePath(vq::WindowsFolder() + "/" + name),
+                                                 {std::size_t{1} << 20, vq::InputText::Cp936OrUtf8});
+    const std::vector<std::string> lines = vq::SplitLines(file.text);
+    CString line = lines.empty() ? CString() : CString(lines.front());
     line.Trim();
     return line;
 }
@@ -76,14 +75,14 @@ CString CSpecialCharDlg::GetCharFilePath() {
     return vq::NativePath(folder + "qent\\spt\\vqpchar.txt");
 }
 
-void CSpecialCharDlg::ReadCharFile(const CString& path, CStringArray& entries) {
-    CStdioFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::typeText))
-        return;
-    CString line;
+CString CSpecialCharDlg::ReadCharFile(const CString& path, CStringArray& entries) {
+    const vq::InputFile file = vq::ReadInputFile(path, {std::size_t{1} << 20, vq::InputText::Cp936});
+    if (!file.Read())
+        return file.Missing() ? CString() : file.why;
     bool inBlock = false;
     // Every line of a block counts, the last one too when the file ends without a line end.
-    while (file.ReadString(line)) {
+    for (const std::string& text : vq::SplitLines(file.text)) {
+        const CString line(text);
         if (!inBlock) {
             if (line.CompareNoCase(kBegin) == 0)
                 inBlock = true;
@@ -95,7 +94,7 @@ void CSpecialCharDlg::ReadCharFile(const CString& path, CStringArray& entries) {
         }
         entries.Add(line);
     }
-    file.Close();
+    return CString();
 }
 
 bool CSpecialCharDlg::WriteCharFile(const CString& path, const CStringArray& entries) {
@@ -119,7 +118,9 @@ BOOL CSpecialCharDlg::OnInitDialog() {
     m_grid.SetSize(kRows, kColumns);
     m_crText = 0;
     m_arrChars.RemoveAll();
-    ReadCharFile(GetCharFilePath(), m_arrChars);
+    m_strReadFault = ReadCharFile(GetCharFilePath(), m_arrChars);
+    if (!m_strReadFault.IsEmpty())
+        AfxMessageBox("特殊字符文件不能读取: " + m_strReadFault + "\n特殊字符不会保存到这个文件。");
     if (m_arrChars.GetSize() > kMaxEntries) {
         AfxMessageBox("特殊字符总数不超过200...");
         m_arrChars.SetSize(kMaxEntries);
@@ -223,7 +224,8 @@ void CSpecialCharDlg::Save() {
     EntriesFromGrid();
     m_strChar = m_grid.GetSelectedText();
     const CString path = GetCharFilePath();
-    if (!WriteCharFile(path, m_arrChars)) {
+    // A file that could not be read is never replaced: its entries would be lost.
+    if (!m_strReadFault.IsEmpty() || !WriteCharFile(path, m_arrChars)) {
         CString text;
         text.Format("文件: %s 打不开!", path);
         AfxMessageBox(text);

@@ -25,11 +25,15 @@ public:
     COLORREF m_crText = 0; // text colour of new cells
     int m_bModified = 0;   // set by every add, change and delete
     CStringArray m_arrChars;
+    // Why the file could not be read when the dialog opened: it is then not written either.
+    CString m_strReadFault;
 
     // The path of the special characters file.
     static CString GetCharFilePath();
-    // Reads the entries of the file's blocks (nothing when it cannot be opened).
-    static void ReadCharFile(const CString& path, CStringArray& entries);
+    // Reads the entries of the file's blocks (nothing when it is missing or cannot be read).
+    // Returns why a file that is there cannot be read (a folder or a FIFO at its name, one that
+    // may not be read, one in another encoding), naming it; empty otherwise.
+    static CString ReadCharFile(const CString& path, CStringArray& entries);
     // Writes the entries as one block; false when the file cannot be opened for writing.
     static bool WriteCharFile(const CString& path, const CStringArray& entries);
 

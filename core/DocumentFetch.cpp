@@ -4,6 +4,13 @@
 #include "platform/base/MessageBox.h"
 #include "platform/ftp/FtpConnection.h"
 
+namespace {
+// A stored name as the person is shown it: what cannot be seen in it written out.
+CString LeavingName(const CString& name) {
+    return CString(vq::VisibleText(name.str()));
+}
+} // namespace
+
 CString FetchFailureText(const CString& name, vq::FetchFailure why, const CString& detail) {
     switch (why) {
     case vq::FetchFailure::NotOnServer:
@@ -16,6 +23,8 @@ CString FetchFailureText(const CString& name, vq::FetchFailure why, const CStrin
         return "不能取得文档" + name + "：文件名太长。";
     case vq::FetchFailure::UnusableName:
         return "不能取得文档" + name + "：文件服务器上不能使用这个文件名。";
+    case vq::FetchFailure::LeavesFolder:
+        return "不能取得文档" + LeavingName(name) + "：这个存储的文件名指向它的文件夹之外，不能使用。";
     case vq::FetchFailure::ServerBusy:
     case vq::FetchFailure::LoginRefused:
     case vq::FetchFailure::EncryptionRequired:
@@ -62,6 +71,7 @@ CString StoreFailureText(const CFtpConnection* ftp, const CString& usual, const 
     case vq::FetchFailure::NameTooLong:
         return "增加文档失败，文件名太长:\n" + CString(vq::VisibleText(remote.str()));
     case vq::FetchFailure::UnusableName:
+    case vq::FetchFailure::LeavesFolder:
         return UnusableNameText(remote);
     case vq::FetchFailure::Cancelled:
         return "增加文档失败，文件传输已取消。";

@@ -16,7 +16,8 @@
 class CFtpConnection;
 
 // "不能取得文档<name>：" and the cause when it is known (服务器上没有该文件。, 服务器拒绝访问该文件。,
-// 本地磁盘已满。, 文件名太长。, a name the file server cannot take; a server that is busy, refuses
+// 本地磁盘已满。, 文件名太长。, a name the file server cannot take, a stored name that would lead
+// out of its folder (refused before anything is sent); a server that is busy, refuses
 // service, no longer accepts the logon or requires encryption, a data connection that cannot be
 // opened or a file that another program holds, each followed by the server's line in `detail`
 // when given); for another cause "不能取得文档<name>。" followed by what went wrong when that is

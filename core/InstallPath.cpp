@@ -1,11 +1,14 @@
 #include "core/InstallPath.h"
 
+#include "platform/base/File.h"
 #include "platform/base/Folders.h"
+#include "platform/base/InputFile.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/TextCodec.h"
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -20,10 +23,39 @@ void ShowError(const CString& text) {
     vq::ShowMessageBox(kCaption, text, MB_OK);
 }
 
-// Opens a file of the Windows folder; the name is found without regard to case.
-FILE* OpenInWindowsFolder(const char* windowsDir, const char* name, CString& fullPath) {
+// The files that name the installation folder are small; a larger one is not one of them.
+constexpr std::size_t kMaxInstallFileBytes = std::size_t{1} << 20;
+
+// Reads a file of the Windows folder; the name is found without regard to case. Text of two bytes a
+// character (UTF-16) is refused: its first line would be no path.
+vq::InputFile ReadInWindowsFolder(const char* windowsDir, const char* name, CString& fullPath) {
     fullPath = vq::NativePath(CString(windowsDir) + "/" + name);
-    return std::fopen(fullPath.c_str(), "r");
+    vq::InputFile file = vq::ReadInputFile(fullPath, {kMaxInstallFileBytes, vq::InputText::Bytes});
+    if (!file.Read())
+        return file;
+    const vq::TextSign sign = vq::TextSignOf(file.text);
+    if (sign == vq::TextSign::Utf16Bom || sign == vq::TextSign::NulBytes) {
+        file.fault = vq::InputFault::Encoding;
+        file.why = "文件 " + fullPath + " 不是文本文件: " + CString(vq::Cp936TextFault(file.text)) + "。";
+        file.text.clear();
+    } else if (sign == vq::TextSign::Utf8Bom) {
+        file.text.erase(0, 3);
+    }
+    return file;
+}
+
+// Whether the file could not be opened at all, as against opened and found wanting: only then does
+// vqsetup.ini stand in for vqpdm.txt.
+bool CannotBeOpened(const vq::InputFile& file) {
+    switch (file.fault) {
+    case vq::InputFault::Missing:
+    case vq::InputFault::Unreadable:
+    case vq::InputFault::Folder:
+    case vq::InputFault::NotAFile:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // The number of bytes at the end of text that begin a UTF-8 sequence without completing it.
@@ -43,21 +75,19 @@ std::size_t CutUtf8Tail(const std::string& text) {
 }
 
 // The first line as read with a 260-byte line buffer: at most 259 bytes (never a cut double-byte
-// character), without its line end. False when not even a line end can be read.
-bool ReadFirstLine(FILE* f, std::string& line) {
-    char buffer[MAX_PATH];
-    if (!std::fgets(buffer, sizeof buffer, f))
+// character), without its line end (CR LF, LF or a CR alone). False when the file is empty.
+bool ReadFirstLine(const std::string& bytes, std::string& line) {
+    const std::vector<std::string> lines = vq::SplitLines(bytes);
+    if (lines.empty())
         return false;
-    std::string raw(buffer);
-    std::size_t nl = raw.find('\n');
-    if (nl != std::string::npos)
-        raw.resize(nl);
-    if (!raw.empty() && raw.back() == '\r')
-        raw.pop_back();
+    std::string raw = lines.front();
+    const bool cut = raw.size() > MAX_PATH - 1;
+    if (cut)
+        raw.resize(MAX_PATH - 1);
     // The installer of this system writes UTF-8; a file written by a Windows installer holds code
     // page 936. Text that is not valid UTF-8 is taken as code page 936.
     std::string utf8 = raw;
-    if (nl == std::string::npos)
+    if (cut)
         utf8.resize(utf8.size() - CutUtf8Tail(utf8)); // drop a character cut by the buffer
     if (vq::IsValidUtf8(utf8)) {
         line = utf8;
@@ -79,14 +109,14 @@ bool ReadFirstLine(FILE* f, std::string& line) {
 std::atomic<unsigned long> g_lookups{0};
 
 // Steps 3 to 5 shared by both functions: read the folder, append the relative path, copy it out.
-int BuildPath(FILE* f, const CString& fullPath, LPCTSTR relPath, LPTSTR outBuf, const char* readError) {
+int BuildPath(const vq::InputFile& file, const CString& fullPath, LPCTSTR relPath, LPTSTR outBuf,
+              const char* readError) {
     ++g_lookups;
     std::string folder;
-    bool ok = ReadFirstLine(f, folder);
-    std::fclose(f);
-    if (!ok) {
-        // The box keeps the system's words; which file it means goes to standard error.
-        std::fprintf(stderr, "vqdesigntask: %s is empty or cannot be read\n", fullPath.c_str());
+    if (!file.Read() || !ReadFirstLine(file.text, folder)) {
+        // The box keeps the system's words; which file it means, and why, goes to standard error.
+        const CString why = file.Read() ? "文件 " + fullPath + " 是空的。" : file.why;
+        std::fprintf(stderr, "vqdesigntask: %s\n", why.c_str());
         ShowError(readError);
         return 0;
     }
@@ -117,13 +147,10 @@ bool InstallationNamed() {
     UINT n = GetWindowsDirectory(windowsDir, MAX_PATH);
     if (n == 0 || n >= MAX_PATH)
         return false;
-    for (const char* name : {"vqpdm.txt", "vqsetup.ini"}) {
-        CString fullPath;
-        if (FILE* f = OpenInWindowsFolder(windowsDir, name, fullPath)) {
-            std::fclose(f);
+    // Something stands at one of the two names (what it is, InstallationFault says).
+    for (const char* name : {"vqpdm.txt", "vqsetup.ini"})
+        if (GetFileAttributes(vq::NativePath(CString(windowsDir) + "/" + name)) != INVALID_FILE_ATTRIBUTES)
             return true;
-        }
-    }
     return false;
 }
 
@@ -136,26 +163,22 @@ CString InstallationFault(CString* folder) {
         return CString(systemText) + "\n" + detail;
     };
     // vqpdm.txt, else vqsetup.ini, as GetInstallFilePath takes them.
-    CString unreadable;
+    CString unopened;
     for (const char* name : {"vqpdm.txt", "vqsetup.ini"}) {
         const char* systemText = std::strcmp(name, "vqpdm.txt") == 0 ? kVqpdmError : kSetupError;
         CString fullPath;
-        FILE* f = OpenInWindowsFolder(windowsDir, name, fullPath);
-        if (!f) {
-            const int error = errno;
-            if (error != ENOENT && unreadable.IsEmpty()) {
-                CString detail;
-                detail.Format("不能读取文件 %s (%s)。", fullPath, std::strerror(error));
-                unreadable = fault(systemText, detail);
-            }
+        const vq::InputFile file = ReadInWindowsFolder(windowsDir, name, fullPath);
+        if (CannotBeOpened(file)) {
+            if (!file.Missing() && unopened.IsEmpty())
+                unopened = fault(systemText, file.why);
             continue;
         }
+        if (!file.Read())
+            return fault(systemText, file.why);
         std::string line;
-        const bool read = ReadFirstLine(f, line);
-        std::fclose(f);
         CString detail;
-        if (!read) {
-            detail.Format("文件 %s 是空的或不能读取。", fullPath);
+        if (!ReadFirstLine(file.text, line)) {
+            detail.Format("文件 %s 是空的。", fullPath);
             return fault(systemText, detail);
         }
         if (line.empty()) {
@@ -172,8 +195,8 @@ CString InstallationFault(CString* folder) {
             *folder = native;
         return CString();
     }
-    // A vqpdm.txt that is there but cannot be read, without a vqsetup.ini to fall back on.
-    return unreadable;
+    // A vqpdm.txt that is there but cannot be opened, without a vqsetup.ini to fall back on.
+    return unopened;
 }
 
 int GetInstallFilePath(LPCTSTR relPath, LPTSTR outBuf) {
@@ -184,10 +207,10 @@ int GetInstallFilePath(LPCTSTR relPath, LPTSTR outBuf) {
     if (!WindowsDirectory(windowsDir))
         return 0;
     CString fullPath;
-    FILE* f = OpenInWindowsFolder(windowsDir, "vqpdm.txt", fullPath);
-    if (!f)
+    const vq::InputFile file = ReadInWindowsFolder(windowsDir, "vqpdm.txt", fullPath);
+    if (CannotBeOpened(file))
         return GetInstallFilePathFromSetup(relPath, outBuf);
-    return BuildPath(f, fullPath, relPath, outBuf, kVqpdmError);
+    return BuildPath(file, fullPath, relPath, outBuf, kVqpdmError);
 }
 
 int GetInstallFilePathFromSetup(LPCTSTR relPath, LPTSTR outBuf) {
@@ -198,14 +221,16 @@ int GetInstallFilePathFromSetup(LPCTSTR relPath, LPTSTR outBuf) {
     if (!WindowsDirectory(windowsDir))
         return 0;
     CString fullPath;
-    FILE* f = OpenInWindowsFolder(windowsDir, "vqsetup.ini", fullPath);
-    if (!f) {
+    const vq::InputFile file = ReadInWindowsFolder(windowsDir, "vqsetup.ini", fullPath);
+    if (CannotBeOpened(file)) {
         CString text;
         text.Format("打开文件 %s 出错!", fullPath);
+        if (!file.Missing())
+            std::fprintf(stderr, "vqdesigntask: %s\n", file.why.c_str());
         ShowError(text);
         return 0;
     }
-    return BuildPath(f, fullPath, relPath, outBuf, kSetupError);
+    return BuildPath(file, fullPath, relPath, outBuf, kSetupError);
 }
 
 CString ReadFileLine(FILE* file) {

@@ -57,6 +57,11 @@ CString SettingsFault() {
     if (!fault.IsEmpty() || folder.IsEmpty())
         return fault;
     const CString path = vq::NativePath(folder + "/qent/spt/vqpdmcad.ini");
+    // A file that cannot be read at all (a folder or a FIFO at its name, one that may not be read)
+    // would give every default, the default data source among them.
+    const CString unread = vq::ProfileReadFault(path);
+    if (!unread.IsEmpty())
+        return "配置文件不能读取: " + unread + "\n它的设置读不出来，也不会写入它。";
     const CString encoding = vq::ProfileEncodingFault(path);
     if (encoding.IsEmpty())
         return CString();

@@ -12,7 +12,8 @@
 CString GetSettingsFilePath();
 
 // What keeps the settings from being read, without showing anything: the installation's fault
-// (InstallationFault), or a settings file that is not code page 936 text (one saved in UTF-8,
+// (InstallationFault), a settings file that cannot be read at all (a folder, a FIFO, a file that
+// may not be read or is too large), or one that is not code page 936 text (one saved in UTF-8,
 // say), named with what is wrong with it. Empty when the settings can be read, and when no
 // installation is named at all (the entry call says so itself).
 CString SettingsFault();

@@ -121,6 +121,11 @@ int CVqConnectHolder::LoadDatabaseConfig() {
         local.CreateInstance();
         local->Open(LocalConnectionText(localPath), "", "", adConnectUnspecified);
     } catch (_com_error& e) {
+        // A file refused before its driver opened it is said in one box that names it.
+        if (vq::db::IsRefusedBeforeOpening(e)) {
+            AfxMessageBox("不能正常连接配置数据库...\n" + e.Description());
+            return 0;
+        }
         ReportComError(e);
         AfxMessageBox(ClassifyDbError(e) == DbFailure::NotADatabase ? ConfigReadFailureText(e, localPath)
                                                                     : CString("不能正常连接配置数据库..."));
@@ -196,9 +201,17 @@ int CVqConnectHolder::ConnectPDM() {
     try {
         _ConnectionPtr connection;
         connection.CreateInstance();
+        // Every call reads the users' table: a SQLite file without it is not the product database
+        // (an empty file, the configuration database) and is refused before anything is written.
+        connection->SetRequiredTable("UserInformation");
         connection->Open(m_strAdoConnect, "", "", adConnectUnspecified);
         m_pConnection = connection;
     } catch (_com_error& e) {
+        // A data source refused before its driver opened it is said in one box that names it.
+        if (vq::db::IsRefusedBeforeOpening(e)) {
+            AfxMessageBox("不能正常连接网络产品数据库...\n" + e.Description());
+            return 0;
+        }
         ReportComError(e);
         AfxMessageBox("不能正常连接网络产品数据库...");
         return 0;
@@ -326,6 +339,10 @@ int CVqConnectHolder::LoadFtpConfig() {
         }
         CloseIfAsked(recordset, m_nAdoCloseMode);
     } catch (_com_error& e) {
+        if (vq::db::IsRefusedBeforeOpening(e)) {
+            Tell("不能正常连接配置数据库...\n" + e.Description());
+            return 0;
+        }
         if (!m_bQuiet)
             ReportComError(e);
         Tell(ConfigReadFailureText(e, localPath));

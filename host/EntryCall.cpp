@@ -1,5 +1,8 @@
 #include "host/EntryCall.h"
 
+#include "platform/base/NumberText.h"
+#include "platform/base/TerminalText.h"
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -14,16 +17,7 @@ namespace {
 // A whole number as written, within the range of int: "4294967296" is refused, never taken modulo
 // 2^32 (as 0), and so are blanks and anything after the digits.
 bool ToInt(const std::string& text, int& value) {
-    if (text.empty() ||
-        !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-' || text[0] == '+'))
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (end == text.c_str() || *end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX)
-        return false;
-    value = static_cast<int>(v);
-    return true;
+    return vq::WholeInt(text, value);
 }
 
 // The lists of the call being made: they live until the entry function has returned.
@@ -69,7 +63,7 @@ EntryResult Dispatch(const vq::EntryInfo& entry, const char* sig, const std::vec
         r.ok = true;
         if (entry.result == 's') {
             CString text = Invoke<CString, A...>(entry.function, args, std::index_sequence_for<A...>{});
-            r.text = "\"" + text.str() + "\"";
+            r.text = "\"" + vq::TerminalText(text.str()) + "\""; // one line, whatever the text holds
             r.isText = true;
         } else {
             int v = Invoke<int, A...>(entry.function, args, std::index_sequence_for<A...>{});

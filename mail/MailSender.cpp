@@ -5,19 +5,22 @@
 #include "mail/LfsrCipher.h"
 #include "mail/MimeMessage.h"
 #include "mail/Smtp.h"
+#include "platform/base/InputFile.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Profile.h"
 #include "platform/base/TextCodec.h"
 #include "platform/base/WaitCursor.h"
 
 #include <chrono>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The password file holds one enciphered password: far below this.
+constexpr std::size_t kMaxPasswordBytes = 64 * 1024;
 
 const char kMailSection[] = "邮件服务器配置";
 
@@ -168,16 +171,19 @@ void CMailSender::LoadSettings() {
 
 int CMailSender::ReadPassword(CString& password) {
     password.Empty();
+    m_strPasswordFault.Empty();
     char path[MAX_PATH] = {};
     GetInstallFilePath("qent\\spt\\_vqpass.ini", path);
-    std::ifstream file(path, std::ios::binary);
-    if (!path[0] || !file)
+    if (!path[0])
         return 0;
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
+    const vq::InputFile file = vq::ReadInputFile(path, {kMaxPasswordBytes, vq::InputText::Bytes});
+    if (!file.Read()) {
+        if (!file.Missing())
+            m_strPasswordFault = file.why;
         return 0;
+    }
     // Every byte belongs to the password, a line end included.
-    password = CString(bytes);
+    password = CString(file.text);
     CLfsrCipher cipher;
     cipher.TransformString(CLfsrCipher::kMailKey, &password);
     return 1;
@@ -212,6 +218,12 @@ int CMailSender::SendBySmtp() {
         return 1;
     if (!CheckAddresses())
         return 0;
+    // A password file that is there but cannot be read would send the mail without the account's
+    // password: said, and nothing is sent.
+    if (!m_strPasswordFault.IsEmpty()) {
+        AfxMessageBox("邮件服务器的口令文件不能读取，不能发送邮件...\n" + m_strPasswordFault, MB_OK);
+        return 0;
+    }
     CString senderName, senderAddress;
     if (!SplitSender(SenderAccount, senderName, senderAddress)) {
         AfxMessageBox("邮件发件人的地址格式不正确，不能发送邮件...\n发件人：" + SenderAccount, MB_OK);

@@ -36,8 +36,9 @@ public:
     // 0 one mail per record, 1 one mail to all records' addresses.
     int Send(int flag = 0);
     void LoadSettings();
-    // 1 when the password file was read (and deciphered into password), 0 when it cannot be
-    // opened (password empty).
+    // 1 when the password file was read (and deciphered into password), 0 when it is missing or
+    // cannot be read (password empty; a file that is there but cannot be read is then said when
+    // a mail is sent).
     int ReadPassword(CString& password);
     int CheckAddresses();
     int SendBySmtp();
@@ -69,4 +70,5 @@ public:
 
 private:
     bool m_bSettingsLoaded = false; // LoadSettings ran in this call of Send
+    CString m_strPasswordFault;     // why the password file that is there could not be read
 };

@@ -3,6 +3,7 @@
 #include "core/InstallPath.h"
 #include "platform/base/File.h"
 #include "platform/base/Folders.h"
+#include "platform/base/InputFile.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/WaitCursor.h"
 #include "platform/ui/DataExchange.h"
@@ -86,24 +87,26 @@ void CProductDataMatchDlg::ReadMatchFile() {
     if (!GetInstallFilePath("QENT\\SPT\\", folder))
         return;
     m_strMatchFile = CString(folder) + "vqbomspt.ini";
-    std::FILE* file = std::fopen(vq::NativePath(m_strMatchFile), "rb");
-    if (!file)
+    const vq::InputFile file =
+        vq::ReadInputFile(vq::NativePath(m_strMatchFile), {std::size_t{1} << 20, vq::InputText::Cp936});
+    if (!file.Read()) {
+        // The last matching is only offered again: without it every column starts unmatched.
+        if (!file.Missing())
+            AfxMessageBox("上次的匹配不能读出: " + file.why);
         return;
-    while (!std::feof(file) && !std::ferror(file)) {
-        CString line = ReadFileLine(file);
-        if (line.CompareNoCase(kBlockStart) != 0)
-            continue;
-        while (true) {
-            CString entry = ReadFileLine(file);
-            // The end of the file inside the block ends the reading; that last read is dropped.
-            if (std::feof(file) || std::ferror(file))
-                break;
-            if (entry == kBlockEnd)
-                break;
-            m_arrResults.Add(entry);
-        }
     }
-    std::fclose(file);
+    const std::vector<std::string> lines = vq::SplitLines(file.text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (CString(lines[i]).CompareNoCase(kBlockStart) != 0)
+            continue;
+        for (++i; i < lines.size() && lines[i] != kBlockEnd; ++i)
+            m_arrResults.Add(CString(lines[i]));
+        // The end of the file inside the block ends the reading; a last line without its line end
+        // is dropped, as a read that meets the end is.
+        const char last = file.text.empty() ? '\n' : file.text.back();
+        if (i == lines.size() && last != '\n' && last != '\r' && m_arrResults.GetSize() > 0)
+            m_arrResults.RemoveAt(m_arrResults.GetSize() - 1);
+    }
 }
 
 void CProductDataMatchDlg::OnItemChangedColumns(NMHDR* pNMHDR, LRESULT* pResult) {

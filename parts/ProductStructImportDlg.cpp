@@ -3,7 +3,6 @@
 #include "controls/ProgressDlg.h"
 #include "controls/ProgressWnd.h"
 #include "core/ComError.h"
-#include "core/FileInfo.h"
 #include "core/IndexPlans.h"
 #include "core/Settings.h"
 #include "core/VqDesignTaskApp.h"
@@ -13,7 +12,9 @@
 #include "parts/ProductStructTables.h"
 #include "platform/base/File.h"
 #include "platform/base/Folders.h"
+#include "platform/base/InputFile.h"
 #include "platform/base/MessageBox.h"
+#include "platform/base/NumberText.h"
 #include "platform/base/Profile.h"
 #include "platform/base/WaitCursor.h"
 #include "platform/maker/TableFile.h"
@@ -52,6 +53,8 @@ constexpr int kTitlesPerBatch = 500;
 // held in memory until it is written).
 constexpr std::size_t kDetailUnitsPerBatch = 200;
 constexpr std::size_t kDetailLinesPerBatch = 500;
+// An import file is read whole: a bill of materials of a million lines is far below this.
+constexpr std::size_t kMaxImportBytes = std::size_t{256} << 20;
 // A quoted field may hold line ends; a quote left open ends its record after this many lines.
 constexpr int kMaxRecordLines = 100;
 
@@ -77,29 +80,21 @@ std::string LowerKey(const CString& text) {
     return key.str();
 }
 
-// atoi: leading white space, a sign and digits; 0 when there are none; out-of-range values clamp.
-int ParseInt(const CString& text) {
-    const char* s = text.c_str();
-    char* end = nullptr;
-    long v = std::strtol(s, &end, 10);
-    if (v > INT_MAX)
-        return INT_MAX;
-    if (v < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(v);
+// atoi: leading white space, a sign and digits; 0 when there are none. False when the number does
+// not fit an int: it is never stored clamped.
+bool ParseInt(const CString& text, int& value) {
+    return vq::LeadingInt(text.str(), value);
 }
 
-// The decimal digits of the text in order, as a number ("1-2" gives 12).
-int DigitsValue(const CString& text) {
-    long long v = 0;
-    for (char c : text.str()) {
-        if (c >= '0' && c <= '9') {
-            v = v * 10 + (c - '0');
-            if (v > INT_MAX)
-                v = INT_MAX;
-        }
-    }
-    return static_cast<int>(v);
+// The decimal digits of the text in order, as a number ("1-2" gives 12); false when they do not
+// fit an int.
+bool DigitsValue(const CString& text, int& value) {
+    std::string digits;
+    for (char c : text.str())
+        if (c >= '0' && c <= '9')
+            digits += c;
+    value = 0;
+    return digits.empty() || vq::WholeInt(digits, value);
 }
 
 // Text as a person writes it: no control characters other than TAB and line ends (a NUL would
@@ -110,16 +105,6 @@ bool IsPlainText(const CString& text) {
         if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
             return false;
     return s.find("\xEF\xBF\xBD") == std::string::npos;
-}
-
-// A text file holds no NUL byte: a look at its beginning tells a binary file (a drawing, an
-// archive) chosen by mistake. The file is read from its start afterwards.
-bool LooksLikeText(CStdioFile& file) {
-    char buffer[65536];
-    UINT got = file.CFile::Read(buffer, sizeof buffer);
-    bool text = std::memchr(buffer, '\0', got) == nullptr;
-    file.SeekToBegin();
-    return text;
 }
 
 // Shows why a statement of the store's own (savepoint, commit) failed. Once the connection is
@@ -330,15 +315,17 @@ int CProductStructImportDlg::ApplyAttribute(CProductStructItem& item, const CStr
             return -1;
         }
     }
+    bool fits = true;
+    int level = -1;
     if (attribute == "序号")
-        item.m_nItem = ParseInt(value);
+        fits = ParseInt(value, item.m_nItem);
     else if (attribute == "数量")
-        item.m_nQuantity = ParseInt(value);
+        fits = ParseInt(value, item.m_nQuantity);
     else if (attribute == "重量")
         item.m_dWeight = ParseDouble(value);
     else if (attribute == "装配级别")
-        return DigitsValue(value);
-    return -1;
+        fits = DigitsValue(value, level);
+    return fits ? level : kDoesNotFit;
 }
 
 CString CProductStructImportDlg::ParentFromLevel(int level, const CString& code) {
@@ -362,6 +349,12 @@ CString CProductStructImportDlg::ParentFromLevel(int level, const CString& code)
 
 void CProductStructImportDlg::Refuse(const CString& reason) {
     m_refusedLines.push_back({m_nLineNumber, reason});
+}
+
+void CProductStructImportDlg::RefuseNumber(const CString& attribute, const CString& value) {
+    CString reason;
+    reason.Format("%s %s 超出了整数的范围", attribute, vq::VisibleText(vq::TruncateUtf8(value.str(), 40)));
+    Refuse(reason);
 }
 
 void CProductStructImportDlg::FileLine(CProductStructItem* item, int level, int kind) {
@@ -406,6 +399,11 @@ void CProductStructImportDlg::ParseDataLine(const CStringArray& fields, int kind
         CString value = fields[i];
         value.Trim(' ');
         int l = ApplyAttribute(*item, m_arrColumnMap[i], value);
+        if (l == kDoesNotFit) {
+            RefuseNumber(m_arrColumnMap[i], value);
+            delete item;
+            return;
+        }
         if (l >= 0)
             level = l;
     }
@@ -522,20 +520,21 @@ void CProductStructImportDlg::ReadFile(const CString& path, int kind) {
 
 bool CProductStructImportDlg::ReadTextFile(const CString& path, int kind) {
     CString text;
-    if (!CFileInfo(path).Exists()) {
+    const vq::InputFile file =
+        vq::ReadInputFile(vq::NativePath(path), {kMaxImportBytes, vq::InputText::Cp936OrUtf8});
+    if (file.Missing()) {
         text.Format("%s不在指定位置...", path);
         AfxMessageBox(text);
         return false;
     }
-    CStdioFile file;
-    if (!file.Open(path, CFile::modeRead)) {
-        text.Format("打不开文件%s...", path);
+    if (file.fault == vq::InputFault::Encoding) {
+        // Text of two bytes a character, or a binary file (a drawing, an archive) chosen by mistake.
+        text.Format("%s不是文本文件，不能导入...\n%s", path, file.why);
         AfxMessageBox(text);
         return false;
     }
-    if (!LooksLikeText(file)) {
-        file.Close();
-        text.Format("%s不是文本文件，不能导入...", path);
+    if (!file.Read()) {
+        text.Format("打不开文件%s...\n%s", path, file.why);
         AfxMessageBox(text);
         return false;
     }
@@ -546,13 +545,14 @@ bool CProductStructImportDlg::ReadTextFile(const CString& path, int kind) {
     CString record; // a comma-separated record goes on while a quoted field is open
     int number = 0;
     CStringArray fields;
+    // Lines end at CR LF, LF or a CR alone, whichever program saved the file.
+    const std::vector<std::string> lines = vq::SplitLines(file.text);
     while (true) {
-        bool more = file.ReadString(line) != FALSE;
+        bool more = static_cast<std::size_t>(number) < lines.size();
         bool complete = true;
         if (more) {
+            line = CString(lines[static_cast<std::size_t>(number)]);
             ++number;
-            if (!line.IsEmpty() && line[line.GetLength() - 1] == '\r')
-                line = line.Left(line.GetLength() - 1);
             if (record.IsEmpty()) {
                 if (line.IsEmpty())
                     continue;
@@ -586,7 +586,6 @@ bool CProductStructImportDlg::ReadTextFile(const CString& path, int kind) {
             match.m_arrSourceColumns.Copy(fields);
             if (match.DoModal() != IDOK) {
                 m_arrColumnMap.RemoveAll();
-                file.Close();
                 return false;
             }
             m_arrColumnMap.Copy(match.m_arrResults);
@@ -600,14 +599,19 @@ bool CProductStructImportDlg::ReadTextFile(const CString& path, int kind) {
         else
             ParseDataLine(fields, kind);
     }
-    file.Close();
     return true;
 }
 
 bool CProductStructImportDlg::ReadTableFile(const CString& path) {
-    if (!CFileInfo(path).Exists()) {
+    // What stands at the name is looked at first: the table-file library only says whether it
+    // could read the file.
+    const vq::InputFile head = vq::ReadInputFileHead(vq::NativePath(path), 0);
+    if (!head.Read()) {
         CString text;
-        text.Format("%s不在指定位置...", path);
+        if (head.Missing())
+            text.Format("%s不在指定位置...", path);
+        else
+            text.Format("打不开文件%s...\n%s", path, head.why);
         AfxMessageBox(text);
         return false;
     }
@@ -660,12 +664,19 @@ bool CProductStructImportDlg::ReadTableFile(const CString& path) {
             continue;
         }
         auto* item = new CProductStructItem;
-        for (int i = 0; i < columns && i < m_arrColumnMap.GetSize(); ++i) {
+        bool fits = true;
+        for (int i = 0; fits && i < columns && i < m_arrColumnMap.GetSize(); ++i) {
             CString value = values[i];
             value.Trim(' ');
-            ApplyAttribute(*item, m_arrColumnMap[i], value);
+            if (ApplyAttribute(*item, m_arrColumnMap[i], value) == kDoesNotFit) {
+                RefuseNumber(m_arrColumnMap[i], value);
+                fits = false;
+            }
         }
-        FileLine(item, 0, 1);
+        if (fits)
+            FileLine(item, 0, 1);
+        else
+            delete item;
     }
     return true;
 }
@@ -1174,8 +1185,9 @@ void CProductStructImportDlg::PrepareStoreCommands() {
 }
 
 // The values of the deletes of a list of codes: one set per code, after the leading values.
-std::vector<std::vector<_variant_t>> CProductStructImportDlg::CodeLists(const std::vector<_variant_t>& leading,
-                                                                        const std::vector<CString>& codes) const {
+std::vector<std::vector<_variant_t>>
+CProductStructImportDlg::CodeLists(const std::vector<_variant_t>& leading,
+                                   const std::vector<CString>& codes) const {
     std::vector<std::vector<_variant_t>> lists;
     for (const CString& code : codes) {
         std::vector<_variant_t>& list = lists.emplace_back(leading);
@@ -1498,7 +1510,8 @@ bool CProductStructImportDlg::StoreDetailBatch(std::vector<DetailUnit>& batch) {
 // call. Failed: undone, nothing counted; Stop: the store has ended (the connection is lost, or
 // undoing failed). A database that takes no writes loses the rows of the whole batch, which went
 // to the server together.
-CProductStructImportDlg::SetResult CProductStructImportDlg::StoreDetailsAsSet(const std::vector<DetailUnit>& units) {
+CProductStructImportDlg::SetResult
+CProductStructImportDlg::StoreDetailsAsSet(const std::vector<DetailUnit>& units) {
     std::unordered_set<std::string> parents;
     for (const DetailUnit& unit : units)
         // A parent twice (in two spellings) deletes what its first unit wrote: run them in order.
@@ -1544,7 +1557,8 @@ CProductStructImportDlg::SetResult CProductStructImportDlg::StoreDetailsAsSet(co
 // The parents of a batch that have lines stored already, in lower case: only their lines need a
 // delete first. A delete costs a search of the index for each line even when nothing is there,
 // and most parents of an import are new: one search per parent finds those that are not.
-std::unordered_set<std::string> CProductStructImportDlg::ParentsWithLines(const std::vector<DetailUnit>& units) {
+std::unordered_set<std::string>
+CProductStructImportDlg::ParentsWithLines(const std::vector<DetailUnit>& units) {
     CString list;
     for (const DetailUnit& unit : units)
         list.AppendFormat(list.IsEmpty() ? "'%s'" : ",'%s'", SqlQuote(unit.upCode));
@@ -1680,7 +1694,8 @@ void CProductStructImportDlg::StoreDetailsAsText(const CString& upCode, const CS
 
 // The values of one parent's inserts, and of its deletes unless deletes is null (a parent without
 // stored lines), through the prepared commands.
-void CProductStructImportDlg::DetailValues(const DetailUnit& unit, std::vector<std::vector<_variant_t>>* deletes,
+void CProductStructImportDlg::DetailValues(const DetailUnit& unit,
+                                           std::vector<std::vector<_variant_t>>* deletes,
                                            std::vector<std::vector<_variant_t>>& inserts) {
     std::vector<CString> codes;
     int position = 1;

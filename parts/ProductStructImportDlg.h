@@ -63,7 +63,9 @@ public:
     // its header line; a comma when there is none.
     static char CsvSeparator(const CString& header);
     // Fills the field of the line that the attribute names from a (trimmed) value; returns the
-    // assembly level for "装配级别" (its decimal digits), else -1.
+    // assembly level for "装配级别" (its decimal digits), else -1; kDoesNotFit when the number of
+    // "序号", "数量" or "装配级别" does not fit an int (the line is refused, never stored clamped).
+    static constexpr int kDoesNotFit = -2;
     static int ApplyAttribute(CProductStructItem& item, const CString& attribute, const CString& value);
     // A number as the SQL text of "%f" / "%d", always with a decimal point (whatever the locale).
     static CString SqlNumber(double value);
@@ -158,6 +160,8 @@ private:
     void ParseDataLine(const CStringArray& fields, int kind);
     void FileLine(CProductStructItem* item, int level, int kind);
     void Refuse(const CString& reason);
+    // Refuses it for a number of the attribute that does not fit an int.
+    void RefuseNumber(const CString& attribute, const CString& value);
     // After a read: what was refused, or that nothing can be stored.
     void ReportRefusedLines();
     void FillLists();
@@ -236,7 +240,7 @@ private:
     _CommandPtr m_detailDelete;
     _CommandPtr m_detailInsert;
 
-    bool m_bBusy = false; // a read or a store is running: the buttons wait
+    bool m_bBusy = false;        // a read or a store is running: the buttons wait
     DWORD m_nChosenFileKind = 1; // the file type (filter) of the last file chosen
     bool m_bOuterTransaction = false;
     bool m_bUnitTransaction = false;

@@ -44,8 +44,8 @@ void FillRevisionDocumentList(CListCtrl& list, const CObArray& documents, const 
         if (doc->RevNumber.CompareNoCase(revision) != 0)
             continue;
         rowFileNames.Add(doc->FileName);
-        const int row =
-            list.InsertItem(list.GetItemCount(), doc->DocumentType, CSysImageList::GetIconIndex(doc->FileName));
+        const int row = list.InsertItem(list.GetItemCount(), doc->DocumentType,
+                                        CSysImageList::GetIconIndex(doc->FileName));
         list.SetItemText(row, 1, doc->FileType);
         list.SetItemText(row, 2, doc->FileBulk);
         list.SetItemText(row, 3, doc->FileDate);
@@ -57,7 +57,7 @@ CString FetchRevisionDocument(CFtpConnection* connection, const CString& folder,
                               const CString& prefix, const CString& revision, DWORD findFlags) {
     // The stored name may name a subfolder of the revision's folder, nothing outside it.
     if (!vq::StaysBelowFolder(file)) {
-        AfxMessageBox("文档下载失败!");
+        AfxMessageBox("文档下载失败!\n" + FetchFailureText(file, vq::FetchFailure::LeavesFolder));
         return CString();
     }
     CFtpFileFind finder(connection, 1);

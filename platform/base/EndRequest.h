@@ -34,4 +34,22 @@ inline bool GivingBack() noexcept {
     return g_givingBack.load(std::memory_order_relaxed);
 }
 
+// How many stores (uploads) are under way on the windows' thread. Each takes back what it leaves
+// half done on the server when the program is asked to end; the windows' loop, which a store's
+// window runs while it waits, ends the program only once none is under way.
+inline std::atomic<int> g_storesInProgress{0};
+
+inline bool StoresInProgress() noexcept {
+    return g_storesInProgress.load(std::memory_order_relaxed) > 0;
+}
+
+// Marks a store as under way for as long as it lives.
+class StoreInProgress {
+public:
+    StoreInProgress() noexcept { g_storesInProgress.fetch_add(1, std::memory_order_relaxed); }
+    ~StoreInProgress() { g_storesInProgress.fetch_sub(1, std::memory_order_relaxed); }
+    StoreInProgress(const StoreInProgress&) = delete;
+    StoreInProgress& operator=(const StoreInProgress&) = delete;
+};
+
 } // namespace vq

@@ -182,14 +182,18 @@ BOOL CFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error) {
         if (!(openFlags & modeNoTruncate))
             flags |= O_TRUNC;
     }
-    int fd = ::open(path.c_str(), flags, 0666);
+    // Opened without waiting (a FIFO without a writer, or without a reader, would hold the open
+    // for ever); only a plain file is taken, and it is then used as every file is.
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY, 0666);
     int err = fd < 0 ? errno : 0;
     if (fd >= 0) {
         struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
             ::close(fd);
             fd = -1;
-            err = EISDIR;
+        } else {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         }
     }
     if (fd >= 0) {

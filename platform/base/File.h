@@ -202,6 +202,7 @@ enum class FetchFailure {
     ServerDiskFull,     // the server's disk is full (an upload)
     NameTooLong,        // a name longer than the server (or the local disk) keeps
     UnusableName,       // a name the file server cannot take (a character without a code page 936 form)
+    LeavesFolder,       // a stored name that would lead out of its folder ("../x", "/etc/x"): refused
     AccessDenied,       // the server refused access to the file ("550 Permission denied.")
     ServerBusy,         // the server takes no more sessions now ("421 Too many connections.")
     LoginRefused,       // the server no longer accepts the session's logon ("530 Not logged in.")

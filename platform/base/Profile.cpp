@@ -2,6 +2,7 @@
 
 #include "platform/base/File.h"
 #include "platform/base/Folders.h"
+#include "platform/base/InputFile.h"
 #include "platform/base/TextCodec.h"
 
 #include <cerrno>
@@ -82,46 +83,36 @@ void ParseAgain(Line& line) {
 
 struct ProfileFile {
     std::vector<Line> lines;
-    std::string eol = "\r\n"; // the line end for new lines
+    std::string eol = "\r\n";  // the line end for new lines
     std::string encodingFault; // why the bytes are not code page 936 text; empty when they are
 };
 
-bool ReadBytes(const std::string& path, std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    char buffer[8192];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.append(buffer, n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+// A profile file is read through the one reader of input files: never a FIFO or a folder, at most
+// this many bytes.
+constexpr std::size_t kMaxProfileBytes = std::size_t{4} << 20;
+
+vq::InputFile ReadProfileBytes(const std::string& path) {
+    return vq::ReadInputFile(CString(path), {kMaxProfileBytes, vq::InputText::Bytes});
 }
 
 ProfileFile Load(const std::string& bytes) {
     ProfileFile file;
     file.encodingFault = vq::Cp936TextFault(bytes);
-    std::size_t first = bytes.find('\n');
+    // Lines end at CR LF, LF or a CR alone; a new line takes the file's first line end.
+    std::size_t first = bytes.find_first_of("\r\n");
     if (first != std::string::npos)
-        file.eol = first > 0 && bytes[first - 1] == '\r' ? "\r\n" : "\n";
+        file.eol = bytes[first] == '\n' ? "\n" : bytes.compare(first, 2, "\r\n") == 0 ? "\r\n" : "\r";
     std::size_t pos = 0;
     while (pos < bytes.size()) {
-        std::size_t nl = bytes.find('\n', pos);
+        std::size_t end = bytes.find_first_of("\r\n", pos);
         Line line;
-        if (nl == std::string::npos) {
+        if (end == std::string::npos) {
             line.bytes = bytes.substr(pos);
             pos = bytes.size();
         } else {
-            std::size_t end = nl;
-            if (end > pos && bytes[end - 1] == '\r') {
-                --end;
-                line.eol = "\r\n";
-            } else {
-                line.eol = "\n";
-            }
             line.bytes = bytes.substr(pos, end - pos);
-            pos = nl + 1;
+            line.eol = bytes.compare(end, 2, "\r\n") == 0 ? "\r\n" : bytes.substr(end, 1);
+            pos = end + line.eol.size();
         }
         Parse(line);
         file.lines.push_back(std::move(line));
@@ -178,27 +169,22 @@ bool OlderThan(const timespec& stamp, const timespec& limit) {
     return stamp.tv_sec < limit.tv_sec || (stamp.tv_sec == limit.tv_sec && stamp.tv_nsec < limit.tv_nsec);
 }
 
-bool ReadAll(int fd, std::string& bytes) {
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0)
-            bytes.append(buffer, static_cast<std::size_t>(n));
-        else if (n == 0)
-            return true;
-        else if (errno != EINTR)
-            return false;
-    }
-}
-
-// The parse of a file as it is now, or nothing when it cannot be read.
-std::shared_ptr<const ProfileFile> ReadParsed(int fd, const std::string& path) {
+// The parse of a file as it is now, or nothing (with why, when given, saying why unless the file is
+// missing) when it cannot be read.
+std::shared_ptr<const ProfileFile> LoadParsed(const std::string& path, CString* why = nullptr) {
     struct stat before {};
-    if (::fstat(fd, &before) != 0)
-        return nullptr;
     {
         std::lock_guard<std::mutex> lock(Parsed().mutex);
         ++Parsed().counts.opens;
+    }
+    if (::stat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode)) {
+        // Missing, or no plain file: the reader says which.
+        if (why) {
+            const vq::InputFile file = ReadProfileBytes(path);
+            if (!file.Read() && !file.Missing())
+                *why = file.why;
+        }
+        return nullptr;
     }
     const FileIdentity identity(before);
     timespec now{};
@@ -212,11 +198,15 @@ std::shared_ptr<const ProfileFile> ReadParsed(int fd, const std::string& path) {
         if (kept != parsed.files.end() && kept->second.settled && kept->second.identity == identity)
             return kept->second.file;
     }
-    std::string bytes;
-    if (!ReadAll(fd, bytes))
+    vq::InputFile current = ReadProfileBytes(path);
+    if (!current.Read()) {
+        if (why && !current.Missing())
+            *why = current.why;
         return nullptr;
+    }
+    std::string bytes = std::move(current.text);
     struct stat after {};
-    const bool stable = ::fstat(fd, &after) == 0 && FileIdentity(after) == identity;
+    const bool stable = ::stat(path.c_str(), &after) == 0 && FileIdentity(after) == identity;
     std::lock_guard<std::mutex> lock(parsed.mutex);
     auto kept = parsed.files.find(path);
     std::shared_ptr<const ProfileFile> file;
@@ -226,8 +216,8 @@ std::shared_ptr<const ProfileFile> ReadParsed(int fd, const std::string& path) {
         file = std::make_shared<const ProfileFile>(Load(bytes));
         ++parsed.counts.parses;
     }
-    if (!S_ISREG(before.st_mode) || !stable) {
-        // Not a plain file, or written to while it was read: parsed anew next time.
+    if (!stable) {
+        // Written to while it was read: parsed anew next time.
         if (kept != parsed.files.end())
             parsed.files.erase(kept);
         return file;
@@ -235,15 +225,6 @@ std::shared_ptr<const ProfileFile> ReadParsed(int fd, const std::string& path) {
     if (parsed.files.size() >= 64 && kept == parsed.files.end())
         parsed.files.clear();
     parsed.files.insert_or_assign(path, ParsedFile{identity, settled, std::move(bytes), file});
-    return file;
-}
-
-std::shared_ptr<const ProfileFile> LoadParsed(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    std::shared_ptr<const ProfileFile> file = ReadParsed(fd, path);
-    ::close(fd);
     return file;
 }
 
@@ -397,6 +378,12 @@ CString ProfileEncodingFault(const CString& path) {
     return file ? CString(file->encodingFault) : CString();
 }
 
+CString ProfileReadFault(const CString& path) {
+    CString why;
+    LoadParsed(ProfilePath(path).str(), &why);
+    return why;
+}
+
 CString ReadProfileString(const CString& section, const CString& key, const CString& def,
                           const CString& path) {
     std::string value;
@@ -447,11 +434,11 @@ BOOL WritePrivateProfileString(LPCTSTR section, LPCTSTR key, LPCTSTR value, LPCT
     std::string file = vq::ProfilePath(path).str();
     ForgetParsed(file);
     ProfileFile pf;
-    std::string bytes;
-    if (ReadBytes(file, bytes))
-        pf = Load(bytes);
-    else if (::access(file.c_str(), F_OK) == 0)
-        return FALSE; // exists but cannot be read: never overwrite it
+    const vq::InputFile current = ReadProfileBytes(file);
+    if (current.Read())
+        pf = Load(current.text);
+    else if (!current.Missing())
+        return FALSE; // there but not read (no plain file, too large, unreadable): never replaced
     if (!pf.encodingFault.empty())
         return FALSE; // text of another encoding: lines of this one would make it two files in one
     struct stat st;

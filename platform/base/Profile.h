@@ -3,9 +3,9 @@
 // UTF-8 with surrounding blanks (and one pair of matching quotes) removed, and a write changes only
 // the line concerned: every other line, comment and line end stays byte for byte as it was. A new
 // line takes the line end the file already uses (CRLF for a new file). The file is created on the
-// first write when its folder exists. Each call reads the file as it is at that moment: a file is
-// kept parsed only while nothing has changed it (its inode, size and times, and its bytes while
-// its times are recent), so another program's edit is seen at once.
+// first write when its folder exists. Lines may end with CR LF, LF or a CR alone. Each call reads the file as
+// it is at that moment: a file is kept parsed only while nothing has changed it (its inode, size and times,
+// and its bytes while its times are recent), so another program's edit is seen at once.
 //
 // A path may be a native path or a backslash path (resolved with vq::NativePath); a bare file name
 // without any folder names a file in the Windows folder, as the framework does.
@@ -39,6 +39,10 @@ CString ReadProfileString(const CString& section, const CString& key, const CStr
 // sections and keys cannot be found as written and no line may be written into it; empty when it
 // is, and when it is missing or cannot be read.
 CString ProfileEncodingFault(const CString& path);
+// Why the file cannot be read at all (vq::ReadInputFile: a folder or a FIFO at its name, a file
+// that may not be read or is too large), naming it; empty when it can, and when it is missing (a
+// missing file gives every default). Such a file is never written either.
+CString ProfileReadFault(const CString& path);
 // WritePrivateProfileString with CString arguments.
 BOOL WriteProfileString(const CString& section, const CString& key, const CString& value,
                         const CString& path);

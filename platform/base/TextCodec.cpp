@@ -308,22 +308,38 @@ bool IsValidUtf8(std::string_view text) {
     return true;
 }
 
-std::string Cp936TextFault(std::string_view bytes) {
+TextSign TextSignOf(std::string_view bytes) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
-        return "它是UTF-8文本(以UTF-8的字节顺序标记开头)";
+        return TextSign::Utf8Bom;
     if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")
-        return "它是UTF-16文本(以UTF-16的字节顺序标记开头)";
+        return TextSign::Utf16Bom;
     if (bytes.find('\0') != std::string_view::npos)
-        return "它含有NUL字节(可能是UTF-16文本)";
+        return TextSign::NulBytes;
     if (!HasNonAscii(bytes) || !IsValidUtf8(bytes))
-        return std::string();
+        return TextSign::None;
     // Well-formed UTF-8 of two-byte characters only (accented Latin letters) is well-formed code
     // page 936 as well, and stays that; a character of three bytes or more (every Chinese one)
     // decides it.
     for (std::size_t pos = 0; pos < bytes.size();) {
         if (static_cast<unsigned char>(bytes[pos]) >= 0xE0)
-            return "它是UTF-8文本";
+            return TextSign::Utf8;
         pos += Utf8SequenceLength(bytes.substr(pos));
+    }
+    return TextSign::None;
+}
+
+std::string Cp936TextFault(std::string_view bytes) {
+    switch (TextSignOf(bytes)) {
+    case TextSign::Utf8Bom:
+        return "它是UTF-8文本(以UTF-8的字节顺序标记开头)";
+    case TextSign::Utf16Bom:
+        return "它是UTF-16文本(以UTF-16的字节顺序标记开头)";
+    case TextSign::NulBytes:
+        return "它含有NUL字节(可能是UTF-16文本)";
+    case TextSign::Utf8:
+        return "它是UTF-8文本";
+    case TextSign::None:
+        break;
     }
     return std::string();
 }

@@ -57,12 +57,16 @@ std::string Utf8ToGb18030(std::string_view utf8);
 // it, else 1. Text of either charset is cut between characters by stepping with it.
 std::size_t GbCharacterLength(std::string_view bytes, std::size_t pos);
 
-// Why the bytes of a file are not code page 936 text, in words for the person who saved it (in
-// Chinese); empty when they may well be. Certain: a UTF-8 or UTF-16 byte order mark, a NUL byte
-// (text of two bytes a character). Near certain: well-formed UTF-8 that holds a character of three
-// or four bytes, as every Chinese character is (code page 936 text almost never is well-formed
-// UTF-8). Text of ASCII only, or of two-byte UTF-8 characters only, is well-formed in both and
-// passes.
+// What the bytes of a file say of their encoding, as far as it can be told: a UTF-8 or UTF-16 byte
+// order mark, NUL bytes (text of two bytes a character), or well-formed UTF-8 that holds a
+// character of three or four bytes, as every Chinese character is (code page 936 text almost never
+// is well-formed UTF-8). None: text of ASCII only, or of two-byte UTF-8 characters only, is
+// well-formed in both, and code page 936 text.
+enum class TextSign { None, Utf8Bom, Utf16Bom, NulBytes, Utf8 };
+TextSign TextSignOf(std::string_view bytes);
+
+// Why the bytes of a file are not code page 936 text (TextSignOf), in words for the person who
+// saved it (in Chinese); empty when they may well be.
 std::string Cp936TextFault(std::string_view bytes);
 
 // Whether the byte can start a double-byte character of code page 936.

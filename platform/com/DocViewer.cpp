@@ -98,6 +98,19 @@ std::unique_ptr<DocumentViewer> CreateDocumentViewer(const CString& path) {
     return std::make_unique<ConfiguredViewer>(config);
 }
 
+CString DocumentViewerConfigFault() {
+    if (Factory())
+        return CString();
+    const CString config = DocumentViewerConfigPath();
+    if (config.IsEmpty())
+        return CString();
+    const CString unread = ProfileReadFault(config);
+    if (!unread.IsEmpty())
+        return unread;
+    const CString encoding = ProfileEncodingFault(config);
+    return encoding.IsEmpty() ? CString() : "文件 " + config + " 不是代码页936(GBK)文本: " + encoding + "。";
+}
+
 DocumentViewerFactory SetDocumentViewerFactory(DocumentViewerFactory factory) {
     DocumentViewerFactory old = std::move(Factory());
     Factory() = std::move(factory);

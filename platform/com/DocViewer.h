@@ -38,6 +38,9 @@ public:
 
 // Creates and runs the viewer object for showing the file; null when it is not installed.
 std::unique_ptr<DocumentViewer> CreateDocumentViewer(const CString& path);
+// Why the configuration cannot be read (a folder or a FIFO at its name, a file that may not be
+// read, one in another encoding), naming the file; empty when it can, and when it is missing.
+CString DocumentViewerConfigFault();
 
 // Tests put their own viewer in place: the factory replaces the default object's creation (an
 // empty factory puts the default back). Returns the factory it replaces.

@@ -1,6 +1,7 @@
 #include "platform/com/DrawingViewer.h"
 
 #include "platform/base/File.h"
+#include "platform/base/InputFile.h"
 
 #include "platform/base/Folders.h"
 #include "platform/ui/DataExchange.h"
@@ -173,14 +174,13 @@ bool KindOf(const std::string& name, MarkupKind& kind) {
     return false;
 }
 
+// A markup file: never a FIFO or a folder, and far below this size.
+constexpr std::size_t kMaxMarkupBytes = std::size_t{64} << 20;
+
 bool ReadFileBytes(const CString& path, std::string& bytes) {
-    std::ifstream in(NativePath(path).c_str(), std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    bytes = all.str();
-    return !in.bad();
+    InputFile file = ReadInputFile(NativePath(path), {kMaxMarkupBytes, InputText::Bytes});
+    bytes = std::move(file.text);
+    return file.Read();
 }
 
 bool ParseMarkup(const std::string& content, MarkupDocument& document) {
@@ -283,9 +283,11 @@ bool ReadMarkupFile(const CString& path, MarkupDocument& document) {
 }
 
 bool IsMarkupFile(const CString& path) {
-    std::ifstream in(NativePath(path).c_str(), std::ios::binary);
-    std::string first;
-    return in && std::getline(in, first) && (first == kMagic || first == std::string(kMagic) + "\r");
+    const std::size_t magic = std::char_traits<char>::length(kMagic);
+    const InputFile head = ReadInputFileHead(NativePath(path), magic + 2);
+    return head.Read() && head.text.compare(0, magic, kMagic) == 0 &&
+           (head.text.size() == magic || head.text[magic] == '\n' ||
+            head.text.compare(magic, 2, "\r\n") == 0);
 }
 
 } // namespace vq

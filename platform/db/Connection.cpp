@@ -1,5 +1,7 @@
 #include "platform/db/Connection.h"
 
+#include "platform/base/InputFile.h"
+#include "platform/base/TextCodec.h"
 #include "platform/db/OdbcStatement.h"
 #include "platform/db/PreparedStatement.h"
 #include "platform/db/Recordset.h"
@@ -10,6 +12,7 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -140,10 +143,13 @@ std::string MapAccessText(const std::vector<Attribute>& attrs, const std::string
         return original;
     const Attribute* dbq = FindAttribute(attrs, "DBQ");
     std::string path = dbq ? dbq->value : std::string();
-    char header[16] = {};
-    std::ifstream file(path, std::ios::binary);
-    file.read(header, sizeof header);
-    bool sqlite = file.gcount() == 16 && std::memcmp(header, "SQLite format 3", 16) == 0;
+    // What stands at the name is looked at before a driver opens it: a FIFO would hold the
+    // driver's open for ever.
+    const vq::InputFile head = vq::ReadInputFileHead(CString(path), 16);
+    if (!head.Read() && !head.Missing())
+        throw vq::db::RefusedBeforeOpening(head.why);
+    const std::string& header = head.text;
+    bool sqlite = header.size() == 16 && header.compare(0, 16, std::string("SQLite format 3\0", 16)) == 0;
     // The configuration is only read: the file is opened read-only and never created, so that it
     // can lie in a folder the user cannot write to and keeps its journal mode.
     if (sqlite)
@@ -151,9 +157,12 @@ std::string MapAccessText(const std::vector<Attribute>& attrs, const std::string
                ";Database=" + OdbcConnectionValue(CString("file:" + path + "?mode=ro")).str() + ";NoCreat=1;";
     // An Access file starts with its format name at byte 4; anything else would only get a
     // driver error without a description.
-    bool access = file.gcount() == 16 && std::memcmp(header + 4, "Standard ", 9) == 0;
+    bool access = header.size() == 16 && header.compare(4, 9, "Standard ") == 0;
     if (!access)
-        throw _com_error(E_FAIL, CString("file is not a database: " + path), "HY000");
+        throw vq::db::RefusedBeforeOpening(
+            CString("文件 " + path +
+                    (header.empty() ? " 是空的，不是数据库。"
+                                    : " 不是数据库(既不是SQLite数据库，也不是Access数据库)。")));
     return "DRIVER=" + DriverLibrary("libmdbodbc.so", "MDBTools") + ";DBQ=" + path + ";";
 }
 
@@ -245,6 +254,172 @@ std::string WithUtf8Session(const std::vector<Attribute>& attrs) {
     return out + "ConnSettings=" + braced + "}";
 }
 
+// The ODBC files the driver manager reads as a connection opens: the user's odbc.ini ($ODBCINI,
+// else ~/.odbc.ini) and the system's odbc.ini and odbcinst.ini ($ODBCSYSINI, else /etc; the
+// latter's name may be given by $ODBCINSTINI).
+std::vector<std::string> OdbcFiles() {
+    std::vector<std::string> files;
+    const char* user = std::getenv("ODBCINI");
+    const char* home = std::getenv("HOME");
+    if (user && *user)
+        files.emplace_back(user);
+    else if (home && *home)
+        files.push_back(std::string(home) + "/.odbc.ini");
+    const char* system = std::getenv("ODBCSYSINI");
+    const std::string folder = system && *system ? system : "/etc";
+    files.push_back(folder + "/odbc.ini");
+    const char* inst = std::getenv("ODBCINSTINI");
+    if (inst && *inst)
+        files.push_back(inst[0] == '/' ? std::string(inst) : folder + "/" + inst);
+    else
+        files.push_back(folder + "/odbcinst.ini");
+    return files;
+}
+
+// Each ODBC file that is there must be one the driver manager reads as it is meant: a plain file
+// (it would wait for ever on a FIFO, and take a folder or an unreadable file for no file at all),
+// of a sensible size, of one byte a character, whose lines end with LF or CR LF (it reads a file
+// with CR-only line ends, or one that begins with a byte order mark, as other sections than the
+// file shows).
+void CheckOdbcFiles() {
+    constexpr std::size_t kMaxOdbcFileBytes = std::size_t{1} << 20;
+    for (const std::string& file : OdbcFiles()) {
+        const vq::InputFile read =
+            vq::ReadInputFile(CString(file), {kMaxOdbcFileBytes, vq::InputText::Bytes});
+        if (read.Missing())
+            continue;
+        if (!read.Read())
+            throw vq::db::RefusedBeforeOpening("ODBC的配置文件不能读取: " + read.why);
+        const std::string& text = read.text;
+        const vq::TextSign sign = vq::TextSignOf(text);
+        CString why;
+        if (sign == vq::TextSign::Utf16Bom || sign == vq::TextSign::NulBytes)
+            why = "不是文本文件: " + CString(vq::Cp936TextFault(text));
+        else if (sign == vq::TextSign::Utf8Bom)
+            why = "以UTF-8的字节顺序标记开头，ODBC的驱动程序管理器读不出它的第一个数据源";
+        for (std::size_t cr = text.find('\r'); why.IsEmpty() && cr != std::string::npos;
+             cr = text.find('\r', cr + 1))
+            if (cr + 1 == text.size() || text[cr + 1] != '\n')
+                why = "有以CR(回车)结束的行，ODBC的驱动程序管理器只读以LF或CR LF结束的行";
+        if (!why.IsEmpty())
+            throw vq::db::RefusedBeforeOpening(CString("ODBC的配置文件 " + file + " ") + why + "。");
+    }
+}
+
+// Whether the ODBC files hold a data source of this name (or a default one, which the driver
+// manager takes for a name it does not know): a section of that name in the user's or the
+// system's odbc.ini, found as the driver manager finds it, without regard to case. Read here, not
+// through the driver manager, which makes a user's odbc.ini it does not find.
+bool DataSourceListed(const std::string& wanted) {
+    const std::vector<std::string> files = OdbcFiles();
+    for (std::size_t i = 0; i < 2 && i < files.size(); ++i) {
+        const vq::InputFile read =
+            vq::ReadInputFile(CString(files[i]), {std::size_t{1} << 20, vq::InputText::Bytes});
+        for (const std::string& line : vq::SplitLines(read.text)) {
+            const std::string trimmed = TrimText(line);
+            if (trimmed.size() < 2 || trimmed.front() != '[' || trimmed.back() != ']')
+                continue;
+            const std::string name = Lower(TrimText(trimmed.substr(1, trimmed.size() - 2)));
+            if (name == Lower(wanted) || name == "default")
+                return true;
+        }
+    }
+    return false;
+}
+
+// The data source a "DSN=name;..." text names is one the driver manager can open: its name fits
+// ODBC's limit of 32 characters and the ODBC files hold it. Otherwise the driver manager's own
+// words (in English) would be all the person learns.
+void CheckDataSource(const std::vector<Attribute>& attrs) {
+    const Attribute* dsn = FindAttribute(attrs, "DSN");
+    if (!dsn || dsn->value.empty() || FindAttribute(attrs, "DRIVER"))
+        return;
+    constexpr std::size_t kMaxDataSourceName = 32; // SQL_MAX_DSN_LENGTH
+    if (dsn->value.size() > kMaxDataSourceName)
+        throw vq::db::RefusedBeforeOpening(
+            CString("数据源名称 " + dsn->value + " 太长: ODBC的数据源名称最多32个字符。"));
+    if (!DataSourceListed(dsn->value)) {
+        const std::vector<std::string> files = OdbcFiles();
+        throw vq::db::RefusedBeforeOpening(CString("ODBC的配置文件 " + files[0] + " 和 " + files[1] +
+                                                   " 中都没有数据源 " + dsn->value + "。"));
+    }
+}
+
+// The path of a file as the path part of an SQLite URI.
+std::string UriPath(const std::string& path) {
+    std::string out;
+    for (char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Whether the SQLite database file holds the table: 1 yes, 0 no, -1 when it cannot be told. The
+// file is read as it stands (immutable: no lock, no journal, nothing written beside it).
+int SqliteFileHoldsTable(const std::string& path, const std::string& table) {
+    sqlite3* db = nullptr;
+    const std::string uri = "file:" + UriPath(path) + "?immutable=1";
+    int found = -1;
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(
+                db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE", -1,
+                &statement, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(statement, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+            const int step = sqlite3_step(statement);
+            found = step == SQLITE_ROW ? 1 : step == SQLITE_DONE ? 0 : -1;
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    // Tables made since the last checkpoint stand in the write-ahead log only.
+    if (found == 0) {
+        struct stat log {};
+        if (::stat((path + "-wal").c_str(), &log) == 0 && log.st_size > 0)
+            found = -1;
+    }
+    return found;
+}
+
+// A SQLite data source's file is the database asked for (it holds the table) before the driver
+// opens it: the driver, and the journal mode set after it, would otherwise write to any file.
+void CheckSqliteDatabase(const std::vector<Attribute>& attrs, const std::string& table) {
+    const Attribute* dsn = FindAttribute(attrs, "DSN");
+    std::string path;
+    if (const Attribute* database = FindAttribute(attrs, "DATABASE")) {
+        path = database->value;
+    } else if (dsn) {
+        char value[4096] = {};
+        const int length =
+            SQLGetPrivateProfileString(dsn->value.c_str(), "Database", "", value, sizeof value, "odbc.ini");
+        if (length > 0)
+            path.assign(value, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof value - 1));
+    }
+    if (path.empty() || path.rfind("file:", 0) == 0 || path == ":memory:")
+        return;
+    const std::string file =
+        (dsn ? "数据源 " + dsn->value + " 的数据库文件 " : std::string("数据库文件 ")) + path;
+    const vq::InputFile head = vq::ReadInputFileHead(CString(path), 16);
+    if (head.Missing())
+        throw vq::db::RefusedBeforeOpening(CString(file + " 不存在。"));
+    if (!head.Read())
+        throw vq::db::RefusedBeforeOpening(CString((dsn ? "数据源 " + dsn->value + " 的数据库文件不能读取: "
+                                                        : std::string("数据库文件不能读取: "))) +
+                                           head.why);
+    if (head.text.empty())
+        throw vq::db::RefusedBeforeOpening(CString(file + " 是空的，不是数据库。"));
+    if (head.text.compare(0, 16, std::string("SQLite format 3\0", 16)) != 0)
+        throw vq::db::RefusedBeforeOpening(CString(file + " 不是SQLite数据库。"));
+    if (SqliteFileHoldsTable(path, table) == 0)
+        throw vq::db::RefusedBeforeOpening(CString(file + " 不是产品数据库: 其中没有表 " + table + "。"));
+}
+
 // Keeps the ODBC drivers that are loaded now loaded for the life of the process. The driver
 // manager unloads a driver with its last connection, and every entry call opens and closes its
 // connections, so each call would load the driver and its libraries anew.
@@ -291,8 +466,8 @@ int RegisterFunctions(sqlite3* db, char**, const sqlite3_api_routines*) {
     int rc = sqlite3_create_function_v2(db, "vq_fold_case", 1, flags, nullptr, TextFunction<vq::FoldCase>,
                                         nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
-        rc = sqlite3_create_function_v2(db, "vq_folder_key", 1, flags, nullptr, TextFunction<vq::FolderNameKey>,
-                                        nullptr, nullptr, nullptr);
+        rc = sqlite3_create_function_v2(db, "vq_folder_key", 1, flags, nullptr,
+                                        TextFunction<vq::FolderNameKey>, nullptr, nullptr, nullptr);
     return rc == SQLITE_OK ? vq::db::InstallSqliteWriteWatch(db) : rc;
 }
 
@@ -361,15 +536,20 @@ void _Connection::Open(const CString& connectionText, const CString& user, const
         throw _com_error(adErrObjectOpen, "Operation is not allowed when the object is open.");
     std::string text = connectionText.str();
     auto attrs = ParseConnectionText(text);
+    CheckOdbcFiles();
     const std::string original = text;
     text = MapAccessText(attrs, text);
     const bool configFile = text != original;
+    if (!configFile)
+        CheckDataSource(attrs);
     // A SQLite data source whose file is missing is an error, not a new empty database. A busy
     // file is waited for by the driver, which tries a refused write again until its Timeout has
     // passed: SQLite's own wait (busy_timeout) is switched off below, since the driver would wait
     // it again on every try, and the driver waits the lock wait, unless the connection text names
     // a Timeout of its own.
     const bool sqliteSource = !configFile && DataSourceDriver(attrs).find("sqlite") != std::string::npos;
+    if (sqliteSource && !m_requiredTable.IsEmpty())
+        CheckSqliteDatabase(attrs, m_requiredTable.str());
     if (!configFile && IsPostgresqlDriver(attrs))
         text = WithUtf8Session(attrs);
     if (sqliteSource) {

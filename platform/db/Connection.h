@@ -117,6 +117,11 @@ public:
     // Timeout its connection text names); setting it later changes nothing there.
     void SetLockWait(long milliseconds);
     long GetLockWait() const { return m_lockWait; }
+    // The table that the database must hold: a data source whose SQLite file lacks it (the
+    // configuration database, an empty file, another program's database) is refused before its
+    // driver opens it (vq::db::RefusedBeforeOpening), so that nothing is written to it; its
+    // journal mode stays as it was. Other engines write nothing as they open. Empty: no table.
+    void SetRequiredTable(const CString& table) { m_requiredTable = table; }
     // Runs report at once when no transaction is open on this connection, else keeps it until
     // the transaction has ended (committed, rolled back, or ended by Close) and runs the kept
     // reports then, in order. Messages about a failure inside a transaction wait so: a message
@@ -165,7 +170,8 @@ private:
     bool m_lost = false; // closed by a Reopen that failed
     unsigned long long m_uses = 0;
     std::string m_pendingLock; // PostgreSQL: the lock asked with the next statement
-    long m_lockWait = 15000; // milliseconds
+    long m_lockWait = 15000;   // milliseconds
+    CString m_requiredTable;
     std::vector<std::function<void()>> m_afterTransaction;
     // The statements prepared on this connection, freed before it closes.
     std::vector<std::weak_ptr<vq::db::PreparedStatement>> m_prepared;

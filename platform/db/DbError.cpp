@@ -35,3 +35,16 @@ _com_error vq::db::LostConnectionError() {
     return _com_error(adErrNoConnection,
                       "The connection to the database was lost and could not be opened again.", "08003");
 }
+
+namespace {
+// The state of a refusal of this layer's own; no driver or server gives it.
+constexpr const char* kRefusedState = "VQ000";
+} // namespace
+
+_com_error vq::db::RefusedBeforeOpening(const CString& why) {
+    return _com_error(E_FAIL, why, kRefusedState);
+}
+
+bool vq::db::IsRefusedBeforeOpening(const _com_error& e) {
+    return e.Source() == kRefusedState;
+}

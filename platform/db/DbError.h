@@ -54,4 +54,10 @@ namespace vq::db {
 // connection exception (SQLSTATE 08003, the connection does not exist), as a statement on the
 // lost session itself fails.
 _com_error LostConnectionError();
+// The error of a connection refused before its driver was asked: a FIFO or a folder where an ODBC
+// file or a database file should be, a data source the ODBC files do not hold or whose name is too
+// long, a database file that is not the database asked for. Its description names the file or the
+// data source and the cause, in the users' words, and says all there is to say.
+_com_error RefusedBeforeOpening(const CString& why);
+bool IsRefusedBeforeOpening(const _com_error& e);
 } // namespace vq::db

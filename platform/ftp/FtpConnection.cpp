@@ -1,5 +1,6 @@
 #include "platform/ftp/FtpConnection.h"
 #include "platform/base/EndRequest.h"
+#include "platform/base/InputFile.h"
 #include "platform/base/Folders.h"
 #include "platform/base/TextCodec.h"
 #include "platform/ftp/InternetException.h"
@@ -941,8 +942,11 @@ struct RequestWatch {
 
 int WatchRequest(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* watch = static_cast<RequestWatch*>(user);
-    if (watch->stopped)
+    // The program asked to end stops waiting for the answer at once, as a transfer does.
+    if (watch->stopped || vq::EndRequested()) {
+        watch->stopped = true;
         return 1;
+    }
     if (!watch->display)
         return 0;
     const double seconds =
@@ -1015,11 +1019,27 @@ void CFtpConnection::Fail(const CString& text, vq::FetchFailure kind) {
     m_lastFailure = kind;
 }
 
+namespace {
+// Why a local file could not be written, on a line of its own: a folder that is not there (the
+// temporary folder named by TMPDIR, say) or may not be written to. Empty for a full disk, which
+// the text before says.
+CString LocalWriteCause(int error, const CString& local) {
+    const CString folder = local.Left(std::max(local.ReverseFind('/'), 0));
+    if (error == ENOENT || error == ENOTDIR)
+        return "\n文件夹 " + folder + " 不存在。";
+    if (error == EACCES || error == EPERM || error == EROFS)
+        return "\n没有写入文件夹 " + folder + " 的权限。";
+    if (error == 0 || vq::IsDiskFullError(error))
+        return CString();
+    return "\n" + CString(std::strerror(error));
+}
+} // namespace
+
 void CFtpConnection::FailLocalWrite(int error, const CString& local) {
     if (error == ENAMETOOLONG)
         Fail("本地文件名太长: " + local, vq::FetchFailure::NameTooLong);
     else
-        Fail("不能写入本地文件: " + local,
+        Fail("不能写入本地文件: " + local + LocalWriteCause(error, local),
              vq::IsDiskFullError(error) ? vq::FetchFailure::LocalDiskFull : vq::FetchFailure::Other);
 }
 
@@ -1212,6 +1232,13 @@ bool CFtpConnection::RunCommands(const std::vector<std::string>& commands, long 
     std::string root;
     if (!WirePath("/", root))
         return false;
+    // Commands made while the program is ending take back what a call leaves half done (a staged
+    // file, a name moved aside): they go only to a server that answers at once, and the end waits
+    // for them as for every give-back.
+    if (timeoutMs <= 0 && vq::EndRequested()) {
+        vq::BeginGivingBack();
+        timeoutMs = kEndRemovalTimeoutMs;
+    }
     Prepare(m_impl->curl, m_impl->errorBuffer, &m_impl->responses, m_strUser, m_strPassword, m_bPassive,
             m_nStallTimeout, &m_impl->replyOnClose);
     if (m_impl->quote) {
@@ -1385,6 +1412,8 @@ BOOL CFtpConnection::GetFile(LPCTSTR remoteFile, LPCTSTR localFile, BOOL failIfE
 BOOL CFtpConnection::PutFile(LPCTSTR localFile, LPCTSTR remoteFile, DWORD flags, DWORD_PTR /*context*/) {
     if (!m_impl || !m_impl->curl || !remoteFile || !*remoteFile || !localFile || !*localFile || !Idle())
         return FALSE;
+    // Whatever ends the store (the person, a signal), it ends here, with what it sent taken back.
+    const vq::StoreInProgress inProgress;
     CString remote = FullPath(remoteFile);
     if (remote == "/") {
         Fail("没有指定要存的文件。");
@@ -1402,6 +1431,12 @@ BOOL CFtpConnection::PutFile(LPCTSTR localFile, LPCTSTR remoteFile, DWORD flags,
         return FALSE;
     CString local = NativeLocalPath(localFile);
     m_lastFailure = vq::FetchFailure::Other;
+    // What stands at the name is looked at first: opening a FIFO would wait for its writer.
+    const vq::InputFile head = vq::ReadInputFileHead(local, 0);
+    if (!head.Read()) {
+        Fail("不能读取本地文件: " + head.why);
+        return FALSE;
+    }
     FILE* in = std::fopen(local.c_str(), "rb");
     if (!in) {
         Fail("不能读取本地文件: " + local);
@@ -1443,18 +1478,33 @@ BOOL CFtpConnection::PutFile(LPCTSTR localFile, LPCTSTR remoteFile, DWORD flags,
     m_impl->replyOnClose.armed = false;
     std::fclose(in);
     // Takes the temporary file back when the server still answers; the failure reported stays the
-    // one that stopped the upload.
-    const auto removeTemp = [this, &temp](long timeoutMs = 0) {
+    // one that stopped the upload. When the program is ending, only from a server that answers at
+    // once, and as a give-back that the end waits for (EndRequest.h).
+    const auto removeTemp = [this, &temp] {
         const CString error = m_strLastError;
         const vq::FetchFailure kind = m_lastFailure;
-        RunCommands({"DELE " + temp}, timeoutMs);
+        const bool ending = vq::EndRequested();
+        if (ending)
+            vq::BeginGivingBack();
+        const bool removed = RunCommands({"DELE " + temp}, ending ? kEndRemovalTimeoutMs : 0);
+        Fail(error, kind);
+        return removed;
+    };
+    // A rename stopped before its answer (by the person, or the program's end) may have been
+    // carried out or not: the upload is taken back under whichever name it has now. Only when the
+    // server says that the temporary name is gone (550) has it renamed the file.
+    const auto takeBackRenamed = [this, &temp, &target, &removeTemp] {
+        if (removeTemp() || ReplyCode(LastErrorReply(m_impl->responses).str()) != 550)
+            return;
+        const CString error = m_strLastError;
+        const vq::FetchFailure kind = m_lastFailure;
+        RunCommands({"DELE " + target}, vq::EndRequested() ? kEndRemovalTimeoutMs : 0);
         Fail(error, kind);
     };
     if (watch->stopped) {
-        // What arrived is taken back; when the program is ending, only from a server that answers
-        // at once (the end comes within two seconds of its signal, whatever is still waited for).
+        // What arrived is taken back.
         Fail("文件传输已取消。", vq::FetchFailure::Cancelled);
-        removeTemp(vq::EndRequested() ? kEndRemovalTimeoutMs : 0);
+        removeTemp();
         return FALSE;
     }
     if (code != CURLE_OK) {
@@ -1471,15 +1521,28 @@ BOOL CFtpConnection::PutFile(LPCTSTR localFile, LPCTSTR remoteFile, DWORD flags,
         m_lastFailure = vq::FetchFailure::None;
         return TRUE;
     }
+    if (m_lastFailure == vq::FetchFailure::Cancelled) {
+        takeBackRenamed();
+        return FALSE;
+    }
     // Some servers refuse to rename onto an existing file: the old copy goes first then. Should
-    // the rename still fail, the new content stays under its temporary name rather than go too.
+    // the rename still fail, the new content stays under its temporary name rather than go too,
+    // unless the rename was stopped (the store is then taken back whole).
     const CString renameError = m_strLastError;
     const vq::FetchFailure renameFailure = m_lastFailure;
     if (RunCommands({"DELE " + target})) {
-        if (!RunCommands({"RNFR " + temp, "RNTO " + target}))
+        if (!RunCommands({"RNFR " + temp, "RNTO " + target})) {
+            if (m_lastFailure == vq::FetchFailure::Cancelled)
+                takeBackRenamed();
             return FALSE;
+        }
         m_lastFailure = vq::FetchFailure::None;
         return TRUE;
+    }
+    if (m_lastFailure == vq::FetchFailure::Cancelled) {
+        // Stopped while the old copy was being removed: the new one goes.
+        removeTemp();
+        return FALSE;
     }
     // No older copy was in the way: the rename's own failure is the one to report (a name that
     // is too long for the server, say).

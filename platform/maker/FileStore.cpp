@@ -92,8 +92,8 @@ int CVQSaveFileToDB::PushFileToDB(CString sql, CString localFile, CString column
         command->PutCommandText("UPDATE " + table + " SET " + column + " = ?, DocSaved = '1' WHERE " +
                                 sql.Mid(where + 7));
         command->PutCommandType(adCmdText);
-        command->GetParameters()->Append(command->CreateParameter(column, adLongVarBinary, adParamInput,
-                                                                  static_cast<long>(bytes.size()), _variant_t(bytes)));
+        command->GetParameters()->Append(command->CreateParameter(
+            column, adLongVarBinary, adParamInput, static_cast<long>(bytes.size()), _variant_t(bytes)));
         long affected = 0;
         command->Execute(&affected, nullptr, adCmdText);
         if (affected == 0)
@@ -147,7 +147,7 @@ CString CVQSaveFileToDB::PopFileFromDB(CString sql, CString targetFile, CString 
     if (targetFile.IsEmpty()) {
         const CString name = fileName.IsEmpty() ? fileId : fileName;
         if (!vq::StaysBelowFolder(name)) {
-            m_lastFailure = vq::FetchFailure::Other;
+            m_lastFailure = vq::FetchFailure::LeavesFolder;
             return CString();
         }
         targetFile = vq::WorkingFolder() + name;
@@ -276,8 +276,11 @@ int CVQTWSaveFileToFTP::PutVQPDMFileToFTP(CString localFile, CString storedName)
 }
 
 int CVQTWSaveFileToFTP::GetVQPDMFileFromFTP(CString storedName, CString localFile) {
+    m_lastFailure = vq::FetchFailure::LeavesFolder;
+    if (!vq::StaysBelowFolder(storedName))
+        return 0;
     m_lastFailure = vq::FetchFailure::Other;
-    if (!vq::StaysBelowFolder(storedName) || (!m_pFtp && !InitVQPDMFTP()))
+    if (!m_pFtp && !InitVQPDMFTP())
         return 0;
     // Not on the server only when no folder has it; any other failure says more.
     m_lastFailure = vq::FetchFailure::NotOnServer;

@@ -1,10 +1,14 @@
 #include "platform/maker/TableFile.h"
 
 #include "platform/base/File.h"
+#include "platform/base/Folders.h"
+#include "platform/base/InputFile.h"
 
 namespace {
 
 constexpr const char* kSignature = "VQTBL 1";
+// A table file is a drawing's bill of materials: far below this.
+constexpr std::size_t kMaxTableBytes = std::size_t{256} << 20;
 
 CString Unescape(const CString& text) {
     const std::string& s = text.str();
@@ -119,8 +123,11 @@ bool CVQReadTblTool::Parse() {
     m_arrDetailIDs.RemoveAll();
     m_arrDetailNames.RemoveAll();
 
-    CStdioFile file;
-    if (m_strTblFile.IsEmpty() || !file.Open(m_strTblFile, CFile::modeRead))
+    // Read whole through the one reader of input files (never a FIFO, at most kMaxTableBytes); the
+    // lines end at CR LF, LF or a CR alone.
+    const vq::InputFile file =
+        vq::ReadInputFile(vq::NativePath(m_strTblFile), {kMaxTableBytes, vq::InputText::Cp936OrUtf8});
+    if (m_strTblFile.IsEmpty() || !file.Read())
         return false;
     enum class Area { None, Title, Detail };
     Area area = Area::None;
@@ -129,9 +136,8 @@ bool CVQReadTblTool::Parse() {
     CString line;
     CStringArray fields;
     bool ok = true;
-    while (file.ReadString(line)) {
-        if (!line.IsEmpty() && line[line.GetLength() - 1] == '\r')
-            line = line.Left(line.GetLength() - 1);
+    for (const std::string& text : vq::SplitLines(file.text)) {
+        line = CString(text);
         if (!signature) {
             if (line.IsEmpty())
                 continue;
@@ -188,7 +194,6 @@ bool CVQReadTblTool::Parse() {
         if (!ok)
             break;
     }
-    file.Close();
     return ok && signature;
 }
 

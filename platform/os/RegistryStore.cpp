@@ -2,14 +2,16 @@
 
 #include "platform/base/File.h"
 #include "platform/base/Folders.h"
+#include "platform/base/InputFile.h"
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -140,49 +142,83 @@ std::filesystem::path RootFile(int root) {
     return std::filesystem::path(folder.str()) / (std::string(kRootNames[root]) + ".reg");
 }
 
-KeyMap Load(int root) {
-    KeyMap keys;
+// A store file is small (a few keys of a few programs): a larger one is none.
+constexpr std::size_t kMaxStoreBytes = std::size_t{16} << 20;
+constexpr const char* kStoreHeader = "VQREG 1";
+
+// A value's kind as written: decimal digits within a DWORD.
+bool ParseKind(const std::string& text, DWORD& kind) {
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const unsigned long long v = std::stoull(text);
+    if (v > 0xFFFFFFFFull)
+        return false;
+    kind = static_cast<DWORD>(v);
+    return true;
+}
+
+// Says once per file and fault, on standard error, why a store file is neither read nor written:
+// the registry's callers show nothing (they only learn a result code).
+void SayOnce(const CString& why) {
+    static std::set<std::string> said;
+    if (said.insert(why.str()).second)
+        std::fprintf(stderr, "vqdesigntask: %s 其中的注册表项既不读取，也不会改写。\n", why.c_str());
+}
+
+// The keys of one root, as its file holds them (none when there is no file). Anything but a file
+// of this layout read whole (a FIFO or a folder at its name, a file that may not be read or is too
+// large, a line that is not the store's) gives ERROR_CANTREAD or ERROR_REGISTRY_CORRUPT: the file
+// is then never written either, so that no value of it is lost by a change of another.
+LONG Load(int root, KeyMap& keys) {
+    keys.clear();
     keys[""] = Key{};
     const std::filesystem::path file = RootFile(root);
-    std::ifstream in;
-    if (!file.empty())
-        in.open(file, std::ios::binary);
-    if (!in)
-        return keys;
-    std::string line;
+    if (file.empty())
+        return ERROR_SUCCESS;
+    const vq::InputFile read =
+        vq::ReadInputFile(CString(file.string()), {kMaxStoreBytes, vq::InputText::Bytes});
+    if (read.Missing())
+        return ERROR_SUCCESS;
+    if (!read.Read()) {
+        SayOnce(read.why);
+        return ERROR_CANTREAD;
+    }
+    const std::vector<std::string> lines = vq::SplitLines(read.text);
     Key* current = &keys[""];
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        std::istringstream fields(line);
-        std::string tag;
-        fields >> tag;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::istringstream fields(lines[i]);
+        std::string tag, first, second, third, rest;
+        fields >> tag >> first >> second >> third >> rest;
         std::vector<BYTE> bytes;
-        if (tag == "K") {
-            std::string hex;
-            fields >> hex;
-            if (!Unhex(hex, bytes))
-                continue;
-            const std::string path(bytes.begin(), bytes.end());
-            Key& key = keys[Lower(path)];
-            key.path = path;
-            current = &key;
-        } else if (tag == "V") {
-            std::string nameHex, dataHex;
-            DWORD kind = 0;
-            if (!(fields >> nameHex >> kind >> dataHex))
-                continue;
-            if (!Unhex(nameHex, bytes))
-                continue;
+        bool ok = false;
+        if (i == 0) {
+            ok = lines[i] == kStoreHeader;
+        } else if (tag == "K" && second.empty()) {
+            ok = Unhex(first, bytes);
+            if (ok) {
+                const std::string path(bytes.begin(), bytes.end());
+                Key& key = keys[Lower(path)];
+                key.path = path;
+                current = &key;
+            }
+        } else if (tag == "V" && rest.empty()) {
             Value value;
-            value.name.assign(bytes.begin(), bytes.end());
-            value.kind = kind;
-            if (!Unhex(dataHex, value.data))
-                continue;
-            current->values.push_back(std::move(value));
+            ok = Unhex(first, bytes) && ParseKind(second, value.kind) && Unhex(third, value.data);
+            if (ok) {
+                value.name.assign(bytes.begin(), bytes.end());
+                current->values.push_back(std::move(value));
+            }
+        }
+        if (!ok) {
+            CString why;
+            why.Format("注册表文件 %s 的第 %zu 行不是注册表项。", file.string().c_str(), i + 1);
+            SayOnce(why);
+            keys.clear();
+            keys[""] = Key{};
+            return ERROR_REGISTRY_CORRUPT;
         }
     }
-    return keys;
+    return ERROR_SUCCESS;
 }
 
 bool Save(int root, const KeyMap& keys) {
@@ -261,7 +297,9 @@ LONG RegCreateKeyEx(HKEY parent, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM acce
     Handle base;
     if (!Resolve(parent, base))
         return ERROR_INVALID_HANDLE;
-    KeyMap keys = Load(base.root);
+    KeyMap keys;
+    if (const LONG loaded = Load(base.root, keys))
+        return loaded;
     if (!keys.count(base.path))
         return ERROR_KEY_DELETED;
     const std::vector<std::string> parts = Split(subKey);
@@ -294,7 +332,9 @@ LONG RegOpenKeyEx(HKEY parent, LPCSTR subKey, DWORD, REGSAM access, PHKEY result
     Handle base;
     if (!Resolve(parent, base))
         return ERROR_INVALID_HANDLE;
-    const KeyMap keys = Load(base.root);
+    KeyMap keys;
+    if (const LONG loaded = Load(base.root, keys))
+        return loaded;
     if (!keys.count(base.path))
         return ERROR_KEY_DELETED;
     const std::string path = Lower(Join(base.path, Split(subKey)));
@@ -321,7 +361,9 @@ LONG RegQueryValueEx(HKEY key, LPCSTR name, LPDWORD, LPDWORD kind, LPBYTE data, 
         return ERROR_ACCESS_DENIED;
     if (data && !size)
         return ERROR_INVALID_PARAMETER;
-    KeyMap keys = Load(handle.root);
+    KeyMap keys;
+    if (const LONG loaded = Load(handle.root, keys))
+        return loaded;
     auto it = keys.find(handle.path);
     if (it == keys.end())
         return ERROR_KEY_DELETED;
@@ -353,7 +395,9 @@ LONG RegSetValueEx(HKEY key, LPCSTR name, DWORD, DWORD kind, const BYTE* data, D
         return ERROR_INVALID_HANDLE;
     if (!(handle.access & KEY_SET_VALUE))
         return ERROR_ACCESS_DENIED;
-    KeyMap keys = Load(handle.root);
+    KeyMap keys;
+    if (const LONG loaded = Load(handle.root, keys))
+        return loaded;
     auto it = keys.find(handle.path);
     if (it == keys.end())
         return ERROR_KEY_DELETED;
@@ -374,7 +418,9 @@ LONG RegDeleteValue(HKEY key, LPCSTR name) {
         return ERROR_INVALID_HANDLE;
     if (!(handle.access & KEY_SET_VALUE))
         return ERROR_ACCESS_DENIED;
-    KeyMap keys = Load(handle.root);
+    KeyMap keys;
+    if (const LONG loaded = Load(handle.root, keys))
+        return loaded;
     auto it = keys.find(handle.path);
     if (it == keys.end())
         return ERROR_KEY_DELETED;
@@ -394,7 +440,9 @@ LONG RegDeleteKey(HKEY parent, LPCSTR subKey) {
     const std::vector<std::string> parts = Split(subKey);
     if (parts.empty())
         return ERROR_ACCESS_DENIED; // a key is not deleted through a handle of itself
-    KeyMap keys = Load(base.root);
+    KeyMap keys;
+    if (const LONG loaded = Load(base.root, keys))
+        return loaded;
     const std::string path = Lower(Join(base.path, parts));
     if (!keys.count(path))
         return ERROR_FILE_NOT_FOUND;

@@ -6,7 +6,10 @@
 // user's working folder when there is no system folder (no home), with one file per root key
 // ("HKEY_LOCAL_MACHINE.reg", ...). Each operation reads the file and each change rewrites it whole
 // (vq::ReplaceFileContent: a link kept at a file's name is written through), so several processes
-// see each other's changes. Key and value names compare without regard to ASCII letter case.
+// see each other's changes. Key and value names compare without regard to ASCII letter case. A
+// file that is there but cannot be read whole as this layout (a FIFO or a folder at its name, one
+// that may not be read, a line that is no entry) fails every operation on its root key
+// (ERROR_CANTREAD, ERROR_REGISTRY_CORRUPT) and is never written: its values stay as they are.
 //
 // File layout, one entry per line (hex: the bytes as two lower-case hex digits each):
 //   VQREG 1                          first line
@@ -41,7 +44,9 @@ constexpr LONG ERROR_INVALID_HANDLE = 6;
 constexpr LONG ERROR_INVALID_PARAMETER = 87;
 constexpr LONG ERROR_MORE_DATA = 234;
 constexpr LONG ERROR_KEY_DELETED = 1018;
+constexpr LONG ERROR_CANTREAD = 1012;
 constexpr LONG ERROR_CANTWRITE = 1013;
+constexpr LONG ERROR_REGISTRY_CORRUPT = 1015;
 
 // Value kinds.
 constexpr DWORD REG_NONE = 0;

@@ -1,5 +1,6 @@
 #include "platform/ui/HostSupport.h"
 
+#include "platform/base/TerminalText.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/ScriptedUser.h"
@@ -16,8 +17,10 @@ std::unique_ptr<vq::ScriptedUser>& HeadlessUser() {
     return user;
 }
 
+// Each line of the run's log is one line on the terminal: a control character of a stored text (a
+// line break, an escape sequence) is shown escaped and cannot make a line of its own.
 void PrintLine(const CString& line) {
-    std::printf("%s\n", line.c_str());
+    std::printf("%s\n", vq::TerminalText(line.str()).c_str());
     std::fflush(stdout);
 }
 

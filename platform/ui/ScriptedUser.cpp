@@ -1,5 +1,6 @@
 #include "platform/ui/ScriptedUser.h"
 #include "platform/base/EndRequest.h"
+#include "platform/base/InputFile.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ComboBox.h"
@@ -98,17 +99,18 @@ std::vector<CWnd*> FindByCaption(CWnd& dialog, const CString& caption) {
     Collect(dialog, all);
     std::vector<CWnd*> found;
     for (CWnd* w : all)
-        if (HasCaption(*w) && (Readable(w->GetWindowTextValue()) == caption || w->GetWindowTextValue() == caption))
+        if (HasCaption(*w) &&
+            (Readable(w->GetWindowTextValue()) == caption || w->GetWindowTextValue() == caption))
             found.push_back(w);
     return found;
 }
 
 // A control as an error message names it: "combo box 1060", "check box 1087 \"只读\"".
 CString NameOf(CWnd& w) {
-    static const char* const kinds[] = {"window",    "dialog",    "button",       "check box", "radio button",
-                                        "group",     "label",     "field",        "combo box", "drop-down list",
-                                        "list box",  "report list", "header",     "tree",      "progress bar",
-                                        "spin",      "date picker", "tab control", "rich text"};
+    static const char* const kinds[] = {
+        "window",       "dialog",    "button",         "check box",   "radio button", "group",  "label",
+        "field",        "combo box", "drop-down list", "list box",    "report list",  "header", "tree",
+        "progress bar", "spin",      "date picker",    "tab control", "rich text"};
     const auto kind = static_cast<std::size_t>(w.GetControlKind());
     CString name;
     name.Format("%s %d", kind < std::size(kinds) ? kinds[kind] : "control", w.GetDlgCtrlID());
@@ -471,49 +473,37 @@ constexpr std::size_t kMaxScriptBytes = 8u << 20;
 // stops without closing it, ends the wait after this.
 constexpr int kScriptWaitSeconds = 10;
 
-// Reads the whole script into text; false with the reason in error. The file is opened without
-// blocking (opening a FIFO for reading would otherwise wait for a writer without end), and each
-// read waits first for text or the end of the file, within the deadline: a FIFO nobody has written
-// yet reads as ended at once, but reports nothing to the wait until a writer comes and goes.
+// Reads the whole script into text through the one reader of input files, which lets a pipe (a
+// script given as "<(...)") through for a bounded time; false with the reason in error.
 bool ReadScriptFile(const CString& path, std::string& text, CString& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = CString("cannot read the script ") + path + ": " + std::strerror(errno);
-        return false;
+    vq::InputFile file = vq::ReadInputFile(path, {kMaxScriptBytes, vq::InputText::Utf8, kScriptWaitSeconds});
+    switch (file.fault) {
+    case vq::InputFault::None:
+        text = std::move(file.text);
+        return true;
+    case vq::InputFault::TooLarge:
+        error.Format("the script %s is larger than %zu MiB", path.c_str(), kMaxScriptBytes >> 20);
+        break;
+    case vq::InputFault::TimedOut:
+        error.Format("the script %s did not end within %d seconds", path.c_str(), kScriptWaitSeconds);
+        break;
+    case vq::InputFault::Folder:
+        error = "cannot read the script " + path + ": it is a folder";
+        break;
+    case vq::InputFault::NotAFile:
+        error = "cannot read the script " + path + ": it is not a file";
+        break;
+    case vq::InputFault::Encoding:
+        error = "cannot read the script " + path + ": it is not UTF-8 text (" + file.why + ")";
+        break;
+    case vq::InputFault::Missing:
+        error = "cannot read the script " + path + ": " + std::strerror(ENOENT);
+        break;
+    case vq::InputFault::Unreadable:
+        error = "cannot read the script " + path + ": " + file.why;
+        break;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kScriptWaitSeconds);
-    char buffer[65536];
-    bool ok = false;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd pfd{fd, POLLIN, 0};
-        const int ready = left.count() > 0 ? ::poll(&pfd, 1, static_cast<int>(left.count())) : 0;
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready == 0) {
-            error.Format("the script %s did not end within %d seconds", path.c_str(), kScriptWaitSeconds);
-            break;
-        }
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) {
-            ok = true;
-            break;
-        }
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
-                continue;
-            error = CString("cannot read the script ") + path + ": " + std::strerror(errno);
-            break;
-        }
-        if (text.size() + static_cast<std::size_t>(n) > kMaxScriptBytes) {
-            error.Format("the script %s is larger than %zu MiB", path.c_str(), kMaxScriptBytes >> 20);
-            break;
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return ok;
+    return false;
 }
 
 } // namespace
@@ -954,7 +944,9 @@ void ScriptedUser::WorkModelessWindow(CDialog& window) {
     Record("window " + Quote(window.GetWindowTextValue()));
     const std::uint64_t serial = window.GetSerial();
     // The window may close (and delete itself) on any action.
-    auto open = [&] { return ::IsWindow(&window) && window.GetSerial() == serial && window.IsWindowVisible(); };
+    auto open = [&] {
+        return ::IsWindow(&window) && window.GetSerial() == serial && window.IsWindowVisible();
+    };
     while (open() && !Stopped() && !m_steps.empty() && m_steps.front().verb != Verb::Window) {
         const Step step = m_steps.front();
         switch (step.verb) {
@@ -1255,7 +1247,8 @@ CWnd* ScriptedUser::FindTarget(CDialog& dialog, const Step& step) {
         CString names;
         for (CWnd* w : visible.empty() ? candidates : visible)
             names += (names.IsEmpty() ? "" : ", ") + NameOf(*w);
-        Fail((step.target == "*" ? CString("* names more than one control") : Quote(step.target) + " names more than one control") +
+        Fail((step.target == "*" ? CString("* names more than one control")
+                                 : Quote(step.target) + " names more than one control") +
                  " in the dialog " + Quote(caption) + ": " + names,
              &step);
         return nullptr;

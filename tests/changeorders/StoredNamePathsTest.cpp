@@ -14,6 +14,7 @@
 #include "changeorders/PartChangeLableMaintainDlg.h"
 #include "changeorders/PartDesignHistoryDlg.h"
 #include "changeorders/PartDrawingSource.h"
+#include "core/DocumentFetch.h"
 #include "core/EntryFrame.h"
 #include "core/ItemText.h"
 #include "core/VqDesignTaskApp.h"
@@ -314,9 +315,10 @@ std::vector<Place> ReviewPlaces() {
          }},
         {"opinion of the project-task review (step name)",
          [](StoredNamePathsTest& f, const CString& text) {
-             f.ws->Execute("INSERT INTO TaskAuditManage (ProjectNo, AuditName, Auditor, BeginTime, AuditState, "
-                           "AuditResult, Working, AuditManager) VALUES ('P-1', '" +
-                           SqlQuote(text) + "', 'u1', '2026-12-01', '已完成', '通过', 'F', 'u1')");
+             f.ws->Execute(
+                 "INSERT INTO TaskAuditManage (ProjectNo, AuditName, Auditor, BeginTime, AuditState, "
+                 "AuditResult, Working, AuditManager) VALUES ('P-1', '" +
+                 SqlQuote(text) + "', 'u1', '2026-12-01', '已完成', '通过', 'F', 'u1')");
              vq::ScriptedUser user;
              user.Message("打开评审意见文件出错!", IDOK)
                  .Message("该评审任务不存在，为无效路径!", IDOK)
@@ -331,8 +333,13 @@ std::vector<Place> ReviewPlaces() {
          [](StoredNamePathsTest& f, const CString& text) {
              f.SetTaskDocument("总图", text);
              vq::ScriptedUser user;
+             // The document shown first is viewed as browsing is checked: its name (as the list
+             // reads it, without trailing blanks) is refused, and said.
+             CString listed = text;
+             listed.TrimRight();
              user.DialogContaining("评审意见")
                  .Check(D::kBrowseId, 1)
+                 .Message(FetchFailureText(listed, vq::FetchFailure::LeavesFolder), IDOK)
                  .Click(IDCANCEL)
                  .Message("是否要保存审查文档结果?", IDNO);
              EXPECT_EQ(DoProjectTaskAudit("P-1", "u1", "校对"), 0);
@@ -385,7 +392,7 @@ std::vector<Place> ReleasedPlaces() {
              f.Lend(true);
              ASSERT_TRUE(f.connection->SetCurrentDirectory("/Vq/Proven/PRD/P1/B"));
              vq::ScriptedUser user;
-             user.Message("文档下载失败!", IDOK);
+             user.Message("文档下载失败!\n" + FetchFailureText(text, vq::FetchFailure::LeavesFolder), IDOK);
              vq::CallFolder copies;
              EXPECT_EQ(FetchRevisionDocument(f.connection.get(), copies.Path(), text, "P1", "B",
                                              INTERNET_FLAG_RELOAD),
@@ -409,10 +416,12 @@ std::vector<Place> ReleasedPlaces() {
                  // A path that leaves the revision's folder is refused; one that stays below it
                  // finds nothing there.
                  vq::ScriptedUser user;
-                 user.Message(vq::StaysBelowFolder(source.RemotePath("B"))
-                                  ? "不能取得文档" + name + "：服务器上没有该文件。"
-                                  : CString("不能正常读取设计文档..."),
-                              IDOK);
+                 user.Message(
+                     vq::StaysBelowFolder(source.RemotePath("B"))
+                         ? "不能取得文档" + name + "：服务器上没有该文件。"
+                         : "不能正常读取设计文档...\n" +
+                               FetchFailureText(name, vq::FetchFailure::LeavesFolder),
+                     IDOK);
                  vq::CallFolder copies;
                  EXPECT_EQ(source.FetchDrawing(copies.Path(), "B", true), "");
                  EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();

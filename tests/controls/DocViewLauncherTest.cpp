@@ -4,6 +4,7 @@
 #include "core/VqDesignTaskApp.h"
 #include "platform/base/File.h"
 #include "platform/base/Profile.h"
+#include "platform/base/TextCodec.h"
 #include "platform/com/DocViewer.h"
 #include "platform/os/ShellOpen.h"
 #include "tests/support/MessageBoxRecorder.h"
@@ -12,11 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -244,6 +247,47 @@ TEST(DocViewerObjectTest, LauncherReportsATypeWithoutProgramAsNotInstalled) {
     EXPECT_EQ(boxes.Pending(), 0);
 }
 
+// A configuration that cannot be read is named, with its cause, in the one box that says the
+// viewer cannot be created: the viewer may well be installed. A FIFO at its name is not waited on.
+TEST(DocViewerObjectTest, AConfigurationThatCannotBeReadIsNamed) {
+    namespace fs = std::filesystem;
+    vqtest::Workspace ws;
+    RecordingShell shell;
+    const CString config = vq::DocumentViewerConfigPath();
+    const std::string text = vq::Utf8ToGbk("[文档浏览程序]\r\ndwg=/bin/true\r\n");
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* cause; // empty: the viewer is started
+    } rows[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(config.c_str(), 0600), 0); },
+         " 是一个管道(FIFO)，不是普通文件。"},
+        {"a folder", [&] { fs::create_directory(config.str()); }, " 是一个文件夹，不是文件。"},
+        {"a link to itself", [&] { fs::create_symlink("vqviewer.ini", config.str()); }, " 不能读取: "},
+        {"UTF-8", [&] { ws.WriteFile(config, vq::GbkToUtf8(text)); },
+         " 不是代码页936(GBK)文本: 它是UTF-8文本。"},
+        {"CR line ends", [&] { ws.WriteFile(config, vq::Utf8ToGbk("[文档浏览程序]\rdwg=/bin/true\r")); }, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(config.str());
+        row.make();
+        shell.started.clear();
+        vqtest::MessageBoxRecorder boxes;
+        if (*row.cause)
+            boxes.Expect("不能正常创建工程文档浏览窗口!\n");
+        EXPECT_EQ(OpenDocumentFile(ws.WriteFile("tmp/a.dwg", "x")), *row.cause ? 0 : -1);
+        EXPECT_EQ(boxes.Pending(), 0);
+        if (*row.cause) {
+            ASSERT_EQ(boxes.Shown().size(), 1u);
+            EXPECT_NE(boxes.Shown()[0].text.Find(config + row.cause), -1) << boxes.Shown()[0].text.c_str();
+            EXPECT_TRUE(shell.started.empty());
+        } else {
+            EXPECT_EQ(shell.started, std::vector<CString>{"/bin/true"});
+        }
+    }
+}
+
 TEST(ShellOpenTest, DetachedProgramsReportWhetherTheyStarted) {
     EXPECT_TRUE(vq::SpawnDetached("/bin/true", {}));
     EXPECT_TRUE(vq::SpawnDetached("true", {"ignored"}));
@@ -269,10 +313,11 @@ TEST(ShellOpenTest, AStartedProgramDoesNotInheritTheIgnoredSignalsOfFailedWrites
     ::pthread_sigmask(SIG_BLOCK, &failedWrites, &oldMask);
     // Perl, since a shell clears its mask as it starts.
     const bool started = vq::SpawnDetached(
-        "perl", {"-e",
-                 "open(my $in, '<', '/proc/self/status') and open(my $out, '>', \"$ARGV[0].tmp\") or exit 1;"
-                 "print $out grep { /^Sig(Ign|Blk):/ } <$in>; close($out) and rename(\"$ARGV[0].tmp\", $ARGV[0]);",
-                 CString(file)});
+        "perl",
+        {"-e",
+         "open(my $in, '<', '/proc/self/status') and open(my $out, '>', \"$ARGV[0].tmp\") or exit 1;"
+         "print $out grep { /^Sig(Ign|Blk):/ } <$in>; close($out) and rename(\"$ARGV[0].tmp\", $ARGV[0]);",
+         CString(file)});
     ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
     std::signal(SIGPIPE, oldPipe);
     std::signal(SIGXFSZ, oldSize);

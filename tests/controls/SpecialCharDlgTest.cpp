@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include <sys/stat.h>
+
+#include <functional>
+
 #include <cstdlib>
 
 #include <string>
@@ -296,13 +302,67 @@ TEST(SpecialChar, UnwritableFileIsReportedAndTheDialogGoesOn) {
     CSpecialCharDlg dlg;
     const CString path = CSpecialCharDlg::GetCharFilePath();
     vq::ScriptedUser user;
-    user.Dialog("特殊字符")
+    user.Message("特殊字符文件不能读取: " + path + " 是一个文件夹，不是文件。\n特殊字符不会保存到这个文件。",
+                 IDOK)
+        .Dialog("特殊字符")
         .Check(1404, 1)
         .Click(46)
         .Message("文件: " + path + " 打不开!", IDOK)
         .Click(IDCANCEL);
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
+}
+
+// A file that is there but cannot be read (saved in UTF-8, a FIFO, one that may not be read) is
+// said when the dialog opens and never replaced by a save: its entries would be lost. Lines
+// ending in a CR alone are read as every other line.
+TEST(SpecialChar, AFileThatCannotBeReadIsSaidAndNeverReplaced) {
+    namespace fs = std::filesystem;
+    vqtest::Workspace ws;
+    const CString path = CSpecialCharDlg::GetCharFilePath();
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* cause; // empty: read
+    } rows[] = {
+        {"UTF-8", [&] { ws.WriteFile(path, "[开始]\r\n±\r\n[结束]\r\n"); }, "它是UTF-8文本"},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "是一个管道(FIFO)"},
+        {"a link to itself", [&] { fs::create_symlink("vqpchar.txt", path.str()); }, "不能读取: "},
+        {"CR line ends", [&] { WriteChars(ws, "[开始]\r±\r①\r[结束]\r"); }, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(path.str());
+        row.make();
+        struct stat before {};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+        const std::string bytes = S_ISREG(before.st_mode) ? ws.ReadFile(path) : std::string();
+        CSpecialCharDlg dlg;
+        std::vector<std::string> shown;
+        vq::ScriptedUser user;
+        if (*row.cause)
+            user.MessageContaining(row.cause, IDOK);
+        user.Dialog("特殊字符").Check(1404, 1).Do([&shown](CDialog& d) {
+            shown = Strings(static_cast<CSpecialCharDlg&>(d).m_arrChars);
+        });
+        if (*row.cause) {
+            user.Click(46).MessageContaining(path + " 打不开!", IDOK);
+        }
+        user.Click(IDCANCEL);
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
+        if (*row.cause) {
+            EXPECT_TRUE(shown.empty());
+            struct stat after {};
+            ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+            if (S_ISREG(before.st_mode)) {
+                EXPECT_EQ(ws.ReadFile(path), bytes);
+            }
+        } else {
+            EXPECT_EQ(shown, (Texts{"±", "①"}));
+        }
+    }
 }
 
 TEST(SpecialChar, GridScrollsWithItsBarAndPaintsSelectionAndFractions) {

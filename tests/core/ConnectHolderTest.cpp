@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -161,12 +162,64 @@ TEST_F(ConnectHolderTest, DatabaseTypeOutOfRangeBuildsTheFirstKindOfTexts) {
 
 TEST_F(ConnectHolderTest, UnknownDataSourceReportsTheProductDatabase) {
     ws.WriteSetting("服务器参数配置", "PDM数据源", "nosuchsource");
-    rec.Expect("");
-    rec.Expect("不能正常连接网络产品数据库...");
+    rec.Expect("odbc.ini 中都没有数据源 nosuchsource。");
     CVqConnectHolder holder;
     EXPECT_EQ(0, holder.ConnectPDM());
     EXPECT_FALSE(holder.m_pConnection);
     EXPECT_EQ(0, rec.Pending());
+    ASSERT_EQ(rec.Shown().size(), 1u);
+    EXPECT_EQ(rec.Shown()[0].text.Find("不能正常连接网络产品数据库...\nODBC的配置文件 /"), 0)
+        << rec.Shown()[0].text.c_str();
+
+    // A name longer than ODBC takes is said in words, not in the driver manager's English.
+    const CString longName(std::string(33, 'd'));
+    ws.WriteSetting("服务器参数配置", "PDM数据源", longName);
+    rec.Expect("不能正常连接网络产品数据库...\n数据源名称 " + longName +
+               " 太长: ODBC的数据源名称最多32个字符。");
+    EXPECT_EQ(0, holder.ConnectPDM());
+    EXPECT_EQ(0, rec.Pending());
+    EXPECT_EQ(rec.Shown().size(), 2u);
+}
+
+// A data source whose SQLite file is not a product database (an empty file, the configuration
+// database, a text file) is refused in one box that names it, before anything is written to it:
+// the file keeps every byte (no journal mode is switched, an empty file is not made a database)
+// and nothing is made beside it.
+TEST_F(ConnectHolderTest, ADataSourceThatIsNoProductDatabaseIsRefusedUntouched) {
+    if (vqtest::DbWorkspace::OnPostgreSQL())
+        GTEST_SKIP() << "a file of SQLite";
+    namespace fs = std::filesystem;
+    const std::string path = ws.ProductDatabasePath().str();
+    const std::string config = ws.ConfigDatabasePath().str();
+    ws.ExecuteConfig("PRAGMA journal_mode=DELETE");
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* cause;
+    } cases[] = {
+        {"an empty file", [&] { std::ofstream(path, std::ios::binary | std::ios::trunc); },
+         " 是空的，不是数据库。"},
+        {"the configuration database", [&] { fs::copy_file(config, path); },
+         " 不是产品数据库: 其中没有表 UserInformation。"},
+        {"a text file", [&] { std::ofstream(path, std::ios::binary) << "[Config]\nPdmUser=sa\n"; },
+         " 不是SQLite数据库。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            fs::remove(path + suffix);
+        c.make();
+        const std::string before = ws.ReadFile(CString(path));
+        rec.Clear();
+        rec.Expect("不能正常连接网络产品数据库...\n数据源 vqdetail 的数据库文件 " + CString(path) + c.cause);
+        CVqConnectHolder holder;
+        EXPECT_EQ(0, holder.ConnectPDM());
+        EXPECT_EQ(rec.Shown().size(), 1u);
+        EXPECT_EQ(0, rec.Pending());
+        EXPECT_EQ(ws.ReadFile(CString(path)), before);
+        for (const char* suffix : {"-wal", "-shm", "-journal"})
+            EXPECT_FALSE(fs::exists(path + suffix)) << suffix;
+    }
 }
 
 TEST_F(ConnectHolderFtpTest, AnonymousLogonCreatesTheFoldersOnce) {
@@ -480,8 +533,7 @@ TEST_F(ConnectHolderTest, AMissingProductDatabaseFileIsNotCreated) {
     const std::string path = ws.ProductDatabasePath().str();
     for (const char* suffix : {"", "-wal", "-shm"})
         std::filesystem::remove(path + suffix);
-    rec.Expect("");
-    rec.Expect("不能正常连接网络产品数据库...");
+    rec.Expect("不能正常连接网络产品数据库...\n数据源 vqdetail 的数据库文件 " + CString(path) + " 不存在。");
     CVqConnectHolder holder;
     EXPECT_EQ(0, holder.ConnectPDM());
     EXPECT_FALSE(std::filesystem::exists(path));
@@ -495,13 +547,14 @@ TEST_F(ConnectHolderTest, AConfigurationFileThatIsNoneSaysSo) {
     for (const char* suffix : {"-wal", "-shm"})
         std::filesystem::remove(path + suffix);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << "[Config]\nPdmUser=sa\n";
-    rec.Expect("file is not a database");
-    rec.Expect("不是配置数据库，或已损坏!");
+    const CString notADatabase = "不能正常连接配置数据库...\n文件 " + CString(path) +
+                                 " 不是数据库(既不是SQLite数据库，也不是Access数据库)。";
+    rec.Expect(notADatabase);
     CVqConnectHolder holder;
     EXPECT_EQ(0, holder.LoadDatabaseConfig());
-    rec.Expect("file is not a database");
-    rec.Expect("不是配置数据库，或已损坏!");
+    rec.Expect(notADatabase);
     EXPECT_EQ(0, holder.LoadFtpConfig());
+    EXPECT_EQ(rec.Shown().size(), 2u);
 
     // A SQLite file without any table.
     std::filesystem::remove(path);

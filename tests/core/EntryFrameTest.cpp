@@ -1,6 +1,7 @@
 #include "core/EntryFrame.h"
 #include "core/Settings.h"
 #include "core/VqDesignTaskApp.h"
+#include "platform/base/TextCodec.h"
 #include "platform/base/WaitCursor.h"
 #include "platform/ui/View.h"
 #include "tests/support/DbWorkspace.h"
@@ -9,8 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 class EntryFrameTest : public ::testing::TestWithParam<int> {};
 
@@ -101,6 +110,181 @@ TEST(EntryFrame, AnInstallationFolderThatIsNotThereGivesOneMessageNamingTheFile)
     EXPECT_NE(rec.Shown()[0].text.Find(ws.WindowsDir() + "/vqpdm.txt"), -1) << rec.Shown()[0].text.c_str();
     EXPECT_NE(rec.Shown()[0].text.Find(ws.Root() + "/moved-away"), -1);
     EXPECT_FALSE(static_cast<bool>(theApp.m_pConnPDM));
+}
+
+namespace {
+
+// What stands at the name of a file of the installation in place of the file itself.
+enum class Fault { Missing, Unreadable, Folder, Fifo, Empty, Huge, Utf8, Utf8Bom, Utf16, CrOnly, NulBytes };
+
+const char* const kFaultNames[] = {"missing",  "unreadable", "a folder",       "a FIFO", "empty",
+                                   "huge",     "UTF-8",      "UTF-8 with BOM", "UTF-16", "CR-only line ends",
+                                   "NUL bytes"};
+
+std::string Utf16Of(const std::string& utf8) {
+    std::string out = "\xFF\xFE";
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const long code = vq::DecodeUtf8Character(utf8, pos);
+        out += static_cast<char>(code & 0xFF);
+        out += static_cast<char>((code >> 8) & 0xFF);
+    }
+    return out;
+}
+
+// Puts the fault at the path, from the file's content as the system writes it (text in UTF-8;
+// gbk: the file holds it in code page 936). A file that cannot be read is a link to itself, which
+// no user can read, root included.
+void PutFault(const std::string& path, const std::string& utf8, bool gbk, Fault fault) {
+    namespace fs = std::filesystem;
+    fs::remove_all(path);
+    const std::string stored = gbk ? vq::Utf8ToGbk(utf8) : utf8;
+    std::string bytes;
+    switch (fault) {
+    case Fault::Missing:
+        return;
+    case Fault::Unreadable:
+        fs::create_symlink(fs::path(path).filename(), path);
+        return;
+    case Fault::Folder:
+        fs::create_directory(path);
+        return;
+    case Fault::Fifo:
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        return;
+    case Fault::Empty:
+        break;
+    case Fault::Huge:
+        bytes = stored + "\n;" + std::string(std::size_t{5} << 20, 'x') + "\n";
+        break;
+    case Fault::Utf8:
+        bytes = utf8;
+        break;
+    case Fault::Utf8Bom:
+        bytes = "\xEF\xBB\xBF" + utf8;
+        break;
+    case Fault::Utf16:
+        bytes = Utf16Of(utf8);
+        break;
+    case Fault::CrOnly:
+        bytes = stored;
+        for (std::size_t at = 0; (at = bytes.find('\n', at)) != std::string::npos;) {
+            if (at > 0 && bytes[at - 1] == '\r')
+                bytes.erase(at, 1);
+            else
+                bytes[at] = '\r';
+        }
+        break;
+    case Fault::NulBytes:
+        bytes = stored;
+        bytes.insert(bytes.find('\n') + 1, std::string("\0\0", 2));
+        break;
+    }
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// What stands at each name: its kind and, for a file, its bytes.
+std::string Snapshot(const std::vector<std::string>& paths) {
+    std::string state;
+    for (const std::string& path : paths) {
+        struct stat st {};
+        state +=
+            path + (::lstat(path.c_str(), &st) != 0 ? " none" : " " + std::to_string(st.st_mode & S_IFMT));
+        if (S_ISREG(st.st_mode)) {
+            std::ifstream in(path, std::ios::binary);
+            state += " " + std::to_string(
+                               std::hash<std::string>()(std::string(std::istreambuf_iterator<char>(in), {})));
+        }
+        state += "\n";
+    }
+    return state;
+}
+
+} // namespace
+
+// Every file of the installation that an entry call reads, replaced by each thing that can stand at
+// its name: a call that cannot read it says so in one box naming the file (the system's own words
+// first where it has them) and writes nothing, to that file or any other; one it can read (a UTF-8
+// vqpdm.txt, a settings file with CR-only line ends) opens. Nothing waits for a FIFO.
+TEST(EntryFrame, EachFileOfTheInstallationThatCannotBeReadIsNamedOnce) {
+    vqtest::DbWorkspace ws(0);
+    const std::string windows = ws.WindowsDir().str();
+    const std::string settings = ws.SettingsPath().str();
+    const std::string config = ws.ConfigDatabasePath().str();
+    const std::string odbc = std::getenv("ODBCINI");
+    const std::string settingsText = vq::GbkToUtf8(ws.ReadFile(ws.SettingsPath()));
+    const std::string odbcText = ws.ReadFile(CString(odbc));
+    const std::string notADatabase = "[Config]\r\nPdmUser=张三\r\n";
+    using F = Fault;
+    const struct {
+        const char* file;
+        std::string path;
+        std::string content; // UTF-8
+        bool gbk;
+        std::vector<Fault> open; // the faults with which the call opens
+    } files[] = {
+        {"vqpdm.txt",
+         windows + "/vqpdm.txt",
+         ws.InstallDir().str() + "\r\n",
+         false,
+         {F::Utf8, F::Utf8Bom, F::CrOnly}},
+        // Without a vqpdm.txt: its stand-in.
+        {"vqsetup.ini",
+         windows + "/vqsetup.ini",
+         ws.InstallDir().str() + "\r\n",
+         false,
+         {F::Utf8, F::Utf8Bom, F::CrOnly}},
+        {"settings", settings, settingsText, true, {F::Missing, F::Empty, F::CrOnly}},
+        {"vqdetail.mdb", config, notADatabase, false, {}},
+        {"odbc.ini", odbc, odbcText, false, {F::Utf8}},
+    };
+    std::vector<std::string> watched;
+    for (const auto& file : files)
+        watched.push_back(file.path);
+    const std::string pointer = ws.ReadFile(CString(windows + "/vqpdm.txt"));
+    for (const auto& file : files) {
+        const bool setup = file.path == windows + "/vqsetup.ini";
+        if (setup)
+            std::filesystem::remove(windows + "/vqpdm.txt");
+        const std::string good = setup ? file.content : ws.ReadFile(CString(file.path));
+        for (int f = 0; f <= static_cast<int>(Fault::NulBytes); ++f) {
+            const Fault fault = static_cast<Fault>(f);
+            if (fault == Fault::Huge && file.path == config)
+                continue; // a database's size is its own
+            SCOPED_TRACE(std::string(file.file) + ", " + kFaultNames[f]);
+            PutFault(file.path, file.content, file.gbk, fault);
+            const bool opens = std::count(file.open.begin(), file.open.end(), fault) > 0;
+            const std::string before = Snapshot(watched);
+            vqtest::MessageBoxRecorder rec;
+            if (!opens)
+                rec.Expect("");
+            const auto started = std::chrono::steady_clock::now();
+            {
+                CEntryFrame frame("zhangsan");
+                EXPECT_EQ(frame.IsOpen(), opens);
+            }
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10))
+                << "the call waited";
+            if (opens) {
+                EXPECT_TRUE(rec.Shown().empty()) << rec.Shown().front().text.c_str();
+            } else {
+                ASSERT_EQ(rec.Shown().size(), 1u);
+                const CString text = rec.Shown()[0].text;
+                // vqpdm.txt missing without vqsetup.ini: the system says it cannot open vqsetup.ini.
+                const std::string named = fault == Fault::Missing && file.path == windows + "/vqpdm.txt"
+                                              ? windows + "/vqsetup.ini"
+                                              : file.path;
+                EXPECT_NE(text.Find(CString(named)), -1) << text.c_str();
+                EXPECT_EQ(Snapshot(watched), before);
+            }
+            EXPECT_FALSE(static_cast<bool>(theApp.m_pConnPDM));
+            std::filesystem::remove_all(file.path);
+            ws.WriteFile(CString(file.path), good);
+        }
+        if (setup) {
+            std::filesystem::remove(file.path);
+            ws.WriteFile(CString(windows + "/vqpdm.txt"), pointer);
+        }
+    }
 }
 
 // A call from another thread than the program's main thread is refused, and leaves alone what the

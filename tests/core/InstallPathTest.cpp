@@ -111,7 +111,7 @@ TEST_F(InstallPathTest, FaultsOfTheInstallationNameTheFileWithoutABox) {
     // the system then follows, names an installation.
     RemoveVqpdmTxt();
     fs::create_symlink("vqpdm.txt", txt.str());
-    expectFault("不能读取文件");
+    expectFault("不能读取");
     ws.WriteFile("windows/vqsetup.ini", (ws.InstallDir() + "\n").str());
     EXPECT_EQ(InstallationFault(), "");
     ws.WriteFile("windows/vqsetup.ini", "");

@@ -6,12 +6,14 @@
 #include "tests/support/Workspace.h"
 
 #include "platform/base/Folders.h"
+#include "platform/os/RegistryStore.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -363,6 +365,78 @@ TEST_F(RegistryTest, StoreSurvivesAndKeepsEveryByte) {
     EXPECT_TRUE(reg.Read("empty", text));
     EXPECT_TRUE(text.IsEmpty());
     EXPECT_EQ(reg.m_dwLastSize, 1u);
+}
+
+// A store file that cannot be read whole as the store's layout is never replaced: every operation
+// on its root fails (nothing says a value is missing when it may be there), a write changes
+// nothing of it, and the other roots work on. A file with CR-only or CRLF line ends is read as one
+// with LF line ends.
+TEST_F(RegistryTest, AStoreFileThatCannotBeReadIsNeverReplaced) {
+    namespace fs = std::filesystem;
+    {
+        CRegistry reg(HKEY_CURRENT_USER);
+        ASSERT_TRUE(reg.CreateKey(kKey));
+        ASSERT_TRUE(reg.Write("Count", 42));
+    }
+    const std::string file = (vq::RegistryStoreFolder() + "/HKEY_CURRENT_USER.reg").str();
+    const std::string good = ws.ReadFile(CString(file));
+    ASSERT_EQ(good.rfind("VQREG 1\n", 0), 0u) << good;
+    auto replaced = [&good](const std::string& from, const std::string& to) {
+        std::string text = good;
+        for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        LONG error; // 0: the file is read
+    } rows[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, ERROR_CANTREAD},
+        {"a folder", [&] { fs::create_directory(file); }, ERROR_CANTREAD},
+        {"a link to itself", [&] { fs::create_symlink(fs::path(file).filename(), file); }, ERROR_CANTREAD},
+        {"a line that is no entry", [&] { ws.WriteFile(CString(file), good + "garbled line\n"); },
+         ERROR_REGISTRY_CORRUPT},
+        {"a kind past 32 bits", [&] { ws.WriteFile(CString(file), replaced(" 4 ", " 4294967300 ")); },
+         ERROR_REGISTRY_CORRUPT},
+        {"another first line", [&] { ws.WriteFile(CString(file), replaced("VQREG 1", "VQREG 2")); },
+         ERROR_REGISTRY_CORRUPT},
+        {"UTF-16", [&] { ws.WriteFile(CString(file), std::string("\xFF\xFEV\0Q\0", 6)); },
+         ERROR_REGISTRY_CORRUPT},
+        {"CR line ends", [&] { ws.WriteFile(CString(file), replaced("\n", "\r")); }, ERROR_SUCCESS},
+        {"CRLF line ends", [&] { ws.WriteFile(CString(file), replaced("\n", "\r\n")); }, ERROR_SUCCESS},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(file);
+        row.make();
+        struct stat before {};
+        ASSERT_EQ(::lstat(file.c_str(), &before), 0);
+        const std::string bytes = S_ISREG(before.st_mode) ? ws.ReadFile(CString(file)) : std::string();
+        CRegistry reg(HKEY_CURRENT_USER);
+        const BOOL opened = reg.Open(kKey);
+        EXPECT_EQ(reg.m_nLastError, row.error);
+        if (row.error == ERROR_SUCCESS) {
+            int n = 0;
+            EXPECT_TRUE(opened && reg.Read("Count", n));
+            EXPECT_EQ(n, 42);
+            continue;
+        }
+        EXPECT_FALSE(opened);
+        EXPECT_FALSE(reg.CreateKey(kKey));
+        EXPECT_EQ(reg.m_nLastError, row.error);
+        EXPECT_FALSE(reg.CreateKey("Software\\Other"));
+        struct stat after {};
+        ASSERT_EQ(::lstat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+        if (S_ISREG(before.st_mode)) {
+            EXPECT_EQ(ws.ReadFile(CString(file)), bytes);
+        }
+        // The other roots are files of their own.
+        CRegistry machine(HKEY_LOCAL_MACHINE);
+        EXPECT_TRUE(machine.CreateKey(kKey));
+    }
+    fs::remove_all(file);
 }
 
 // Without a home the store is the user's own, in the working folder: a store another user made

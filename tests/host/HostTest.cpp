@@ -27,24 +27,32 @@ TEST(Host, ListsTheExportedEntryFunctionsWithTheirArguments) {
     HostRun r = RunHost("--list");
     EXPECT_EQ(r.status, 0) << r.out;
     // Each argument by its name and kind; an entry that opens no dialog says so.
-    EXPECT_NE(r.out.find("ShowProjectTaskAuditFlow (未用 text, 未用 text, 未用 int) -> int  项目任务审核流程 (无对话框)"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find(
+            "ShowProjectTaskAuditFlow (未用 text, 未用 text, 未用 int) -> int  项目任务审核流程 (无对话框)"),
+        std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("ECOAssignNextAuditFlatroof (未用 text, 未用 text, 未用 text, 未用 text) -> int"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("DoTeamTaskAudit (文档编号 text, 登录帐号 login, 评审步骤 text) -> int  评审意见 — 一个工作文档"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find(
+            "DoTeamTaskAudit (文档编号 text, 登录帐号 login, 评审步骤 text) -> int  评审意见 — 一个工作文档"),
+        std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("DoMultiTeamTaskAuditEx (文档编号列表 list, 登录帐号 login, 评审步骤列表 list, 工作编号 text, "
-                         "委托评审 int, 协助评审 int) -> int"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find(
+            "DoMultiTeamTaskAuditEx (文档编号列表 list, 登录帐号 login, 评审步骤列表 list, 工作编号 text, "
+            "委托评审 int, 协助评审 int) -> int"),
+        std::string::npos)
         << r.out;
     // Each with the caption of the dialog it opens and its subsystem, as the menus show them.
-    EXPECT_NE(r.out.find("ImportProductDataFromFile (未用 text, 登录帐号 login) -> int  产品结构数据导入  @零部件与产品结构"),
+    EXPECT_NE(r.out.find("ImportProductDataFromFile (未用 text, 登录帐号 login) -> int  产品结构数据导入  "
+                         "@零部件与产品结构"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("ConfigureTaskItemColor () -> int  配置任务项显示颜色  @公共控件"), std::string::npos)
+    EXPECT_NE(r.out.find("ConfigureTaskItemColor () -> int  配置任务项显示颜色  @公共控件"),
+              std::string::npos)
         << r.out;
     // In the order of the system's entry table, not by name.
     const std::size_t manage = r.out.find("DesignProjectManageMain ");
@@ -61,8 +69,8 @@ TEST(Host, ListsTheExportedEntryFunctionsWithTheirArguments) {
 // Loading the library reads the settings only where an installation is named: without one the
 // host starts without a message box (the entry call that needs the settings says it once).
 TEST(Host, LoadsWithoutAnInstallationWithoutMessageBoxes) {
-    const std::filesystem::path empty = std::filesystem::temp_directory_path() /
-                                        ("vqhost-noinstall-" + std::to_string(::getpid()));
+    const std::filesystem::path empty =
+        std::filesystem::temp_directory_path() / ("vqhost-noinstall-" + std::to_string(::getpid()));
     std::filesystem::create_directories(empty);
     const char* saved = std::getenv("VQ_WINDOWS_DIR");
     const std::string before = saved ? saved : "";
@@ -150,6 +158,20 @@ TEST(Host, ABrokenInstallationIsSaidOnceAndTheRunEnds) {
     EXPECT_EQ(gone.status, 1) << gone.out;
     EXPECT_EQ(Occurrences(gone.out, message), 1u) << gone.out;
     EXPECT_NE(gone.out.find((folder.Dir() / "gone").string() + " 不存在"), std::string::npos) << gone.out;
+    // Nor does a FIFO or a folder at its name (without a vqsetup.ini to fall back on) hold the run.
+    for (const bool fifo : {true, false}) {
+        std::filesystem::remove(txt);
+        if (fifo)
+            ASSERT_EQ(::mkfifo(txt.c_str(), 0600), 0);
+        else
+            std::filesystem::create_directory(txt);
+        HostRun r = RunHost("--list");
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_EQ(Occurrences(r.out, message), 1u) << r.out;
+        EXPECT_NE(r.out.find(txt + (fifo ? " 是一个管道(FIFO)" : " 是一个文件夹")), std::string::npos)
+            << r.out;
+        std::filesystem::remove(txt);
+    }
 }
 
 // A settings file saved in UTF-8 naming another data source: the host neither lists the default
@@ -169,6 +191,26 @@ TEST(Host, ASettingsFileInUtf8IsSaidAndLeftAsItIs) {
         EXPECT_EQ(r.out.find("result:"), std::string::npos) << args << "\n" << r.out;
     }
     EXPECT_EQ(folder.Read("install/qent/spt/vqpdmcad.ini"), settings);
+    // A settings file that cannot be read at all (a FIFO, a folder) is said too: the run neither
+    // waits for it nor goes on with the default data source.
+    for (const bool fifo : {true, false}) {
+        std::filesystem::remove_all(path);
+        if (fifo)
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        else
+            std::filesystem::create_directory(path);
+        for (const std::string& args :
+             {std::string("--list"), std::string("--headless DesignProjectManageMain zhangsan 0")}) {
+            HostRun r = RunHost(args);
+            EXPECT_EQ(r.status, 1) << args << "\n" << r.out;
+            EXPECT_EQ(Occurrences(r.out, "配置文件不能读取: " + path +
+                                             (fifo ? " 是一个管道(FIFO)" : " 是一个文件夹")),
+                      1u)
+                << args << "\n"
+                << r.out;
+            EXPECT_EQ(r.out.find("result:"), std::string::npos) << args << "\n" << r.out;
+        }
+    }
 }
 
 TEST(Host, HeadlessCallPrintsTheResult) {
@@ -509,4 +551,24 @@ TEST(Host, ScriptsThatNeverEndAreRefused) {
     std::filesystem::remove(fifo);
     EXPECT_NE(written.status, 0) << written.out;
     EXPECT_NE(written.out.find("2 action(s) unused"), std::string::npos) << written.out;
+
+    // A folder, and a script saved as UTF-16, are refused by name.
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("vqhost-folder-" + std::to_string(::getpid()));
+    std::filesystem::create_directory(folder);
+    HostRun folderRun = RunHostMeasured(args(folder.string()));
+    EXPECT_NE(folderRun.status, 0) << folderRun.out;
+    EXPECT_NE(folderRun.out.find("cannot read the script " + folder.string() + ": it is a folder"),
+              std::string::npos)
+        << folderRun.out;
+    const auto utf16 = folder / "utf16.script";
+    std::ofstream(utf16, std::ios::binary) << std::string("\xFF\xFE"
+                                                          "c\0l\0i\0c\0k\0 \0"
+                                                          "2\0\n\0",
+                                                          18);
+    HostRun utf16Run = RunHostMeasured(args(utf16.string()));
+    EXPECT_NE(utf16Run.status, 0) << utf16Run.out;
+    EXPECT_NE(utf16Run.out.find("it is not UTF-8 text"), std::string::npos) << utf16Run.out;
+    EXPECT_EQ(utf16Run.out.find("result:"), std::string::npos) << utf16Run.out;
+    std::filesystem::remove_all(folder);
 }

@@ -18,16 +18,19 @@ TEST(ProjectHost, ManagementAddsAProjectThroughTheItemDialog) {
                                "dialog \"项目/任务项属性\"\n"
                                "set 1001 \"XM-09\"\n"
                                "set 1003 \"演示新项目\"\n"
-                               "set 1006 \"" + end + "\"\n"
+                               "set 1006 \"" +
+                               end +
+                               "\"\n"
                                "click 1\n"
                                "dialog \"设计项目管理\"\n"
                                "click 2\n";
     const ShellRun run = demo.Host(script, "DesignProjectManageMain admin 0");
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("result: 1"), std::string::npos) << run.out;
-    EXPECT_EQ(demo.Query("SELECT ProjectName || '|' || ProjectPath || '|' || WorkState || '|' || TaskAssigner "
-                         "FROM ProjectManage WHERE ProjectNo='XM-09'"),
-              "演示新项目|项目管理|未开始|admin");
+    EXPECT_EQ(
+        demo.Query("SELECT ProjectName || '|' || ProjectPath || '|' || WorkState || '|' || TaskAssigner "
+                   "FROM ProjectManage WHERE ProjectNo='XM-09'"),
+        "演示新项目|项目管理|未开始|admin");
 
     // Another client stored "ΣM-08": the host's SQLite connection compares numbers as PostgreSQL
     // does. A server ignoring case would read "ςm-08" as its folder too, but the file server's code
@@ -70,9 +73,10 @@ TEST(ProjectHost, TeamMembersAndTheMemberPickerOnTheDemoWorkspace) {
     const ShellRun added = demo.Host(add, "AssignProjectTeamMain '' XM-01 _P zhangsan 0");
     EXPECT_EQ(added.status, 0) << added.out;
     EXPECT_NE(added.out.find("result: 1"), std::string::npos) << added.out;
-    EXPECT_EQ(demo.Query("SELECT IsLeader FROM DesignProjectTeam WHERE TeamType='_P' AND TeamGroup='XM-01' AND "
-                         "TeamUser='wangwu'"),
-              "N");
+    EXPECT_EQ(
+        demo.Query("SELECT IsLeader FROM DesignProjectTeam WHERE TeamType='_P' AND TeamGroup='XM-01' AND "
+                   "TeamUser='wangwu'"),
+        "N");
 
     const std::string pick = "dialog \"选择项目组成员\"\n"
                              "tree 1206 \"任务：[箱体结构设计]XM-01-01 的工作组.../赵六 [zhaoliu]\"\n"
@@ -80,4 +84,27 @@ TEST(ProjectHost, TeamMembersAndTheMemberPickerOnTheDemoWorkspace) {
     const ShellRun picked = demo.Host(pick, "SelectProjectTeamer XM-01-01 XM-01 _T zhangsan");
     EXPECT_EQ(picked.status, 0) << picked.out;
     EXPECT_NE(picked.out.find("result: \"zhaoliu\""), std::string::npos) << picked.out;
+}
+
+// A stored text is one line of the run's output whatever it holds: a line break or an escape
+// sequence in a user's name is shown escaped in the list the run prints, and cannot make a line
+// of its own (a result the call never returned) or move the terminal's cursor.
+TEST(ProjectHost, AStoredTextCannotForgeALineOfTheOutput) {
+    DemoWorkspace demo;
+    demo.SetServers(false);
+    demo.Host("", "--list"); // creates the workspace
+    demo.Query("UPDATE UserInformation SET UserName='王五' || char(10) || 'result: 99' || char(27) || '[2J' "
+               "WHERE UserLogName='wangwu'");
+    const std::string script = "dialog \"项目组成员管理\"\n"
+                               "click 1207\n"
+                               "dialog \"用户浏览 - 选择组(多用户)\"\n"
+                               "click 2\n"
+                               "dialog \"项目组成员管理\"\n"
+                               "click 2\n";
+    const ShellRun run = demo.Host(script, "AssignProjectTeamMain '' XM-01 _P zhangsan 0");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("王五\\nresult: 99\\x1b[2J"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\nresult: 99"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nresult: 0"), std::string::npos) << run.out;
 }

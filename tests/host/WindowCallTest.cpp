@@ -314,7 +314,7 @@ private:
             ::dup2(quiet, 2);
             ::execl("/usr/bin/Xvfb", "Xvfb", display.c_str(), "-displayfd", "3", "-nolisten", "tcp",
                     "-screen", "0", "1280x1024x24",
-                    m_last == LastClient::Ends     ? "-terminate"
+                    m_last == LastClient::Ends    ? "-terminate"
                     : m_last == LastClient::Stays ? "-noreset"
                                                   : "-reset",
                     static_cast<char*>(nullptr));
@@ -451,12 +451,13 @@ private:
             ::_exit(127);
         }
         // It manages once it names itself on the root window.
-        m_managing = m_pid > 0 && Eventually(
-                                      [] {
-                                          return CommandOutput("xprop -root _NET_SUPPORTING_WM_CHECK")
-                                                     .find("window id") != std::string::npos;
-                                      },
-                                      std::chrono::seconds(30));
+        m_managing = m_pid > 0 &&
+                     Eventually(
+                         [] {
+                             return CommandOutput("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
+                                    std::string::npos;
+                         },
+                         std::chrono::seconds(30));
     }
     void Stop() {
         if (m_pid <= 0)
@@ -1211,6 +1212,88 @@ TEST(WindowCall, ASignalDuringAHeadlessUploadGivesTheStepBackAndLeavesNoPart) {
     }
 }
 
+// The commands of the redline upload's store, each ended by a signal while the server holds its
+// answer, having carried it out: the folder made (it was missing), the upload sent, renamed into
+// place, and, on a server that renames onto no existing file, the older copy removed first.
+struct StoreCommand {
+    const char* held; // the line, or its start and "*", whose answer the server holds
+    vqtest::FtpFault fault;
+    bool folderMissing;
+    bool olderCopyGone; // carrying the command out, the server replaced or removed the older copy
+};
+const StoreCommand kStoreCommands[] = {
+    {"MKD /Vq/Auditing/PT-9", vqtest::FtpFault::None, true, false},
+    {"STOR *", vqtest::FtpFault::None, false, false},
+    {"RNFR *", vqtest::FtpFault::None, false, false},
+    {"RNTO *", vqtest::FtpFault::None, false, true},
+    {"DELE *", vqtest::FtpFault::RenameKeepsTarget, false, true},
+};
+
+// Takes back what PrepareRedlineReview stored, so that a test may prepare the review again.
+void ForgetRedlineReview(vqtest::DbWorkspace& ws) {
+    ws.Execute("DELETE FROM ProjectManage WHERE ProjectNo='PT-9';DELETE FROM AuditingManage WHERE "
+               "AuditingModel='单级';DELETE FROM TaskAuditManage WHERE ProjectNo='PT-9';DELETE FROM "
+               "TaskDocuments WHERE ProjectNo='PT-9'");
+}
+
+// Starts the redline upload of PT-9's review (the host headless, or the outside program that works
+// the review window on the display set, catching signals as the host does), ends it with the
+// signal while the server holds its answer to the command, and checks what the end leaves: the
+// program ends by the signal without a result, the step is given back, nothing is recorded, and
+// nothing of the upload is on the server (the older copy stays whole unless the server itself
+// replaced or removed it as it carried the command out).
+void EndTheStoreAtItsCommand(vqtest::DbWorkspace& ws, const StoreCommand& command, int signo, bool inWindow) {
+    SCOPED_TRACE(std::string(command.held) + ", " + ::strsignal(signo) + (inWindow ? ", in a window" : ""));
+    vqtest::FtpServer ftp(command.fault);
+    ASSERT_TRUE(ftp.IsRunning());
+    ForgetRedlineReview(ws);
+    const std::string earlier = PrepareRedlineReview(ws, ftp);
+    if (command.folderMissing)
+        std::filesystem::remove_all((ftp.Root() + "/Vq/Auditing/PT-9").str());
+    const std::string uploaded = "the new redline\n";
+    const std::string redline = (ws.Root() + "/redline.dwg").str();
+    std::ofstream(redline, std::ios::binary) << uploaded;
+    const std::string script = (ws.Root() + "/review.txt").str();
+    std::ofstream(script, std::ios::binary) << "dialog ~\"评审意见\"\nselect 1001 0\nclick 1011\n"
+                                               "dialog ~\"输入文件名\"\nset 1182 \""
+                                            << redline << "\"\nclick 1\n";
+    ftp.HoldAnswer(command.held);
+    const std::string output = ws.Root().str() + "/host.out";
+    const std::vector<std::string> call{"DoProjectTaskAudit", "PT-9", "u1", "校对"};
+    std::vector<std::string> args = inWindow
+                                        ? std::vector<std::string>{"--catch-signals", "--redline", redline}
+                                        : std::vector<std::string>{"--headless", "--script", script};
+    args.insert(args.end(), call.begin(), call.end());
+    const int pid =
+        inWindow ? vqtest::StartProgram(kOutsideCaller, args, output) : vqtest::StartHost(args, output);
+    ASSERT_GT(pid, 0);
+    const bool held = ftp.WaitUntilHeld(pid);
+    if (held)
+        ::kill(pid, signo);
+    const vqtest::HostRun run = WaitForEnd(pid, output);
+    ftp.Release();
+    ASSERT_TRUE(held) << run.out;
+    EXPECT_EQ(run.signal, signo) << run.out;
+    EXPECT_EQ(run.out.find("result:"), std::string::npos) << run.out;
+    EXPECT_EQ(ws.QueryText("SELECT Working FROM TaskAuditManage WHERE ProjectNo='PT-9'"), "F") << run.out;
+    EXPECT_EQ(ws.QueryText("SELECT RedlineFiles FROM TaskAuditManage WHERE ProjectNo='PT-9'"), "");
+    EXPECT_EQ(OtherRedlineFiles(ftp), std::vector<std::string>{}) << run.out;
+    const std::string kept = ftp.ReadFile("Vq/Auditing/PT-9/校对_总图.dwg");
+    EXPECT_NE(kept, uploaded) << run.out;
+    if (!command.olderCopyGone) {
+        EXPECT_EQ(kept, command.folderMissing ? std::string() : earlier) << run.out;
+    }
+}
+
+// A headless host ended by SIGTERM, SIGHUP or SIGINT while the server holds its answer to any
+// command of the redline upload's store.
+TEST(WindowCall, AnEndingSignalAtAnyCommandOfAHeadlessStoreLeavesNothingOfIt) {
+    vqtest::DbWorkspace ws(0);
+    for (const StoreCommand& command : kStoreCommands)
+        for (int signo : {SIGTERM, SIGHUP, SIGINT})
+            EndTheStoreAtItsCommand(ws, command, signo, false);
+}
+
 // --- However the process ends, with the review painted ---------------------------------------------
 
 const std::string kQtProgram = VQ_BINARY_DIR "/tests/vqqtprogram";
@@ -1556,6 +1639,15 @@ TEST_F(WindowCallOnDisplay, ARedlineUploadsWindowStandsAboveTheReviewAndClosingI
         EXPECT_EQ(file.path().filename().string(), "校对_总图.dwg");
     EXPECT_EQ(ws.QueryText("SELECT RedlineFiles FROM TaskAuditManage WHERE ProjectNo='PT-9'"), "");
     EXPECT_EQ(ws.QueryText("SELECT Working FROM TaskAuditManage WHERE ProjectNo='PT-9'"), "F");
+}
+
+// The review window's redline upload, ended by a signal while the server holds its answer to any
+// command of its store: the window's wait stops, the store takes back what it sent before the
+// windows close, and the program ends by the signal with the step given back.
+TEST_F(WindowCallOnDisplay, AnEndingSignalAtAnyCommandOfAStoreInAWindowLeavesNothingOfIt) {
+    for (const StoreCommand& command : kStoreCommands)
+        EndTheStoreAtItsCommand(ws, command, SIGTERM, true);
+    EndTheStoreAtItsCommand(ws, kStoreCommands[3], SIGHUP, true);
 }
 
 // An entry called from a second thread of an outside program is refused at once with its failure

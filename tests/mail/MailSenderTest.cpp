@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -484,6 +488,35 @@ TEST(MailSender, MissingPasswordFileGivesAnEmptyPassword) {
     EXPECT_EQ("", password);
 }
 
+// A password file that is there but cannot be read (a FIFO, a folder) is not waited on, and the
+// mail is not sent without the password: one box names the file and its cause, and the server
+// receives nothing.
+TEST(MailSender, APasswordFileThatCannotBeReadIsNamedAndNothingIsSent) {
+    vqtest::Workspace ws;
+    vqtest::SmtpServer server("mailer@vq.example", "pass\r\n");
+    WriteSmtpSettings(ws, server);
+    const CString file = ws.InstallDir() + "/qent/spt/_vqpass.ini";
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "a folder");
+        std::filesystem::remove_all(file.str());
+        if (fifo)
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        else
+            std::filesystem::create_directory(file.str());
+        CMailSender job;
+        job.SmtpPort = server.Port();
+        job.To = "a@vq.example";
+        job.Items.Add(CMailItem("", "a@vq.example", "s", "t"));
+        vqtest::MessageBoxRecorder boxes;
+        boxes.Expect("邮件服务器的口令文件不能读取，不能发送邮件...\n" + file +
+                     (fifo ? " 是一个管道(FIFO)，不是普通文件。" : " 是一个文件夹，不是文件。"));
+        EXPECT_EQ(0, job.Send(0));
+        EXPECT_EQ(0, boxes.Pending());
+        EXPECT_EQ(1u, boxes.Shown().size());
+        EXPECT_TRUE(server.Received().empty());
+    }
+}
+
 TEST(MailSender, ServerThatStopsAnsweringEndsWithTheJobsMessage) {
     vqtest::Workspace ws;
     vqtest::ScriptedSmtpServer server([](const std::string& command) -> std::vector<std::string> {
@@ -538,8 +571,8 @@ TEST(MailSender, AddressCarryingItsOwnParametersIsNotSentAndNamesKeepTheirQuotes
         CMailSender job;
         job.SmtpPort = server.Port();
         job.To = "zhangsan@localhost";
-        job.Items.Add(CMailItem("zhangsan", "zhangsan@localhost> NOTIFY=SUCCESS ORCPT=rfc822;evil@example.com",
-                                "s", "t"));
+        job.Items.Add(CMailItem(
+            "zhangsan", "zhangsan@localhost> NOTIFY=SUCCESS ORCPT=rfc822;evil@example.com", "s", "t"));
         EXPECT_EQ(0, job.Send(0));
         EXPECT_EQ(0, boxes.Pending());
     }

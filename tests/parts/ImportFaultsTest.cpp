@@ -5,6 +5,7 @@
 #include "core/ComError.h"
 #include "core/VqDesignTaskApp.h"
 #include "parts/ProductStructImportDlg.h"
+#include "platform/base/TextCodec.h"
 #include "platform/ui/ScriptedUser.h"
 #include "tests/parts/CancellingUser.h"
 #include "tests/parts/ImportFixtures.h"
@@ -13,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 extern "C" int ImportProductDataFromFile(CString unused, CString login);
 
@@ -152,11 +155,49 @@ TEST(ImportFaults, FilesWithoutALineToStoreAreRefused) {
         EXPECT_EQ(ImportDlg(d).m_arrLines.GetSize(), 0);
         EXPECT_EQ(ImportDlg(d).m_listParents.GetItemCount(), 0);
     };
+    // What stands at the name is looked at first: nothing waits for a FIFO, and a file larger
+    // than any bill of materials (a sparse one here) is not read.
+    namespace fs = std::filesystem;
+    const CString fifo = ws.Root() + "/in/fifo.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const CString fifoTable = ws.Root() + "/in/fifo.tbl";
+    ASSERT_EQ(::mkfifo(fifoTable.c_str(), 0600), 0);
+    const CString folder = ws.Root() + "/in/folder.csv";
+    fs::create_directory(folder.str());
+    const CString loop = ws.Root() + "/in/loop.csv";
+    fs::create_symlink("loop.csv", loop.str());
+    const CString huge = ws.WriteFile("in/huge.csv", kCsvHeader);
+    fs::resize_file(huge.str(), (std::uintmax_t{256} << 20) + 1);
+    const CString utf16 = ws.WriteFile("in/utf16.csv", std::string("\xFF\xFE\"\0P\0\"\0", 8));
     vq::ScriptedUser user;
     user.Dialog("产品结构数据导入")
         .Click(1388)
         .File(png, 4)
-        .Message(png + "不是文本文件，不能导入...", IDOK)
+        .Message(png + "不是文本文件，不能导入...\n文件 " + png +
+                     " 不是代码页936(GBK)或UTF-8文本: 它含有NUL字节(可能是UTF-16文本)。",
+                 IDOK)
+        .Do(noLines)
+        .Click(1388)
+        .File(utf16, 4)
+        .Message(utf16 + "不是文本文件，不能导入...\n文件 " + utf16 +
+                     " 不是代码页936(GBK)或UTF-8文本: 它是UTF-16文本(以UTF-16的字节顺序标记开头)。",
+                 IDOK)
+        .Click(1388)
+        .File(fifo, 4)
+        .Message("打不开文件" + fifo + "...\n" + fifo + " 是一个管道(FIFO)，不是普通文件。", IDOK)
+        .Click(1388)
+        .File(fifoTable, 1)
+        .Message("打不开文件" + fifoTable + "...\n" + fifoTable + " 是一个管道(FIFO)，不是普通文件。", IDOK)
+        .Click(1388)
+        .File(folder, 2)
+        .Message("打不开文件" + folder + "...\n" + folder + " 是一个文件夹，不是文件。", IDOK)
+        .Click(1388)
+        .File(loop, 4)
+        .MessageContaining("打不开文件" + loop + "...\n文件 " + loop + " 不能读取: ", IDOK)
+        .Click(1388)
+        .File(huge, 4)
+        .Message("打不开文件" + huge + "...\n文件 " + huge + " 太大(超过 256 MiB)，不是本系统读的文件。",
+                 IDOK)
         .Do(noLines);
     ReadCsv(user, loose).Message("文件中没有可以导入的明细数据...\n第 2 行: 没有父图号", IDOK).Do(noLines);
     user.Click(1388)
@@ -172,6 +213,72 @@ TEST(ImportFaults, FilesWithoutALineToStoreAreRefused) {
         .Click(IDCANCEL);
     EXPECT_EQ(ImportProductDataFromFile("", "admin"), 1);
     EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
+}
+
+// A number of a line that does not fit an int (序号 past 2^31, 数量 below -2^31) refuses that line,
+// named with its line number, instead of being stored clamped; the largest numbers that fit are
+// stored as they are.
+TEST(ImportFaults, NumbersThatDoNotFitRefuseTheirLine) {
+    vqtest::DbWorkspace ws(0);
+    RememberAllColumns(ws);
+    const CString csv =
+        WriteGbk(ws, "in/numbers.csv",
+                 std::string(kCsvHeader) +
+                     "\"P\",\"99999999999999999999\",\"X-1\",\"a\",\"\",\"1\",\"0\",\"\",\"\"\r\n" // 2
+                     "\"P\",\"1\",\"X-2\",\"b\",\"\",\"-4294967297\",\"0\",\"\",\"\"\r\n"          // 3
+                     "\"P\",\"2147483647\",\"X-3\",\"c\",\"\",\"-2147483648\",\"0\",\"\",\"\"\r\n");
+    vq::ScriptedUser user;
+    user.Dialog("产品结构数据导入");
+    ReadCsv(user, csv)
+        .Message("有 2 行数据不能导入，已略去:\n第 2 行: 序号 99999999999999999999 超出了整数的范围\n第 3 "
+                 "行: 数量 "
+                 "-4294967297 超出了整数的范围",
+                 IDOK)
+        .Select(1062, 1)
+        .Click(1329)
+        .Message("产品结构信息存储完毕...", IDOK)
+        .Click(IDCANCEL);
+    EXPECT_EQ(ImportProductDataFromFile("", "admin"), 1);
+    EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
+    EXPECT_EQ(Rows(ws, "SELECT Dcode, Ditem, Dquantity FROM VqkorvelTeam_detail"),
+              (std::vector<std::string>{"X-3|2147483647|-2147483648"}));
+}
+
+// A file saved in UTF-8, with or without a byte order mark, is read as UTF-8, and one with CR-only
+// line ends line by line: the names are stored as the file writes them (never as code page 936
+// read from UTF-8 bytes).
+TEST(ImportFaults, FilesInUtf8OrWithCrLineEndsAreReadAsWhatTheyAre) {
+    vqtest::DbWorkspace ws(0);
+    RememberAllColumns(ws);
+    const std::string text =
+        std::string(kCsvHeader) +
+        "\"P-2000\",\"1\",\"P-2000-01\",\"箱体部件\",\"HT200\",\"1\",\"0\",\"\",\"\"\r\n";
+    std::string cr = vq::Utf8ToGbk(text);
+    for (std::size_t at; (at = cr.find("\r\n")) != std::string::npos;)
+        cr.replace(at, 2, "\r");
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {{"utf8.csv", text},
+                 {"bom.csv", "\xEF\xBB\xBF" + text},
+                 {"cr.csv", cr},
+                 {"gbk.csv", vq::Utf8ToGbk(text)}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        ws.Execute("DELETE FROM VqkorvelTeam_detail");
+        const CString path = ws.WriteFile(CString("in/") + file.name, file.bytes);
+        vq::ScriptedUser user;
+        user.Dialog("产品结构数据导入");
+        ReadCsv(user, path)
+            .Select(1062, 1)
+            .Click(1329)
+            .Message("产品结构信息存储完毕...", IDOK)
+            .Click(IDCANCEL);
+        EXPECT_EQ(ImportProductDataFromFile("", "admin"), 1);
+        EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
+        EXPECT_EQ(Rows(ws, "SELECT UpCode, Dcode, Dname, DMaterial FROM VqkorvelTeam_detail"),
+                  (std::vector<std::string>{"P-2000|P-2000-01|箱体部件|HT200"}));
+    }
 }
 
 // The database refuses the commit at the end of the store (as a full disk or an I/O error
@@ -503,29 +610,32 @@ TEST(ImportFaults, AMovedDatabaseFileDoesNotEndTheHost) {
 // have replaced are as they were, and the next import stores everything.
 TEST_P(ImportFaultTest, AHostKilledWhileStoringLeavesTheTablesAsTheyWere) {
     vqtest::DbWorkspace ws(GetParam());
-    ws.Execute("INSERT INTO VqkorvelTeam_title (FileID, Tcode, Tname) VALUES ('_X_SAVE_', 'N-5', 'old');"
-               "INSERT INTO VqkorvelTeam_detail (FileID, UpCode, Ditem, Dcode, Dname) VALUES ('_X_SAVE_', 'N-0', 5, "
-               "'N-15', 'old')");
+    ws.Execute(
+        "INSERT INTO VqkorvelTeam_title (FileID, Tcode, Tname) VALUES ('_X_SAVE_', 'N-5', 'old');"
+        "INSERT INTO VqkorvelTeam_detail (FileID, UpCode, Ditem, Dcode, Dname) VALUES ('_X_SAVE_', 'N-0', 5, "
+        "'N-15', 'old')");
     RememberAllColumns(ws);
     std::string csv = kCsvHeader;
     for (int i = 0; i < 2000; ++i)
         csv += "\"" + (i < 10 ? std::string("TOP") : "N-" + std::to_string(i / 10 - 1)) + "\",\"" +
-               std::to_string(i % 10 + 1) + "\",\"N-" + std::to_string(i) + "\",\"件\",\"Q235\",\"1\",\"0.5\",\"\","
+               std::to_string(i % 10 + 1) + "\",\"N-" + std::to_string(i) +
+               "\",\"件\",\"Q235\",\"1\",\"0.5\",\"\","
                "\"A4\"\r\n";
     const CString file = WriteGbk(ws, "in/big.csv", csv);
-    const CString script = ws.WriteFile("in/store.script", "dialog \"产品结构数据导入\"\nclick 1388\nfile \"" +
-                                                                file.str() +
-                                                                "\" 4\ndialog \"产品数据匹配\"\nclick 1\nselect 1062 "
-                                                                "1\nclick 1329\nmessage \"产品结构信息存储完毕...\" "
-                                                                "IDOK\nclick 2\n");
-    const std::vector<std::string> args{"--headless", "--script", script.str(), "ImportProductDataFromFile", "x",
-                                        "admin"};
+    const CString script =
+        ws.WriteFile("in/store.script", "dialog \"产品结构数据导入\"\nclick 1388\nfile \"" + file.str() +
+                                            "\" 4\ndialog \"产品数据匹配\"\nclick 1\nselect 1062 "
+                                            "1\nclick 1329\nmessage \"产品结构信息存储完毕...\" "
+                                            "IDOK\nclick 2\n");
+    const std::vector<std::string> args{"--headless", "--script", script.str(), "ImportProductDataFromFile",
+                                        "x",          "admin"};
     for (const auto& [table, condition] : {std::pair{"VqkorvelTeam_title", "NEW.Tcode = 'N-1200'"},
                                            std::pair{"VqkorvelTeam_detail", "NEW.Dcode = 'N-1500'"}}) {
         SCOPED_TRACE(table);
         const vqtest::HostRun run = ws.RunHostKilledAtInsert(table, condition, args);
         ASSERT_TRUE(run.killed) << run.out;
-        EXPECT_EQ(Rows(ws, "SELECT Tcode, Tname FROM VqkorvelTeam_title"), (std::vector<std::string>{"N-5|old"}));
+        EXPECT_EQ(Rows(ws, "SELECT Tcode, Tname FROM VqkorvelTeam_title"),
+                  (std::vector<std::string>{"N-5|old"}));
         EXPECT_EQ(Rows(ws, "SELECT UpCode, Dcode, Dname FROM VqkorvelTeam_detail"),
                   (std::vector<std::string>{"N-0|N-15|old"}));
     }

@@ -146,7 +146,12 @@ TEST(ProductDataMatchDlg, AnUnwritableMatchingFileKeepsTheDialogOpen) {
     CProductDataMatchDlg dlg;
     SetColumns(dlg, {"a"});
     vq::ScriptedUser user;
-    user.Dialog("产品数据匹配").Click(IDOK).MessageContaining("vqbomspt.ini 打不开!", IDOK).Click(IDCANCEL);
+    user.Message("上次的匹配不能读出: " + ws.InstallDir() + "/qent/spt/vqbomspt.ini 是一个文件夹，不是文件。",
+                 IDOK)
+        .Dialog("产品数据匹配")
+        .Click(IDOK)
+        .MessageContaining("vqbomspt.ini 打不开!", IDOK)
+        .Click(IDCANCEL);
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
 }

@@ -1,15 +1,17 @@
 // The product structure import: line parsing, the four file kinds, the column matching that the
 // import remembers, the parent drawing and storing into both areas.
-#include "platform/os/EntryTable.h"
 #include "parts/ProductDataMatchDlg.h"
 #include "parts/ProductStructImportDlg.h"
 #include "platform/base/Folders.h"
 #include "platform/base/TextCodec.h"
 #include "platform/maker/TableFile.h"
+#include "platform/os/EntryTable.h"
 #include "platform/ui/ScriptedUser.h"
 #include "tests/parts/ImportFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
 
 extern "C" int ImportProductDataFromFile(CString unused, CString login);
 
@@ -60,6 +62,16 @@ TEST(ImportParsing, AttributesFillTheirFieldsAndTheLevelTakesItsDigits) {
     EXPECT_EQ(CProductStructImportDlg::ApplyAttribute(item, "装配级别", "1-2"), 12);
     EXPECT_EQ(CProductStructImportDlg::ApplyAttribute(item, "装配级别", "级"), 0);
     EXPECT_EQ(CProductStructImportDlg::ApplyAttribute(item, "不认识", "v"), -1);
+    // A number that does not fit an int is refused, never clamped.
+    item.m_nItem = 7;
+    EXPECT_EQ(CProductStructImportDlg::ApplyAttribute(item, "序号", "2147483648"),
+              CProductStructImportDlg::kDoesNotFit);
+    EXPECT_EQ(CProductStructImportDlg::ApplyAttribute(item, "数量", " -2147483649 件"),
+              CProductStructImportDlg::kDoesNotFit);
+    EXPECT_EQ(CProductStructImportDlg::ApplyAttribute(item, "装配级别", "1-2-3-4-5-6-7-8-9-0-1"),
+              CProductStructImportDlg::kDoesNotFit);
+    EXPECT_EQ(CProductStructImportDlg::ApplyAttribute(item, "数量", "-2147483648"), -1);
+    EXPECT_EQ(item.m_nQuantity, INT_MIN);
 }
 
 TEST(ImportParsing, NumbersGoIntoSqlWithADecimalPoint) {

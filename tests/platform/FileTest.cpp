@@ -1,5 +1,6 @@
 #include "platform/base/File.h"
 #include "platform/base/FileFind.h"
+#include "platform/base/InputFile.h"
 #include "platform/base/TextCodec.h"
 #include "platform/os/Shell.h"
 
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,6 +100,120 @@ TEST(File, AFolderIsNotAFile) {
     CFileException error;
     EXPECT_FALSE(file.Open(ws.InstallDir(), CFile::modeRead, &error));
     EXPECT_EQ(error.m_cause, CFileException::accessDenied);
+    // Nor is a FIFO: it is refused at once, for reading and for writing, instead of waiting for
+    // the other end.
+    const std::string fifo = (ws.Root() + "/fifo").str();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (UINT mode :
+         {UINT{CFile::modeRead}, UINT{CFile::modeWrite}, UINT{CFile::modeWrite | CFile::modeCreate}})
+        EXPECT_FALSE(file.Open(CString(fifo), mode)) << mode;
+    CStdioFile text;
+    EXPECT_FALSE(text.Open(CString(fifo), CFile::modeRead));
+}
+
+namespace {
+
+// text as UTF-16 with its byte order mark, as a Windows editor saves "Unicode".
+std::string Utf16(const std::string& utf8) {
+    std::string out = "\xFF\xFE";
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const long code = vq::DecodeUtf8Character(utf8, pos);
+        out += static_cast<char>(code & 0xFF);
+        out += static_cast<char>((code >> 8) & 0xFF);
+    }
+    return out;
+}
+
+} // namespace
+
+// Every file the system reads goes through one reader: what stands at the name, its size and its
+// encoding are checked before anything of it is used, and a fault names the file and its cause.
+TEST(InputFile, EachFaultIsNamedWithTheFile) {
+    vqtest::Workspace ws;
+    const CString root = ws.Root();
+    const std::string chinese = "[公共管理功能]\r\n当前登陆用户帐号=张三\r\n";
+    ws.WriteFile("gbk.ini", vq::Utf8ToGbk(chinese));
+    ws.WriteFile("utf8.ini", chinese);
+    ws.WriteFile("bom.ini", "\xEF\xBB\xBF" + chinese);
+    ws.WriteFile("utf16.ini", Utf16(chinese));
+    ws.WriteFile("nul.ini", std::string("abc\0def", 7));
+    ws.WriteFile("ascii.txt", "plain\n");
+    ws.WriteFile("empty.txt", "");
+    ws.WriteFile("seventeen.txt", std::string(17, 'x'));
+    ws.WriteFile("bad-bom.txt", "\xEF\xBB\xBF\xB9\xAB");
+    ASSERT_EQ(::mkfifo((root + "/fifo").c_str(), 0600), 0);
+    fs::create_symlink("loop", (root + "/loop").str()); // cannot be read, even by root
+    using vq::InputFault;
+    using vq::InputText;
+    const struct {
+        const char* name;
+        InputText text;
+        InputFault fault;
+        const char* content; // the text read, or a part of the fault's words
+    } rows[] = {
+        {"missing", InputText::Cp936, InputFault::Missing, " 不存在。"},
+        {"loop", InputText::Bytes, InputFault::Unreadable, " 不能读取: "},
+        {"", InputText::Bytes, InputFault::Missing, "没有指定文件。"},
+        {".", InputText::Bytes, InputFault::Folder, " 是一个文件夹，不是文件。"},
+        {"fifo", InputText::Bytes, InputFault::NotAFile, " 是一个管道(FIFO)，不是普通文件。"},
+        {"/dev/null", InputText::Bytes, InputFault::NotAFile, " 是一个设备，不是普通文件。"},
+        {"empty.txt", InputText::Cp936, InputFault::None, ""},
+        {"seventeen.txt", InputText::Bytes, InputFault::TooLarge, " 太大(超过 16 字节)"},
+        {"ascii.txt", InputText::Utf8, InputFault::None, "plain\n"},
+        {"gbk.ini", InputText::Cp936, InputFault::None, "[公共管理功能]\r\n当前登陆用户帐号=张三\r\n"},
+        {"gbk.ini", InputText::Cp936OrUtf8, InputFault::None, "[公共管理功能]\r\n当前登陆用户帐号=张三\r\n"},
+        {"gbk.ini", InputText::Utf8, InputFault::Encoding, "不是UTF-8文本: 它含有不是UTF-8的字节"},
+        {"utf8.ini", InputText::Cp936, InputFault::Encoding, "不是代码页936(GBK)文本: 它是UTF-8文本"},
+        {"utf8.ini", InputText::Cp936OrUtf8, InputFault::None, "[公共管理功能]\r\n当前登陆用户帐号=张三\r\n"},
+        {"bom.ini", InputText::Cp936, InputFault::Encoding, "以UTF-8的字节顺序标记开头"},
+        {"bom.ini", InputText::Cp936OrUtf8, InputFault::None, "[公共管理功能]\r\n当前登陆用户帐号=张三\r\n"},
+        {"bom.ini", InputText::Utf8, InputFault::None, "[公共管理功能]\r\n当前登陆用户帐号=张三\r\n"},
+        {"bad-bom.txt", InputText::Cp936OrUtf8, InputFault::Encoding, "却含有不是UTF-8的字节"},
+        {"utf16.ini", InputText::Cp936, InputFault::Encoding, "它是UTF-16文本"},
+        {"utf16.ini", InputText::Cp936OrUtf8, InputFault::Encoding, "它是UTF-16文本"},
+        {"utf16.ini", InputText::Utf8, InputFault::Encoding, "它是UTF-16文本"},
+        {"nul.ini", InputText::Cp936OrUtf8, InputFault::Encoding, "它含有NUL字节"},
+        {"nul.ini", InputText::Bytes, InputFault::None, "abc"},
+    };
+    for (const auto& row : rows) {
+        const CString path = row.name[0] == '/' || !row.name[0] ? CString(row.name) : root + "/" + row.name;
+        SCOPED_TRACE(std::string(row.name) + " " + std::to_string(static_cast<int>(row.text)));
+        const auto started = std::chrono::steady_clock::now();
+        const std::size_t bound = row.fault == InputFault::TooLarge ? 16 : std::size_t{1} << 20;
+        const vq::InputFile file = vq::ReadInputFile(path, {bound, row.text});
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "it waited";
+        EXPECT_EQ(file.fault, row.fault) << file.why.c_str();
+        if (row.fault == InputFault::None) {
+            EXPECT_EQ(file.text.substr(0, std::strlen(row.content)), row.content);
+            EXPECT_EQ(file.why, "");
+        } else {
+            EXPECT_NE(file.why.Find(row.content), -1) << file.why.c_str();
+            if (row.name[0]) {
+                EXPECT_NE(file.why.Find(path), -1) << file.why.c_str();
+            }
+            EXPECT_EQ(file.text, "");
+        }
+    }
+    // A pipe is read where the rule lets one through: within its time, or not at all.
+    const vq::InputFile unwritten = vq::ReadInputFile(root + "/fifo", {16, InputText::Utf8, 1});
+    EXPECT_EQ(unwritten.fault, InputFault::TimedOut) << unwritten.why.c_str();
+    EXPECT_EQ(vq::ReadInputFile("/dev/null", {16, InputText::Utf8, 1}).fault, InputFault::None);
+    EXPECT_EQ(vq::ReadInputFile("/dev/zero", {16, InputText::Bytes, 1}).fault, InputFault::TooLarge);
+
+    // The head of a file for a program that opens it itself: what stands there is looked at, and
+    // at most that many bytes are read.
+    EXPECT_EQ(vq::ReadInputFileHead(root + "/gbk.ini", 4).text, vq::Utf8ToGbk(chinese).substr(0, 4));
+    EXPECT_EQ(vq::ReadInputFileHead(root + "/fifo", 4).fault, InputFault::NotAFile);
+    EXPECT_EQ(vq::ReadInputFileHead(root + "/empty.txt", 4).text, "");
+}
+
+TEST(InputFile, LinesEndAtCrLfLfOrACrAlone) {
+    EXPECT_EQ(vq::SplitLines(""), std::vector<std::string>{});
+    EXPECT_EQ(vq::SplitLines("a"), std::vector<std::string>{"a"});
+    EXPECT_EQ(vq::SplitLines("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(vq::SplitLines("a\r\r\nb\n"), (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_EQ(vq::SplitLines("\n\n"), (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(vq::SplitLines("a\r"), std::vector<std::string>{"a"});
 }
 
 TEST(File, FreeFunctionsCopyMoveDeleteAndFolders) {

@@ -12,6 +12,8 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -717,8 +719,18 @@ TEST_F(FtpConnectionTest, FailuresOfTheLayerAreSaidInChinese) {
     EXPECT_EQ(0, ftp->GetLastErrorText().Find("本地文件已存在: ")) << ftp->GetLastErrorText().c_str();
     EXPECT_FALSE(ftp->GetFile("a.dwg", (local / "no-such-folder" / "a.dwg").c_str(), FALSE));
     EXPECT_EQ(0, ftp->GetLastErrorText().Find("不能写入本地文件: ")) << ftp->GetLastErrorText().c_str();
+    // The cause is named: the folder (a temporary folder that is not there) is missing.
+    EXPECT_NE(ftp->GetLastErrorText().Find("\n文件夹 " + CString((local / "no-such-folder").string()) + " 不存在。"),
+              -1)
+        << ftp->GetLastErrorText().c_str();
     EXPECT_FALSE(ftp->PutFile((local / "none.bin").c_str(), "none.bin"));
     EXPECT_EQ(0, ftp->GetLastErrorText().Find("不能读取本地文件: ")) << ftp->GetLastErrorText().c_str();
+    // A FIFO chosen as the file to send is refused at once, not waited on.
+    const std::string fifo = (local / "fifo.dwg").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(ftp->PutFile(fifo.c_str(), "fifo.dwg"));
+    EXPECT_EQ(ftp->GetLastErrorText(), "不能读取本地文件: " + CString(fifo) + " 是一个管道(FIFO)，不是普通文件。");
+    std::filesystem::remove(fifo);
     EXPECT_FALSE(ftp->PutFile((local / longest).c_str(), "图😀.dwg"));
     EXPECT_EQ(ftp->GetLastFailure(), vq::FetchFailure::UnusableName);
     EXPECT_FALSE(ftp->PutFile((local / longest).c_str(), "a\nb.dwg"));

@@ -1,7 +1,11 @@
 #include "platform/base/String.h"
 #include "platform/base/Collections.h"
+#include "platform/base/NumberText.h"
+#include "platform/base/TerminalText.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
 
 TEST(CString, ExtractionClampsLikeTheFramework) {
     CString s("abcdef");
@@ -74,6 +78,56 @@ TEST(CString, VisibleTextWritesOutWhatCannotBeSeen) {
     EXPECT_EQ(vq::VisibleText("  "), "<U+0020><U+0020>");
     EXPECT_EQ(vq::VisibleText(std::string("a\0b\x7F\xC3", 5)), "a<U+0000>b<U+007F><0xC3>");
     EXPECT_EQ(vq::VisibleText("XM-02-01 图纸.dwg"), "XM-02-01 图纸.dwg");
+}
+
+// Text written to the terminal is one line whatever it holds: a stored text cannot forge a line of
+// the host's output ("result: 1") or move the cursor.
+TEST(CString, TerminalTextKeepsEachLineOne) {
+    EXPECT_EQ(vq::TerminalText("泵体\nresult: 1"), "泵体\\nresult: 1");
+    EXPECT_EQ(vq::TerminalText("a\r\tb\x1b[2Jc\x7F"), "a\\r\\tb\\x1b[2Jc\\x7f");
+    EXPECT_EQ(vq::TerminalText("x\xC2\x85y\xC2\xA0z"), "x\\x85y\xC2\xA0z"); // NEL escaped, NBSP kept
+    EXPECT_EQ(vq::TerminalText(std::string("a\0b", 3)), "a\\x00b");
+    EXPECT_EQ(vq::TerminalText("C:\\Vq 图纸.dwg"), "C:\\Vq 图纸.dwg");
+}
+
+// Numbers of arguments, scripts and files fit an int or are refused: never clamped, never taken
+// modulo 2^32.
+TEST(CString, WholeNumbersFitOrAreRefused) {
+    const struct {
+        const char* text;
+        bool whole;   // WholeInt
+        bool leading; // LeadingInt
+        int value;
+    } rows[] = {
+        {"12", true, true, 12},
+        {"-2147483648", true, true, INT_MIN},
+        {"2147483647", true, true, INT_MAX},
+        {"2147483648", false, false, 0},
+        {"-2147483649", false, false, 0},
+        {"4294967296", false, false, 0},
+        {"99999999999999999999", false, false, 0},
+        {"-4294967297", false, false, 0},
+        {"+7", true, true, 7},
+        {" 7", false, true, 7},
+        {"12abc", false, true, 12},
+        {"abc", false, true, 0},
+        {"", false, true, 0},
+        {"-", false, true, 0},
+        {"00000000000000000000042", true, true, 42},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        int value = -99;
+        EXPECT_EQ(vq::WholeInt(row.text, value), row.whole);
+        if (row.whole) {
+            EXPECT_EQ(value, row.value);
+        }
+        value = -99;
+        EXPECT_EQ(vq::LeadingInt(row.text, value), row.leading);
+        if (row.leading) {
+            EXPECT_EQ(value, row.value);
+        }
+    }
 }
 
 TEST(CString, Tokenize) {

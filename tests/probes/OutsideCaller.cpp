@@ -6,9 +6,10 @@
 // and prints the answer; with --reach it starts the library's Qt view and prints whether its
 // windows reach a person, or why not. With --redline FILE it works the review window that the entry
 // opens as a person sends a redline file: the first document chosen, 附加... pressed and FILE
-// given in the window that asks for its name (the upload then runs in the entry's call).
+// given in the window that asks for its name (the upload then runs in the entry's call). With
+// --catch-signals it first catches the signals that end a program as our host does in a window.
 //
-//     vqoutsidecaller [--thread | --wait | --redline FILE] ENTRY [ARG...]
+//     vqoutsidecaller [--catch-signals] [--thread | --wait | --redline FILE] ENTRY [ARG...]
 //     vqoutsidecaller --box | --reach
 #include "host/EntryCall.h"
 #include "platform/base/MessageBox.h"
@@ -72,6 +73,10 @@ int main(int argc, char** argv) {
     if (args.size() == 1 && args[0] == "--box") {
         std::printf("answer: %d\n", AfxMessageBox("是否继续?", MB_YESNO | MB_ICONQUESTION));
         return 0;
+    }
+    if (!args.empty() && args[0] == "--catch-signals") {
+        VqHostCatchEndSignals();
+        args.erase(args.begin());
     }
     const bool onThread = !args.empty() && args[0] == "--thread";
     const bool wait = !args.empty() && args[0] == "--wait";

@@ -245,6 +245,14 @@ elif fault == "file-in-use":
     in_use = lambda self, file, *args: self.respond(
         "450 The process cannot access the file because it is being used by another process.")
     Handler.ftp_RETR = Handler.ftp_STOR = Handler.ftp_APPE = in_use
+elif fault == "rename-keeps-target":
+    renamed = Handler.ftp_RNTO
+    def rename_unless_taken(self, path):
+        if os.path.exists(path):
+            self.respond("550 Can't rename: the target exists.")
+            return
+        return renamed(self, path)
+    Handler.ftp_RNTO = rename_unless_taken
 elif fault == "retr-425":
     Handler.ftp_RETR = lambda self, file: self.respond("425 Can't open data connection.")
 elif fault == "idle-close":
@@ -289,9 +297,10 @@ elif fault == "disk-full-reset":
     handler.dtp_handler = DiskFullReset
 import os, threading, time
 log_lock = threading.Lock()
-# A command whose line is the text of the file "<log>.hold" is held once: "<log>.held" is made and
-# the command waits, unanswered, until "<log>.release" exists (its client's other sessions and
-# other clients go on).
+# A command whose line is the text of the file "<log>.hold" (or begins with it, when that text
+# ends in "*") is held once: "<log>.held" is made and the command waits, unanswered, until
+# "<log>.release" exists (its client's other sessions and other clients go on). With "answer:"
+# before the text the command is carried out first and only its answer waits.
 hold_file, held_file, release_file = (sys.argv[9] + suffix for suffix in (".hold", ".held", ".release"))
 def log_command(self, line, cmd, arg):
     with log_lock:
@@ -299,16 +308,33 @@ def log_command(self, line, cmd, arg):
             log.write(line + "\n")
         try:
             with open(hold_file, encoding="utf8") as hold:
-                held = hold.read() == line
+                wanted = hold.read()
         except OSError:
-            held = False
+            wanted = None
+        answer = wanted is not None and wanted.startswith("answer:")
+        if answer:
+            wanted = wanted[len("answer:"):]
+        held = wanted is not None and (line == wanted or (wanted.endswith("*") and line.startswith(wanted[:-1])))
         if held:
             os.remove(hold_file)
-            open(held_file, "w").close()
+            if not answer:
+                open(held_file, "w").close()
+    if held and answer:
+        self.answer_held = True
+        return FTPHandler.pre_process_command(self, line, cmd, arg)
     while held and not os.path.exists(release_file):
         time.sleep(0.01)
     return FTPHandler.pre_process_command(self, line, cmd, arg)
 Handler.pre_process_command = log_command
+answered = Handler.respond
+def respond_when_released(self, resp, *args, **kwargs):
+    if getattr(self, "answer_held", False):
+        self.answer_held = False
+        open(held_file, "w").close()
+        while not os.path.exists(release_file):
+            time.sleep(0.01)
+    return answered(self, resp, *args, **kwargs)
+Handler.respond = respond_when_released
 # One thread per client: the single-threaded server lost some of many clients that transfer at
 # once in active mode (the server connecting back to the client).
 server = ThreadedFTPServer(("127.0.0.1", 0), handler)
@@ -364,6 +390,8 @@ std::string FaultName(FtpFault fault) {
         return "idle-close";
     case FtpFault::DiskFullResetsDataConnection:
         return "disk-full-reset";
+    case FtpFault::RenameKeepsTarget:
+        return "rename-keeps-target";
     }
     return "";
 }
@@ -456,6 +484,10 @@ void FtpServer::HoldCommand(const std::string& line) const {
     std::filesystem::remove(m_commandLog.str() + ".release");
     std::ofstream(m_commandLog.str() + ".hold.new") << line;
     std::filesystem::rename(m_commandLog.str() + ".hold.new", m_commandLog.str() + ".hold");
+}
+
+void FtpServer::HoldAnswer(const std::string& line) const {
+    HoldCommand("answer:" + line);
 }
 
 bool FtpServer::WaitUntilHeld(int pid) const {

@@ -75,6 +75,9 @@ enum class FtpFault {
     // connection (what it has not read is dropped) and then answers "426 Transfer aborted;
     // [Errno 28] No space left on device.", as a stock pyftpdlib server does.
     DiskFullResetsDataConnection,
+    // A rename onto a file that exists is refused ("550 Can't rename: the target exists."), as by a
+    // Windows server: the client removes the older copy first.
+    RenameKeepsTarget,
 };
 
 // The line a ClosesIdleSessions server writes to its command log as it closes an idle session.
@@ -125,9 +128,13 @@ public:
     std::vector<std::string> Commands() const;
     // How many of them begin with the verb ("EPRT", "PASV", ...).
     int Received(const char* verb) const;
-    // The next command whose line is exactly `line` ("CWD /Vq/Auditing/P-1") waits unanswered
-    // until Release(); other sessions go on meanwhile.
+    // The next command whose line is exactly `line` ("CWD /Vq/Auditing/P-1"), or begins with it when
+    // it ends in "*" ("RNFR *"), waits unanswered until Release(); other sessions go on meanwhile.
     void HoldCommand(const std::string& line) const;
+    // The same, but the command is carried out first (the file stored, renamed or removed) and only
+    // its answer waits: a server slow to confirm what it has done. WaitUntilHeld then returns once
+    // it is carried out.
+    void HoldAnswer(const std::string& line) const;
     // Waits until the held command has arrived: true then; false when the process pid (a client
     // started by the test, 0 for none) ended first.
     bool WaitUntilHeld(int pid = 0) const;
@@ -137,8 +144,8 @@ public:
     bool WaitForLogLine(const char* line, int count) const;
 
 private:
-    void Start(bool withMachineListing, bool stallTransfers, bool abortUploads, bool fullDisk,
-               FtpFault fault, bool windowsNames);
+    void Start(bool withMachineListing, bool stallTransfers, bool abortUploads, bool fullDisk, FtpFault fault,
+               bool windowsNames);
 
     CString m_user;
     CString m_password;

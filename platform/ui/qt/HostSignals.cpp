@@ -24,6 +24,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
@@ -48,6 +49,16 @@ constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 int g_pipe[2] = {-1, -1};
 volatile sig_atomic_t g_pending = 0;
 
+// The thread that installed the handlers (the program's main thread, which runs the windows and
+// the transfers). A signal that another thread takes is passed on to it as kWakeSignal, whose
+// handler does nothing: the wait it interrupts (a transfer's wait for the server's answer) looks
+// at the request to end at once, instead of at its next second.
+pthread_t g_mainThread;
+bool g_mainThreadKnown = false;
+constexpr int kWakeSignal = SIGURG;
+
+void OnWakeSignal(int) {}
+
 void EndAtOnce(int signo) {
     std::signal(signo, SIG_DFL);
     std::raise(signo);
@@ -64,6 +75,8 @@ void OnEndSignal(int signo) {
     vq::StartEndGuard(signo);
     // A transfer running on the loop's thread stops at once and gives the loop back.
     vq::RequestEnd();
+    if (g_mainThreadKnown && !pthread_equal(pthread_self(), g_mainThread))
+        pthread_kill(g_mainThread, kWakeSignal);
     const unsigned char byte = static_cast<unsigned char>(signo);
     if (g_pipe[1] >= 0) {
         [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
@@ -72,6 +85,13 @@ void OnEndSignal(int signo) {
 
 // The handlers, on every end signal that is not ignored now; the signals of failed writes ignored.
 void InstallHandlers() {
+    g_mainThread = pthread_self();
+    g_mainThreadKnown = true;
+    struct sigaction wake {};
+    wake.sa_handler = OnWakeSignal;
+    sigemptyset(&wake.sa_mask);
+    wake.sa_flags = 0; // no restart: the interrupted wait returns
+    ::sigaction(kWakeSignal, &wake, nullptr);
     for (int signo : kIgnoredSignals)
         std::signal(signo, SIG_IGN);
     for (int signo : EndSignals()) {
@@ -87,6 +107,11 @@ void InstallHandlers() {
 }
 
 void EndOnSignal() {
+    // A store under way (the loop runs here inside its window's wait) stops at the request to end
+    // and first takes back what it has sent: the signal, still in the pipe, is taken again once
+    // the store has returned.
+    if (vq::StoresInProgress())
+        return;
     unsigned char byte = 0;
     if (::read(g_pipe[0], &byte, 1) != 1)
         return;
