@@ -33,17 +33,25 @@ const vq::DialogTemplate kAuditTemplate{
     "评审意见",
     {vq::Label("任务文档"),
      vq::ReportList(D::kDocumentsId, vq::kFill, LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SHOWSELALWAYS),
-     vq::PushButton(D::kToPassedId, "->"), vq::PushButton(D::kBackId, "<-", vq::kBeside, WS_DISABLED),
-     vq::CheckBox(D::kBrowseId, "浏览", vq::kBeside), vq::PushButton(D::kAttachId, "附加...", vq::kBeside, WS_DISABLED),
+     vq::PushButton(D::kToPassedId, "->"),
+     vq::PushButton(D::kBackId, "<-", vq::kBeside, WS_DISABLED),
+     vq::CheckBox(D::kBrowseId, "浏览", vq::kBeside),
+     vq::PushButton(D::kAttachId, "附加...", vq::kBeside, WS_DISABLED),
      vq::PushButton(D::kSaveId, "保存...", vq::kBeside, WS_DISABLED),
-     vq::Label("审查通过的文档"), vq::ListBox(D::kPassedId),
-     vq::Label("评审意见"), vq::RichEdit(D::kOpinionId, vq::kFill),
-     vq::PushButton(D::kOpenId, "打开"), vq::PushButton(D::kStoreId, "存储", vq::kBeside),
-     vq::GroupFrame("评审结果"), vq::RadioButton(D::kPassId, "评审通过", true),
+     vq::Label("审查通过的文档"),
+     vq::ListBox(D::kPassedId),
+     vq::Label("评审意见"),
+     vq::RichEdit(D::kOpinionId, vq::kFill),
+     vq::PushButton(D::kOpenId, "打开"),
+     vq::PushButton(D::kStoreId, "存储", vq::kBeside),
+     vq::GroupFrame("评审结果"),
+     vq::RadioButton(D::kPassId, "评审通过", true),
      vq::RadioButton(D::kFailId, "评审不通过", false, vq::kBeside),
      vq::RadioButton(D::kLaterId, "下次再评审", false, vq::kBeside),
-     vq::Label("备注:"), vq::EditBox(D::kRemarkId),
-     vq::DefPushButton(IDOK, "确定"), vq::PushButton(IDCANCEL, "取消", vq::kBeside),
+     vq::Label("备注:"),
+     vq::EditBox(D::kRemarkId),
+     vq::DefPushButton(IDOK, "确定"),
+     vq::PushButton(IDCANCEL, "取消", vq::kBeside),
      vq::PushButton(D::kHistoryId, "任务历史...", vq::kBeside),
      vq::PushButton(D::kRelatedId, "相关信息...", vq::kBeside)},
     CSize(720, 640)};
@@ -261,10 +269,12 @@ void CProjectTaskAuditDlg::LoadDocuments() {
         rs->Open(sql, m_pConnection, adOpenForwardOnly, adLockReadOnly, adCmdText);
         while (!rs->IsEOF()) {
             const CString fileName = VariantToString(rs->GetCollect(1L));
-            const int row = m_documents.InsertItem(m_documents.GetItemCount(), VariantToString(rs->GetCollect(0L)),
-                                                   CSysImageList::GetIconIndex(fileName));
+            const int row =
+                m_documents.InsertItem(m_documents.GetItemCount(), VariantToString(rs->GetCollect(0L)),
+                                       CSysImageList::GetIconIndex(fileName));
             for (long column = 2; column <= 5; ++column)
-                m_documents.SetItemText(row, static_cast<int>(column - 1), VariantToString(rs->GetCollect(column)));
+                m_documents.SetItemText(row, static_cast<int>(column - 1),
+                                        VariantToString(rs->GetCollect(column)));
             m_arrFileNames.Add(fileName);
             rs->MoveNext();
         }
@@ -278,9 +288,10 @@ void CProjectTaskAuditDlg::LoadDocuments() {
 
 void CProjectTaskAuditDlg::LoadTask() {
     CString sql;
-    sql.Format("SELECT ProjectName,ProjectManager,WorkState,AuditingModel,AuditorName FROM ProjectManage WHERE "
-               "ProjectNo='%s'",
-               SqlQuote(m_strTaskNo));
+    sql.Format(
+        "SELECT ProjectName,ProjectManager,WorkState,AuditingModel,AuditorName FROM ProjectManage WHERE "
+        "ProjectNo='%s'",
+        SqlQuote(m_strTaskNo));
     try {
         _RecordsetPtr rs;
         rs.CreateInstance();
@@ -562,10 +573,16 @@ void CProjectTaskAuditDlg::SaveRedlineAs(const CString& documentType) {
     CWaitCursor wait;
     const CString number = StoredFolderName(m_strTaskNo);
     if (number.IsEmpty() || !vq::StaysBelowFolder(remote) ||
-        !SetTaskFtpFolder(theApp.m_pFtpConnection, kAuditingFolder + number + "\\") ||
-        !theApp.m_pFtpConnection->GetFile(remote, dialog.GetPathName(), FALSE, FILE_ATTRIBUTE_NORMAL,
-                                          FTP_TRANSFER_TYPE_BINARY, 1)) {
+        !SetTaskFtpFolder(theApp.m_pFtpConnection, kAuditingFolder + number + "\\")) {
         AfxMessageBox("另存红线批注文件出错...");
+        return;
+    }
+    if (!theApp.m_pFtpConnection->GetFile(remote, dialog.GetPathName(), FALSE, FILE_ATTRIBUTE_NORMAL,
+                                          FTP_TRANSFER_TYPE_BINARY, 1)) {
+        // The server's reply that ended the fetch, when it gave one, says why.
+        const CString reply = FtpServerReplyOf(theApp.m_pFtpConnection->GetLastErrorText());
+        AfxMessageBox(reply.IsEmpty() ? CString("另存红线批注文件出错...")
+                                      : "另存红线批注文件出错...\n" + reply);
         return;
     }
     theApp.AddUniqueFile(dialog.GetPathName());

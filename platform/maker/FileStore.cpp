@@ -92,8 +92,8 @@ int CVQSaveFileToDB::PushFileToDB(CString sql, CString localFile, CString column
         command->PutCommandText("UPDATE " + table + " SET " + column + " = ?, DocSaved = '1' WHERE " +
                                 sql.Mid(where + 7));
         command->PutCommandType(adCmdText);
-        command->GetParameters()->Append(command->CreateParameter(column, adLongVarBinary, adParamInput,
-                                                                  static_cast<long>(bytes.size()), _variant_t(bytes)));
+        command->GetParameters()->Append(command->CreateParameter(
+            column, adLongVarBinary, adParamInput, static_cast<long>(bytes.size()), _variant_t(bytes)));
         long affected = 0;
         command->Execute(&affected, nullptr, adCmdText);
         if (affected == 0)
@@ -273,6 +273,10 @@ int CVQTWSaveFileToFTP::PutVQPDMFileToFTP(CString localFile, CString storedName)
     if (!vq::StaysBelowFolder(storedName) || (!m_pFtp && !InitVQPDMFTP()))
         return 0;
     return m_pFtp->PutFile(localFile, FolderPath("Working") + "/" + storedName) ? 1 : 0;
+}
+
+CString CVQTWSaveFileToFTP::GetLastErrorText() const {
+    return m_pFtp ? m_pFtp->GetLastErrorText() : CString();
 }
 
 int CVQTWSaveFileToFTP::GetVQPDMFileFromFTP(CString storedName, CString localFile) {

@@ -438,6 +438,63 @@ TEST(FtpTransferWindowTest, AStoreWaitingForTheServersAnswerIsNotShownAsDone) {
     EXPECT_EQ(text, "正在上传文件 [99%]");
 }
 
+// A transfer that moves nothing for ten seconds (a server that stops reading, or goes silent) is
+// said as such below the speed, which only falls; once data moves again the line goes. A store
+// whose bytes the server has all taken says that it waits for the server's answer instead.
+TEST(FtpTransferWindowTest, AServerThatTakesNothingForTenSecondsIsSaidToHaveStopped) {
+    const struct {
+        bool upload;
+        bool waitingForServer;
+        double still;
+        const char* lastLine;
+    } rows[] = {
+        {true, false, 9.9, "速度: 1.0 KB/s"},
+        {true, false, 10.0, "FTP服务器已 10 秒没有接收数据"},
+        {true, false, 27.6, "FTP服务器已 27 秒没有接收数据"},
+        {false, false, 12.0, "FTP服务器已 12 秒没有发来数据"},
+        {true, true, 12.0, CFtpTransferWindow::kWaitingForServer},
+    };
+    for (const auto& row : rows) {
+        FtpTransferState state;
+        state.fileName = "a.dwg";
+        state.upload = row.upload;
+        state.waitingForServer = row.waitingForServer;
+        state.total = 40 * 1024;
+        state.done = 20 * 1024;
+        state.seconds = 20;
+        const CString text = CFtpTransferWindow::MessageOf(state, row.still);
+        EXPECT_EQ(text.Mid(text.ReverseFind('\n') + 1), row.lastLine) << text.str();
+    }
+
+    // The window counts from the last step at which the server took something.
+    vq::ScriptedUser user;
+    CFtpTransferWindow display;
+    FtpTransferState state;
+    state.fileName = "校对_总图.dwg";
+    state.upload = true;
+    state.total = 200 * 1024;
+    state.done = 3 * 1024;
+    state.seconds = 3;
+    EXPECT_TRUE(display.Update(state));
+    ASSERT_NE(display.Window(), nullptr);
+    const auto shows = [&](const CString& part) {
+        CString text;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        do {
+            EXPECT_TRUE(display.Update(state));
+            display.Window()->GetDlgItemText(CProgressWnd::kMessageId, text);
+        } while ((part.IsEmpty() ? text.Find("FTP服务器已") >= 0 : text.Find(part) < 0) &&
+                 std::chrono::steady_clock::now() < deadline);
+        return text;
+    };
+    state.seconds = 14.5;
+    EXPECT_GE(shows("FTP服务器已 11 秒没有接收数据").Find("FTP服务器已 11 秒没有接收数据"), 0);
+    EXPECT_TRUE(display.Window()->m_cancelButton.IsWindowVisible());
+    state.done += 1024;
+    state.seconds = 15;
+    EXPECT_LT(shows("").Find("FTP服务器已"), 0);
+}
+
 // A transfer started by a command of a dialog serves that dialog: its window belongs to the dialog,
 // which takes no input while the transfer runs. Closing the dialog meanwhile asks first: 否 lets the
 // transfer go on and keeps the dialog; 是 stops the transfer, and the dialog closes once the
