@@ -8,12 +8,15 @@
 #include "platform/base/WaitCursor.h"
 #include "platform/ui/ScriptedUser.h"
 #include "platform/ui/StatusBar.h"
+#include "platform/ui/qt/QtDialogView.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -143,21 +146,50 @@ TEST(ProgressTextBarTest, WindowTextReplacesThePercentageAndIsReadBackWithinTheB
     EXPECT_EQ(text, "导入中");
 }
 
-TEST(ProgressDialogTest, ShowsTextAndBarFromItsTemplate) {
-    vq::ScriptedUser user;
-    CProgressDlg dlg(nullptr);
-    ASSERT_TRUE(dlg.Create(CProgressDlg::IDD, nullptr));
-    dlg.CenterWindow();
-    dlg.ShowWindow(SW_SHOW);
-    dlg.m_progress.SetRange(0, 10);
-    dlg.m_progress.SetPos(6);
-    dlg.SetText("正在读取数据文件中的明细信息......");
-    CString text;
-    dlg.GetDlgItemText(CProgressDlg::kTextId, text);
-    EXPECT_EQ(text, "正在读取数据文件中的明细信息......");
-    EXPECT_EQ(dlg.GetDlgItem(CProgressDlg::kBarId), &dlg.m_progress);
-    EXPECT_EQ(dlg.m_progress.GetPos(), 6);
-    dlg.DestroyWindow();
+// Its users show it before they give it its text: it appears, and is pictured, only once it says
+// what it does, its text also its caption; never as a window without a caption and text.
+TEST(ProgressDialogTest, ShowsTextAndBarFromItsTemplateOnceItSaysWhatItDoes) {
+    namespace fs = std::filesystem;
+    const fs::path pictures = fs::temp_directory_path() / ("vq-progress-shots-" + std::to_string(::getpid()));
+    fs::create_directories(pictures);
+    const char* old = std::getenv("VQ_SCREENSHOT_DIR");
+    const std::string saved = old ? old : "";
+    ::setenv("VQ_SCREENSHOT_DIR", pictures.c_str(), 1);
+    {
+        vq::ScriptedUser user;
+        CProgressDlg dlg(nullptr);
+        ASSERT_TRUE(dlg.Create(CProgressDlg::IDD, nullptr));
+        dlg.CenterWindow();
+        dlg.ShowWindow(SW_SHOW);
+        dlg.m_progress.SetRange(0, 10);
+        dlg.m_progress.SetPos(6);
+        EXPECT_FALSE(dlg.IsWindowVisible()) << "shown before it says what it does";
+        dlg.SetText("正在读取数据文件中的明细信息......");
+        EXPECT_TRUE(dlg.IsWindowVisible());
+        CString text;
+        dlg.GetDlgItemText(CProgressDlg::kTextId, text);
+        EXPECT_EQ(text, "正在读取数据文件中的明细信息......");
+        EXPECT_EQ(dlg.GetWindowTextValue(), text);
+        EXPECT_EQ(dlg.GetDlgItem(CProgressDlg::kBarId), &dlg.m_progress);
+        EXPECT_EQ(dlg.m_progress.GetPos(), 6);
+        // Once it has its text, it is shown at once; hidden, it stays hidden.
+        dlg.SetText("正在存储明细信息......");
+        dlg.ShowWindow(SW_HIDE);
+        EXPECT_FALSE(dlg.IsWindowVisible());
+        dlg.ShowWindow(SW_SHOW);
+        EXPECT_TRUE(dlg.IsWindowVisible());
+        dlg.DestroyWindow();
+    }
+    if (old)
+        ::setenv("VQ_SCREENSHOT_DIR", saved.c_str(), 1);
+    else
+        ::unsetenv("VQ_SCREENSHOT_DIR");
+    std::vector<std::string> names;
+    for (const auto& file : fs::directory_iterator(pictures))
+        names.push_back(file.path().filename().string());
+    EXPECT_EQ(names,
+              std::vector<std::string>{vq::ScreenshotFileName("正在读取数据文件中的明细信息......").str()});
+    fs::remove_all(pictures);
 }
 
 TEST(ProgressWindowTest, TenStepsOfARangeOfTenReachOneHundredPercentAndStayThere) {
