@@ -1593,15 +1593,23 @@ class UnderWindowManager : public WindowCallOnDisplay, public ::testing::WithPar
 // Clicks the middle of a control of a window shown on the display with the pointer, as a person
 // does (the X server's own input, through the window manager's frames and stacking); false when no
 // window of that caption is shown there.
-bool ClickOnTheDisplay(CWnd& control, const std::string& caption) {
+bool ClickOnTheDisplay(CWnd& control, const std::string& caption, std::string& seen) {
     const CRect at = vq::qtinput::ShownRect(control);
     const std::string id =
         CommandOutput("LC_ALL=C.UTF-8 xdotool search --onlyvisible --name '^" + caption + "' 2>/dev/null");
-    if (at.IsRectEmpty() || id.empty())
+    if (at.IsRectEmpty() || id.empty()) {
+        // What the display has of it, for the failure's message.
+        seen = "control at " + std::to_string(at.left) + "," + std::to_string(at.top) +
+               "; windows named so: " +
+               CommandOutput("LC_ALL=C.UTF-8 xdotool search --name '^" + caption +
+                             "' 2>/dev/null | xargs -r -n1 xwininfo -stats -id 2>/dev/null | grep -E 'Window "
+                             "id|Map State'");
         return false;
+    }
     const std::string window = id.substr(0, id.find('\n'));
     CommandOutput("xdotool mousemove --window " + window + " " + std::to_string(at.CenterPoint().x) + " " +
                   std::to_string(at.CenterPoint().y) + " click 1");
+    seen = "clicked in " + window;
     return true;
 }
 
@@ -1617,9 +1625,13 @@ bool WhilePumping(const std::function<bool()>& done, std::chrono::milliseconds p
 
 // Clicks the control until `done` holds, at most half a minute: a click that a window manager took
 // to place, raise or focus a window that has just appeared is made again.
-bool ClickUntil(CWnd& control, const std::string& caption, const std::function<bool()>& done) {
+// What was last seen of the window goes into `seen`.
+bool ClickUntil(CWnd& control, const std::string& caption, const std::function<bool()>& done,
+                std::string& seen) {
     return WhilePumping(
-        [&] { return ClickOnTheDisplay(control, caption) && WhilePumping(done, std::chrono::seconds(2)); },
+        [&] {
+            return ClickOnTheDisplay(control, caption, seen) && WhilePumping(done, std::chrono::seconds(2));
+        },
         std::chrono::seconds(30));
 }
 
@@ -1640,6 +1652,7 @@ TEST_P(UnderWindowManager, ProgressWindowsStandAboveTheirDialogWithinReachOfTheM
                                             CSize(500, 300)};
     CDialog dialog(kServed);
     std::vector<std::string> stacked;
+    std::string transferSeen, progressSeen;
     bool transferStopped = false, progressCancelled = false;
     const auto inTheDialogsCommand = [&] {
         {
@@ -1652,24 +1665,29 @@ TEST_P(UnderWindowManager, ProgressWindowsStandAboveTheirDialogWithinReachOfTheM
             EXPECT_TRUE(display.Update(state));
             ASSERT_NE(display.Window(), nullptr);
             EXPECT_FALSE(dialog.IsWindowEnabled());
-            transferStopped = ClickUntil(display.Window()->m_cancelButton, "正在上传文件", [&] {
-                stacked = StackedCaptions();
-                return !display.Update(state);
-            });
+            transferStopped = ClickUntil(
+                display.Window()->m_cancelButton, "正在上传文件",
+                [&] {
+                    stacked = StackedCaptions();
+                    return !display.Update(state);
+                },
+                transferSeen);
         }
         {
             CProgressWnd progress(nullptr, "发送邮件");
             progress.SetText("正在连接邮件服务器......");
-            progressCancelled = ClickUntil(progress.m_cancelButton, "发送邮件",
-                                           [&] { return progress.PeekAndPump() != FALSE; });
+            progressCancelled = ClickUntil(
+                progress.m_cancelButton, "发送邮件", [&] { return progress.PeekAndPump() != FALSE; },
+                progressSeen);
         }
         dialog.EndDialog(IDOK);
     };
     vq::qtinput::WhenReady([&] { return !vq::qtinput::ShownRect(dialog).IsRectEmpty(); },
                            inTheDialogsCommand);
     EXPECT_EQ(dialog.DoModal(), IDOK);
-    EXPECT_TRUE(transferStopped) << "stacked: " << ::testing::PrintToString(stacked);
-    EXPECT_TRUE(progressCancelled);
+    EXPECT_TRUE(transferStopped) << transferSeen << "; stacked: " << ::testing::PrintToString(stacked) << "\n"
+                                 << manager.Said();
+    EXPECT_TRUE(progressCancelled) << progressSeen << "\n" << manager.Said();
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, UnderWindowManager, ::testing::ValuesIn(kManagers), ManagerName);
