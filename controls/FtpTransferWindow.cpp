@@ -63,7 +63,7 @@ bool AskBeforeClosingDuringTransfer(CWnd* window, UINT message, WPARAM, LPARAM, 
 
 } // namespace
 
-CString CFtpTransferWindow::MessageOf(const FtpTransferState& state) {
+CString CFtpTransferWindow::MessageOf(const FtpTransferState& state, double stillSeconds) {
     CString moved = SizeText(state.done);
     if (state.total > 0)
         moved += " / " + SizeText(state.total);
@@ -71,8 +71,15 @@ CString CFtpTransferWindow::MessageOf(const FtpTransferState& state) {
     const double speed = state.seconds > 0 ? static_cast<double>(state.done) / state.seconds : 0;
     CString text = "文件: " + state.fileName + "\n已传输: " + moved +
                    "\n速度: " + SizeText(static_cast<std::uint64_t>(speed)) + "/s";
-    if (state.waitingForServer)
+    if (state.waitingForServer) {
         text += CString("\n") + kWaitingForServer;
+    } else if (stillSeconds >= kStalledAfterSeconds) {
+        // The speed, an average, only falls: this says that the server has stopped.
+        CString still;
+        still.Format(state.upload ? "\nFTP服务器已 %d 秒没有接收数据" : "\nFTP服务器已 %d 秒没有发来数据",
+                     static_cast<int>(stillSeconds));
+        text += still;
+    }
     return text;
 }
 
@@ -161,6 +168,10 @@ bool CFtpTransferWindow::Update(const FtpTransferState& state) {
     }
     if (m_stopped)
         return false;
+    if (state.done != m_lastDone) {
+        m_lastDone = state.done;
+        m_movedAt = state.seconds;
+    }
     if (!m_window) {
         if (state.seconds < kShowAfterSeconds)
             return true;
@@ -172,7 +183,7 @@ bool CFtpTransferWindow::Update(const FtpTransferState& state) {
     const auto now = std::chrono::steady_clock::now();
     if (now - m_lastShown >= kRefresh) {
         m_lastShown = now;
-        m_window->SetText(MessageOf(state));
+        m_window->SetText(MessageOf(state, state.seconds - m_movedAt));
         // The file is whole on the server only once the server says so, after the transfer: while
         // it runs the bar stops short of 100 %.
         if (state.total > 0)
@@ -212,8 +223,9 @@ bool CFtpTransferWindow::Waiting(const CString& server, bool connecting, double 
 
 void CFtpTransferWindow::Open(const CString& title) {
     CWnd* served = ServedWindow();
-    // A taskbar entry of its own: the person may minimise it and must find it again.
-    m_window = std::make_unique<CProgressWnd>(served, title, FALSE, true);
+    // A window the served dialog owns: every window manager keeps it above that dialog, where its
+    // 取消 is in reach of the mouse (the dialog's taskbar entry brings both back).
+    m_window = std::make_unique<CProgressWnd>(served, title);
     if (!served)
         return;
     // Modal to the served window: it takes no input while the request runs, and says why in its

@@ -45,9 +45,13 @@ public:
     // The window the transfer serves, while it exists (null when it serves none).
     CWnd* ServedWindow() const;
     // The message line of a state: "文件: a.dwg\n已传输: 1.5 MB / 2.0 MB\n速度: 1.0 KB/s", and
-    // kWaitingForServer below once the server has taken every byte of a store.
-    static CString MessageOf(const FtpTransferState& state);
+    // kWaitingForServer below once the server has taken every byte of a store; else, when nothing
+    // has moved for `stillSeconds` of kStalledAfterSeconds or more, that the server has taken
+    // (a fetch: sent) nothing for so long: "FTP服务器已 12 秒没有接收数据".
+    static CString MessageOf(const FtpTransferState& state, double stillSeconds = 0);
     static constexpr const char* kWaitingForServer = "文件已全部发出，正在等待FTP服务器确认...";
+    // How long a transfer moves nothing before its window says so.
+    static constexpr double kStalledAfterSeconds = 10.0;
     // The message line of a wait: "正在等待FTP服务器 127.0.0.1:21 的应答..." (its bar says how long
     // it has waited: "已等待 3 秒").
     static CString WaitingMessage(const CString& server, bool connecting);
@@ -86,5 +90,8 @@ private:
     CString m_servedCaption; // the served window's caption before the window opened
     CString m_busyCaption;   // ... and the one it shows meanwhile
     bool m_waiting = false;  // a request that moves no file
+    // What had moved at the last step, and the transfer's time when it last changed.
+    std::uint64_t m_lastDone = 0;
+    double m_movedAt = 0;
     bool m_stopped = false; // the person stopped the transfer on closing the served window
 };

@@ -26,10 +26,35 @@ CProgressDlg::~CProgressDlg() {
         DestroyWindow();
 }
 
+BOOL CProgressDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    if (GetStyle() & WS_VISIBLE) {
+        ModifyStyle(WS_VISIBLE, 0);
+        m_showWanted = GetWindowTextValue().IsEmpty();
+        if (!m_showWanted)
+            ModifyStyle(0, WS_VISIBLE);
+    }
+    return TRUE;
+}
+
 void CProgressDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Control(pDX, kBarId, m_progress);
 }
 
 void CProgressDlg::SetText(const CString& text) {
     SetDlgItemText(kTextId, text);
+    SetWindowText(text);
+    if (m_showWanted && !text.IsEmpty()) {
+        m_showWanted = false;
+        CWnd::ShowWindow(SW_SHOW);
+    }
+}
+
+BOOL CProgressDlg::ShowWindow(int cmd) {
+    const BOOL wasVisible = IsWindowVisible();
+    m_showWanted = cmd != SW_HIDE && GetWindowTextValue().IsEmpty();
+    if (m_showWanted)
+        return wasVisible;
+    CWnd::ShowWindow(cmd);
+    return wasVisible;
 }

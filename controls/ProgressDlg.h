@@ -25,13 +25,24 @@ public:
     explicit CProgressDlg(CWnd* parent = nullptr);
     ~CProgressDlg() override;
 
+    // The line of text, which is also the window's caption (what the window manager's lists and
+    // task bar show of a window without a title bar).
     void SetText(const CString& text);
+    // A window that does not yet say what it does is shown once it does: SW_SHOW before the first
+    // SetText waits for it, so that no window without a caption and text appears (a picture of it
+    // included).
+    BOOL ShowWindow(int cmd);
 
     CTextProgressCtrl m_progress;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
+    // Made visible, it waits for its text before it is shown.
+    BOOL OnInitDialog() override;
     // Enter and Esc do not close it; its user does.
     void OnOK() override {}
     void OnCancel() override {}
+
+private:
+    bool m_showWanted = false;
 };

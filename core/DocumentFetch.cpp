@@ -44,8 +44,12 @@ void ReportFetchFailure(const CString& name, vq::FetchFailure why, const CString
     // The person stopped the fetch (or the program is ending): nothing to tell.
     if (why == vq::FetchFailure::Cancelled)
         return;
+    // A reply of the server that ended the fetch is said in its own words, rather than the caller's
+    // usual text.
     const bool named = why != vq::FetchFailure::Other && why != vq::FetchFailure::None;
-    AfxMessageBox(named || otherwise.IsEmpty() ? FetchFailureText(name, why, detail) : otherwise);
+    AfxMessageBox(named || otherwise.IsEmpty() || !FtpServerReplyOf(detail).IsEmpty()
+                      ? FetchFailureText(name, why, detail)
+                      : otherwise);
 }
 
 bool FetchDocumentCopy(CFtpConnection* ftp, const CString& remote, const CString& local, const CString& name,
@@ -85,6 +89,10 @@ CString StoreFailureText(const CFtpConnection* ftp, const CString& usual, const 
     default:
         break;
     }
+    // Any other reply of the server that ended the store is said as the server said it, not as a
+    // fault of the network.
+    if (const CString reply = ftp ? FtpServerReplyOf(ftp->GetLastErrorText()) : CString(); !reply.IsEmpty())
+        return "增加文档失败，FTP服务器的应答：\n" + reply;
     return usual;
 }
 

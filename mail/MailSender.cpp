@@ -56,32 +56,23 @@ CString InCharset(const CString& text, const CString& charset) {
 }
 
 // The sender account as written in the settings: an address alone, or a display name before the
-// address in angle brackets ("设计部门 <pdm@vq.example>", "\"Design Dept\" <pdm@vq.example>"). False
-// when the address cannot go between the brackets of MAIL FROM: a "<" without its ">", text after
-// the ">", or an address that is empty, holds no "@", or holds a blank, bracket or control character.
+// address in angle brackets ("设计部门 <pdm@vq.example>", "\"Design Dept\" <pdm@vq.example>"), read as
+// a recipient's entry is. False when the address cannot go between the brackets of MAIL FROM: a "<"
+// without its ">", text after the ">", or an address that is empty, holds no "@", or holds a blank,
+// bracket or control character.
 bool SplitSender(const CString& account, CString& name, CString& address) {
     CString text = account;
     text.Trim(" \t");
-    name.Empty();
-    address = text;
-    const int open = text.Find('<');
-    if (open >= 0) {
-        const int close = text.Find('>', open);
-        if (close < 0 || !text.Mid(close + 1).Trim(" \t").IsEmpty())
+    CMimeAddress entry;
+    if (!CMimeMessage::ParseAddress(text, entry))
+        return false;
+    address = entry.Address;
+    name = entry.Name;
+    name.Trim(" \t");
+    if (address != text) {
+        if (text.Right(address.GetLength() + 2) != "<" + address + ">")
             return false;
-        address = text.Mid(open + 1, close - open - 1);
         address.Trim(" \t");
-        CString written = text.Left(open);
-        written.Trim(" \t");
-        if (written.GetLength() >= 2 && written[0] == '"' && written[written.GetLength() - 1] == '"') {
-            // A quoted name: its backslashes escape the character after them.
-            std::string plain;
-            const std::string inner = written.Mid(1, written.GetLength() - 2).str();
-            for (std::size_t i = 0; i < inner.size(); ++i)
-                plain += inner[i] == '\\' && i + 1 < inner.size() ? inner[++i] : inner[i];
-            written = CString(plain);
-        }
-        name = written;
     }
     if (address.IsEmpty() || address.Find('@') < 0)
         return false;
@@ -107,6 +98,18 @@ CString NotSentText(const CString& message, const std::vector<CString>& receiver
                 ch = ' ';
         text += "\n" + CString(name);
     }
+    return text;
+}
+
+// Why no mail can go from the sender: the server refused its MAIL FROM, for want of a log-on (530:
+// the server wants one, or one over an encrypted connection, that it was not given) or for the
+// address itself; the server's reply says which.
+CString SenderRefusalText(const CString& sender, const CString& reply) {
+    CString text = reply.Left(3) == "530"
+                       ? "邮件服务器要求先登录才能发送邮件，不能发送邮件..."
+                       : "邮件服务器拒绝了发件人的地址，不能发送邮件...\n发件人：" + sender;
+    if (!reply.IsEmpty())
+        text += "\n邮件服务器的应答：" + SmtpReplyText(reply);
     return text;
 }
 
@@ -259,7 +262,9 @@ int CMailSender::SendBySmtp() {
     if (!client->Connect()) {
         if (client->Stopped)
             return stopped();
-        AfxMessageBox("连接邮件服务器失败，不能发送邮件信息...", MB_OK);
+        // A refused log-on has said so, with the server's words.
+        if (!client->LogonRefused)
+            AfxMessageBox("连接邮件服务器失败，不能发送邮件信息...", MB_OK);
         progress.Step(10);
         return 0;
     }
@@ -293,10 +298,7 @@ int CMailSender::SendBySmtp() {
                 notSent.push_back(Items[rest].Address);
             client->Disconnect();
             progress.Step(10);
-            AfxMessageBox(
-                NotSentText("邮件服务器拒绝了发件人的地址，不能发送邮件...\n发件人：" + senderAddress,
-                            notSent),
-                MB_OK);
+            AfxMessageBox(NotSentText(SenderRefusalText(senderAddress, client->SenderReply), notSent), MB_OK);
             return 0;
         }
         // A mail not sent is named by its record's address text as stored; of a mail sent, the

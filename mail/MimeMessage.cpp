@@ -78,6 +78,57 @@ std::string QuotedNameText(const CString& name) {
     return out;
 }
 
+// The closing quote of the quoted string that opens at `open` (a backslash inside escapes the byte
+// after it), or npos when it is never closed: such a quote is then an ordinary character.
+std::size_t ClosingQuote(std::string_view text, std::size_t open) {
+    for (std::size_t i = open + 1; i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '"')
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+// Calls visit(position) for every byte that stands outside quoted strings, from `from` on, until it
+// returns true; the position it stopped at, or npos.
+template <class Visit> std::size_t ScanOutsideQuotes(std::string_view text, std::size_t from, Visit visit) {
+    for (std::size_t i = from; i < text.size(); ++i) {
+        if (text[i] == '"') {
+            const std::size_t close = ClosingQuote(text, i);
+            if (close != std::string_view::npos) {
+                i = close;
+                continue;
+            }
+        }
+        if (visit(i))
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+std::size_t FindOutsideQuotes(std::string_view text, char ch, std::size_t from) {
+    return ScanOutsideQuotes(text, from, [&](std::size_t i) { return text[i] == ch; });
+}
+
+std::size_t FindLastOutsideQuotes(std::string_view text, char ch) {
+    std::size_t found = std::string_view::npos;
+    ScanOutsideQuotes(text, 0, [&](std::size_t i) {
+        if (text[i] == ch)
+            found = i;
+        return false;
+    });
+    return found;
+}
+
+// The text of a quoted string's inside: each backslash gives the byte after it.
+std::string Unquoted(std::string_view inside) {
+    std::string plain;
+    for (std::size_t i = 0; i < inside.size(); ++i)
+        plain += inside[i] == '\\' && i + 1 < inside.size() ? inside[++i] : inside[i];
+    return plain;
+}
+
 // True when the text may stand in a header as it is: printable ASCII that no reader would take
 // for an encoded word.
 bool IsPlainHeaderText(std::string_view text) {
@@ -97,19 +148,13 @@ int CMimeMessage::AddRecipients(const char* list, int kind) {
     const std::string text = list ? list : "";
     std::size_t start = 0;
     for (;;) {
-        std::size_t end = text.find(';', start);
-        std::string entry = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        // A ";" within a quoted name is part of the name.
+        const std::size_t end = FindOutsideQuotes(text, ';', start);
+        const std::string entry =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         CMimeAddress address;
-        std::size_t open = entry.find('<');
-        if (open != std::string::npos) {
-            std::size_t close = entry.find('>');
-            if (close == std::string::npos || close < open)
-                return 0;
-            address.Name = entry.substr(0, open);
-            address.Address = entry.substr(open + 1, close - open - 1);
-        } else {
-            address.Address = entry;
-        }
+        if (!ParseAddress(entry, address))
+            return 0;
         if (kind == RecipientTo)
             ToList.push_back(address);
         else if (kind == RecipientCc)
@@ -120,6 +165,31 @@ int CMimeMessage::AddRecipients(const char* list, int kind) {
             return 1;
         start = end + 1;
     }
+}
+
+bool CMimeMessage::ParseAddress(const CString& entry, CMimeAddress& out) {
+    const std::string& text = entry.str();
+    out = CMimeAddress();
+    // The address is the last part in angle brackets outside quotes: a quoted name may hold brackets
+    // of its own ("张三, 主任 <设计>" <zhangsan@localhost>).
+    const std::size_t open = FindLastOutsideQuotes(text, '<');
+    if (open == std::string::npos) {
+        out.Address = entry;
+        return true;
+    }
+    const std::size_t close = text.find('>', open);
+    if (close == std::string::npos)
+        return false;
+    out.Address = text.substr(open + 1, close - open - 1);
+    std::string name = text.substr(0, open);
+    // A name written as one quoted string is the text inside the quotes (written quoted again, once,
+    // as the header is made); any other name stays as written, blanks included.
+    const std::size_t first = name.find_first_not_of(" \t");
+    const std::size_t last = name.find_last_not_of(" \t");
+    if (first != std::string::npos && name[first] == '"' && ClosingQuote(name, first) == last && last > first)
+        name = Unquoted(std::string_view(name).substr(first + 1, last - first - 1));
+    out.Name = name;
+    return true;
 }
 
 CString CMimeMessage::FormatDate(const CTime& time, int zoneOffsetMinutes) {
@@ -335,7 +405,8 @@ void CMimeMessage::EncodeQuotedPrintable(CString& out, const CString& in) {
             }
             if (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) {
                 // The last piece is short: copying it with its escaped end costs nothing.
-                escapedEnd = std::string(rest.substr(0, rest.size() - 1)) + (rest.back() == ' ' ? "=20" : "=09");
+                escapedEnd =
+                    std::string(rest.substr(0, rest.size() - 1)) + (rest.back() == ' ' ? "=20" : "=09");
                 rest = escapedEnd;
                 continue;
             }

@@ -24,10 +24,15 @@ public:
     CMimeMessage();
     virtual ~CMimeMessage() = default;
 
-    // Files the entries of a ";"-separated list ("address" or "name <address>") into the list of
-    // kind; 1 when the whole list was read, 0 when it stopped at an entry whose ">" does not
-    // follow its "<" (the entries before it stay filed).
+    // Files the entries of a ";"-separated list ("address", "name <address>" or "\"name\" <address>";
+    // a ";" inside quotes is part of a name) into the list of kind; 1 when the whole list was read,
+    // 0 when it stopped at an entry whose last "<" outside quotes has no ">" after it (the entries
+    // before it stay filed).
     int AddRecipients(const char* list, int kind = RecipientTo);
+    // One entry: the address is the last part in angle brackets outside quoted strings (else the
+    // whole entry, without a name); the name is the text before it, taken out of its quotes once
+    // when it is one quoted string. False when that "<" has no ">" after it.
+    static bool ParseAddress(const CString& entry, CMimeAddress& out);
     void AddStandardHeaders();
     void BuildText(CString& out);
 

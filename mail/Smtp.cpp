@@ -18,7 +18,8 @@ namespace {
 constexpr std::size_t kPieceSize = 1024;
 // A reply longer than this without its last line is not a reply of an SMTP server.
 constexpr std::size_t kReplyLimit = 64 * 1024;
-// MAIL FROM answered with 530 is tried again after a new log-on this many times in all.
+// MAIL FROM answered with 530 is tried again after a new log-on (one that the server accepted)
+// this many times in all.
 constexpr int kMailFromAttempts = 3;
 // Log-on prompts answered before the log-on is given up.
 constexpr int kLogonPromptLimit = 8;
@@ -58,6 +59,20 @@ bool ListHasUnsafeEntry(const std::vector<CMimeAddress>& list) {
 }
 
 } // namespace
+
+CString SmtpReplyText(const CString& reply) {
+    // The server writes ASCII, now and then its own code page: what is no UTF-8 is read as code
+    // page 936. Each line of a reply of several keeps its line; nothing else unseen stays.
+    std::string text = vq::IsValidUtf8(reply.str()) ? reply.str() : vq::GbkToUtf8(reply.str());
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        out += text[i] == '\n' ? '\n' : (byte < ' ' || byte == 127 ? ' ' : text[i]);
+    }
+    return CString(out);
+}
 
 CSmtp::CSmtp() {
     int port = vq::ServicePort("SMTP", "tcp");
@@ -107,7 +122,8 @@ int CSmtp::WaitLimitMs() const {
     using namespace std::chrono;
     long long limit = static_cast<long long>(Timeout) * 1000;
     if (Deadline != steady_clock::time_point{})
-        limit = std::min<long long>(limit, duration_cast<milliseconds>(Deadline - steady_clock::now()).count());
+        limit =
+            std::min<long long>(limit, duration_cast<milliseconds>(Deadline - steady_clock::now()).count());
     return static_cast<int>(std::max<long long>(limit, 0));
 }
 
@@ -126,8 +142,10 @@ int CSmtp::Wait(bool reading, long timeoutMs) {
         auto until = end;
         if (Deadline != steady_clock::time_point{})
             until = std::min(until, Deadline);
-        const long slice = std::min<long>(kSliceMs, static_cast<long>(duration_cast<milliseconds>(until - now).count()) + 1);
-        const int ready = reading ? Socket.WaitReadable(static_cast<int>(slice)) : Socket.WaitWritable(static_cast<int>(slice));
+        const long slice =
+            std::min<long>(kSliceMs, static_cast<long>(duration_cast<milliseconds>(until - now).count()) + 1);
+        const int ready = reading ? Socket.WaitReadable(static_cast<int>(slice))
+                                  : Socket.WaitWritable(static_cast<int>(slice));
         if (ready != 0)
             return ready;
         if (!OnWaiting()) {
@@ -206,6 +224,7 @@ int CSmtp::SendCommand(const char* command) {
 int CSmtp::Connect() {
     Disconnect();
     Stopped = 0;
+    LogonRefused = 0;
     if (!Socket.Connect(Host, Port, WaitLimitMs()))
         return 0;
     int code = SendCommand(nullptr);
@@ -253,8 +272,15 @@ int CSmtp::Hello() {
     }
     InSession = 1;
     if (Esmtp && AuthLogin() != 0) {
-        if (!Stopped)
-            vq::ShowMessageBox("提示", "验证不成功!", MB_OK | MB_ICONEXCLAMATION);
+        // The server's own words say why (a wrong password, a log-on it does not offer, one it takes
+        // only over an encrypted connection).
+        LogonRefused = 1;
+        if (!Stopped) {
+            CString text = "验证不成功!";
+            if (!LastReply.IsEmpty())
+                text += "\n邮件服务器拒绝了登录：\n" + SmtpReplyText(LastReply);
+            vq::ShowMessageBox("提示", text, MB_OK | MB_ICONEXCLAMATION);
+        }
         return -1;
     }
     return 0;
@@ -274,6 +300,7 @@ int CSmtp::AuthLogin() {
     }
     if (User.IsEmpty())
         return 0;
+    LoggedOn = 0;
     const CString user = vq::Utf8ToGbk(User.str());
     for (;;) {
         int code = SendCommand("AUTH LOGIN\r\n");
@@ -303,14 +330,18 @@ int CSmtp::AuthLogin() {
             code = SendCommand(CString(encoder.EncodedMessage()) + "\r\n");
             if (code == 334)
                 continue;
-            if (code == 235)
+            if (code == 235) {
+                LoggedOn = 1;
                 return 0;
+            }
             if (code == 535) {
                 int next = OnRecoverableError(535, LastReply);
                 if (next == 334)
                     continue;
-                if (next == 235)
+                if (next == 235) {
+                    LoggedOn = 1;
                     return 0;
+                }
                 if (next == 1)
                     break; // start again with AUTH LOGIN
                 if (next == 0)
@@ -328,7 +359,15 @@ int CSmtp::MailFrom(const char* address) {
     const CString line = CString("MAIL FROM: <") + address + ">\r\n";
     int code = SendCommand(line);
     for (int attempt = 1; code == 530 && attempt < kMailFromAttempts; ++attempt) {
+        // Only a log-on the server took can change its answer: a skipped or refused one leaves the
+        // refusal as it is, and the line is not sent again.
+        const CString refusal = LastReply;
+        LoggedOn = 0;
         AuthLogin();
+        if (!LoggedOn) {
+            LastReply = refusal;
+            break;
+        }
         code = SendCommand(line);
     }
     if (code == 250)
@@ -374,6 +413,7 @@ int CSmtp::Quit() {
 int CSmtp::SendMessage(CMimeMessage& message) {
     Refused.clear();
     SenderRefused = 0;
+    SenderReply.Empty();
     if (message.From.Address.IsEmpty() || IsUnsafeEntry(message.From)) {
         SenderRefused = 1;
         return -1;
@@ -388,7 +428,8 @@ int CSmtp::SendMessage(CMimeMessage& message) {
         return -1;
     int result = MailFrom(message.From.Address);
     if (result != 0) {
-        SenderRefused = result != -1 && result != 530 ? 1 : 0;
+        SenderRefused = result != -1 ? 1 : 0;
+        SenderReply = LastReply;
         return result;
     }
     int accepted = 0;

@@ -15,6 +15,10 @@
 #include <chrono>
 #include <vector>
 
+// A server's reply as a box shows it: CR LF between its lines as line breaks, other control
+// characters as blanks, bytes that are no UTF-8 read as code page 936.
+CString SmtpReplyText(const CString& reply);
+
 class CSmtp {
 public:
     CSmtp();
@@ -63,10 +67,17 @@ public:
     // The recipient addresses the server refused in the last SendMessage.
     std::vector<CString> Refused;
     // 1 when the last SendMessage failed at its sender: an address that cannot go into MAIL FROM,
-    // or one the server refused there (a refusal for want of a log-on, 530, is not the sender's).
+    // or a MAIL FROM the server refused (530 when it wants a log-on, or one over an encrypted
+    // connection, first); SenderReply is then the server's reply, empty for an address not sent.
     int SenderRefused = 0;
+    CString SenderReply;
+    // 1 when the last Connect failed at the log-on (and said so, with the server's reply).
+    int LogonRefused = 0;
 
 protected:
+    // 1 once the AuthLogin running now (or the last one) was accepted by the server (235).
+    int LoggedOn = 0;
+
     virtual int OnRecoverableError(int code, const char* reply) { return 0; }
     virtual int OnError(int code, const char* reply) { return 0; }
     virtual void OnResponse(const char* command, int code, const char* reply) {}

@@ -578,10 +578,16 @@ void CProjectTaskAuditDlg::SaveRedlineAs(const CString& documentType) {
     CWaitCursor wait;
     const CString number = StoredFolderName(m_strTaskNo);
     if (number.IsEmpty() || !vq::StaysBelowFolder(remote) ||
-        !SetTaskFtpFolder(theApp.m_pFtpConnection, kAuditingFolder + number + "\\") ||
-        !theApp.m_pFtpConnection->GetFile(remote, dialog.GetPathName(), FALSE, FILE_ATTRIBUTE_NORMAL,
-                                          FTP_TRANSFER_TYPE_BINARY, 1)) {
+        !SetTaskFtpFolder(theApp.m_pFtpConnection, kAuditingFolder + number + "\\")) {
         AfxMessageBox("另存红线批注文件出错...");
+        return;
+    }
+    if (!theApp.m_pFtpConnection->GetFile(remote, dialog.GetPathName(), FALSE, FILE_ATTRIBUTE_NORMAL,
+                                          FTP_TRANSFER_TYPE_BINARY, 1)) {
+        // The server's reply that ended the fetch, when it gave one, says why.
+        const CString reply = FtpServerReplyOf(theApp.m_pFtpConnection->GetLastErrorText());
+        AfxMessageBox(reply.IsEmpty() ? CString("另存红线批注文件出错...")
+                                      : "另存红线批注文件出错...\n" + reply);
         return;
     }
     theApp.AddUniqueFile(dialog.GetPathName());

@@ -5,6 +5,7 @@
 #include "core/VqDesignTaskApp.h"
 #include "platform/base/MessageBox.h"
 #include "platform/db/SqlText.h"
+#include "platform/ftp/FtpConnection.h"
 #include "platform/maker/FileStore.h"
 
 namespace {
@@ -98,7 +99,10 @@ int StoreSignedDocument(const CString& fileId, const CString& path, SignedDocume
         if (!ftp.InitVQPDMFTP())
             return 0;
         if (!ftp.PutVQPDMFileToFTP(path, fileId + info.GetFileExt())) {
-            AfxMessageBox(StoreFailedText(kind));
+            // The server's reply that ended the store, when it gave one, says why.
+            const CString reply = FtpServerReplyOf(ftp.GetLastErrorText());
+            AfxMessageBox(reply.IsEmpty() ? CString(StoreFailedText(kind))
+                                          : StoreFailedText(kind) + ("\n" + reply));
             return 0;
         }
     }

@@ -1071,6 +1071,21 @@ CString FtpServerFailureText(vq::FetchFailure why) {
     return CString();
 }
 
+CString FtpServerReplyOf(const CString& errorText) {
+    const std::string& text = errorText.str();
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        const std::string line =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (ReplyCode(line) >= 400 && (line.size() == 3 || line[3] == ' ' || line[3] == '-'))
+            return CString(text.substr(start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return CString();
+}
+
 bool CFtpConnection::WirePath(const CString& sessionPath, std::string& wire) {
     const CString server = OnServer(sessionPath);
     wire = vq::Utf8ToGbk(server.str());

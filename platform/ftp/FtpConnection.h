@@ -95,6 +95,11 @@ enum class FtpRequest { Command, Fetch, Store };
 // line.
 CString FtpServerFailureText(vq::FetchFailure why);
 
+// The server's own reply in a failure's text (GetLastErrorText): from the first line that is a
+// refusal of the server ("426 Connection closed; transfer aborted.", a code of 400 or more) to the
+// end; empty when the call failed without one (no answer, a lost connection, a local cause).
+CString FtpServerReplyOf(const CString& errorText);
+
 class CFtpConnection {
 public:
     virtual ~CFtpConnection();
@@ -197,7 +202,7 @@ private:
     INTERNET_PORT m_nPort;
     CString m_strUser;
     CString m_strPassword;
-    bool m_bPassive; // set for the rest of the session when the server cannot connect back
+    bool m_bPassive;      // set for the rest of the session when the server cannot connect back
     bool m_bBusy = false; // a transfer runs (its display may let other input run meanwhile)
     CString m_strCurrent = "/";
     CString m_strLoginFolder = "/"; // the server's path of the session's root

@@ -275,6 +275,10 @@ int CVQTWSaveFileToFTP::PutVQPDMFileToFTP(CString localFile, CString storedName)
     return m_pFtp->PutFile(localFile, FolderPath("Working") + "/" + storedName) ? 1 : 0;
 }
 
+CString CVQTWSaveFileToFTP::GetLastErrorText() const {
+    return m_pFtp ? m_pFtp->GetLastErrorText() : CString();
+}
+
 int CVQTWSaveFileToFTP::GetVQPDMFileFromFTP(CString storedName, CString localFile) {
     m_lastFailure = vq::FetchFailure::LeavesFolder;
     if (!vq::StaysBelowFolder(storedName))

@@ -98,6 +98,9 @@ public:
     // holds the copy.
     vq::FetchFailure GetLastFailure() const { return m_lastFailure; }
 
+    // The server's reply, or what went wrong, of the connection's last failed call.
+    CString GetLastErrorText() const;
+
     // Tests may give the connection to use instead of the current entry call's.
     void SetConnection(CFtpConnection* connection) { m_pFtp = connection; }
 

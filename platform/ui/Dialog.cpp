@@ -4,6 +4,7 @@
 #include "platform/ui/View.h"
 
 #include <map>
+#include <utility>
 
 namespace vq {
 namespace {
@@ -85,8 +86,8 @@ std::vector<UINT> RegisteredDialogTemplateIds() {
 } // namespace vq
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-ON_COMMAND(IDOK, &CDialog::OnOK)
-ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
+    ON_COMMAND(IDOK, &CDialog::OnOK)
+    ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
 END_MESSAGE_MAP()
 
 CDialog::CDialog() = default;
@@ -189,10 +190,20 @@ BOOL CDialog::Create(const vq::DialogTemplate& dialogTemplate, CWnd* parent) {
         GetParent()->StateChanged();
     else
         vq::ActiveDialogView().WindowCreated(*this);
-    // A modeless window's picture as it opens, as a modal dialog's.
-    if (::IsWindow(this) && GetSerial() == serial)
-        vq::SaveDialogScreenshot(*this);
+    // A modeless window's picture as it opens, as a modal dialog's; one made hidden is pictured as it
+    // is first shown, with what its code gave it meanwhile.
+    if (::IsWindow(this) && GetSerial() == serial) {
+        if (IsWindowVisible())
+            vq::SaveDialogScreenshot(*this);
+        else
+            m_pictureWhenShown = true;
+    }
     return TRUE;
+}
+
+void CDialog::OnShowWindow(BOOL show, UINT) {
+    if (show && std::exchange(m_pictureWhenShown, false))
+        vq::SaveDialogScreenshot(*this);
 }
 
 LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -65,6 +65,9 @@ public:
     const vq::MessageMap* GetMessageMap() const override;
 
 protected:
+    // A window made hidden (Create) is pictured as it is first shown.
+    void OnShowWindow(BOOL show, UINT status) override;
+
     CWnd* m_pParentWnd = nullptr;
 
 private:
@@ -77,6 +80,7 @@ private:
     bool m_modal = false;
     bool m_ended = false;
     bool m_inModalLoop = false;
+    bool m_pictureWhenShown = false;
     INT_PTR m_modalResult = -1;
     int m_defId = IDOK;
 };

@@ -85,8 +85,9 @@ bool Settles(const std::function<bool()>& expected) {
 
 } // namespace
 
-// A transfer's window has a taskbar entry of its own (so does a dialog that no window owns), and
-// the dialog it serves takes no input meanwhile and says why in its caption. The two go together
+// A transfer's window is owned by the dialog it serves, so that every window manager keeps it above
+// that dialog (a dialog that no window owns has a taskbar entry of its own), and the dialog takes no
+// input meanwhile and says why in its caption. The two go together
 // when either is minimised and come back together when the person restores either; and when the
 // transfer ends with both minimised, the dialog is shown normal, active, enabled and with its own
 // caption again.
@@ -113,7 +114,7 @@ TEST(FtpTransferWindowQtTest, TheTransfersWindowAndItsDialogComeBackTogether) {
                 EXPECT_TRUE(display.Update(state));
                 CProgressWnd* window = display.Window();
                 ASSERT_NE(window, nullptr);
-                EXPECT_TRUE(vq::qtinput::HasTaskbarEntry(*window));
+                EXPECT_FALSE(vq::qtinput::HasTaskbarEntry(*window)) << "the dialog owns it";
                 EXPECT_FALSE(dialog.IsWindowEnabled());
                 EXPECT_EQ(dialog.GetWindowTextValue(), "评审意见 (正在上传文件，完成前本窗口不能操作)");
                 EXPECT_TRUE(Settles([&] { return vq::qtinput::IsActive(*window); }))

@@ -8,12 +8,15 @@
 #include "platform/base/WaitCursor.h"
 #include "platform/ui/ScriptedUser.h"
 #include "platform/ui/StatusBar.h"
+#include "platform/ui/qt/QtDialogView.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -143,21 +146,50 @@ TEST(ProgressTextBarTest, WindowTextReplacesThePercentageAndIsReadBackWithinTheB
     EXPECT_EQ(text, "导入中");
 }
 
-TEST(ProgressDialogTest, ShowsTextAndBarFromItsTemplate) {
-    vq::ScriptedUser user;
-    CProgressDlg dlg(nullptr);
-    ASSERT_TRUE(dlg.Create(CProgressDlg::IDD, nullptr));
-    dlg.CenterWindow();
-    dlg.ShowWindow(SW_SHOW);
-    dlg.m_progress.SetRange(0, 10);
-    dlg.m_progress.SetPos(6);
-    dlg.SetText("正在读取数据文件中的明细信息......");
-    CString text;
-    dlg.GetDlgItemText(CProgressDlg::kTextId, text);
-    EXPECT_EQ(text, "正在读取数据文件中的明细信息......");
-    EXPECT_EQ(dlg.GetDlgItem(CProgressDlg::kBarId), &dlg.m_progress);
-    EXPECT_EQ(dlg.m_progress.GetPos(), 6);
-    dlg.DestroyWindow();
+// Its users show it before they give it its text: it appears, and is pictured, only once it says
+// what it does, its text also its caption; never as a window without a caption and text.
+TEST(ProgressDialogTest, ShowsTextAndBarFromItsTemplateOnceItSaysWhatItDoes) {
+    namespace fs = std::filesystem;
+    const fs::path pictures = fs::temp_directory_path() / ("vq-progress-shots-" + std::to_string(::getpid()));
+    fs::create_directories(pictures);
+    const char* old = std::getenv("VQ_SCREENSHOT_DIR");
+    const std::string saved = old ? old : "";
+    ::setenv("VQ_SCREENSHOT_DIR", pictures.c_str(), 1);
+    {
+        vq::ScriptedUser user;
+        CProgressDlg dlg(nullptr);
+        ASSERT_TRUE(dlg.Create(CProgressDlg::IDD, nullptr));
+        dlg.CenterWindow();
+        dlg.ShowWindow(SW_SHOW);
+        dlg.m_progress.SetRange(0, 10);
+        dlg.m_progress.SetPos(6);
+        EXPECT_FALSE(dlg.IsWindowVisible()) << "shown before it says what it does";
+        dlg.SetText("正在读取数据文件中的明细信息......");
+        EXPECT_TRUE(dlg.IsWindowVisible());
+        CString text;
+        dlg.GetDlgItemText(CProgressDlg::kTextId, text);
+        EXPECT_EQ(text, "正在读取数据文件中的明细信息......");
+        EXPECT_EQ(dlg.GetWindowTextValue(), text);
+        EXPECT_EQ(dlg.GetDlgItem(CProgressDlg::kBarId), &dlg.m_progress);
+        EXPECT_EQ(dlg.m_progress.GetPos(), 6);
+        // Once it has its text, it is shown at once; hidden, it stays hidden.
+        dlg.SetText("正在存储明细信息......");
+        dlg.ShowWindow(SW_HIDE);
+        EXPECT_FALSE(dlg.IsWindowVisible());
+        dlg.ShowWindow(SW_SHOW);
+        EXPECT_TRUE(dlg.IsWindowVisible());
+        dlg.DestroyWindow();
+    }
+    if (old)
+        ::setenv("VQ_SCREENSHOT_DIR", saved.c_str(), 1);
+    else
+        ::unsetenv("VQ_SCREENSHOT_DIR");
+    std::vector<std::string> names;
+    for (const auto& file : fs::directory_iterator(pictures))
+        names.push_back(file.path().filename().string());
+    EXPECT_EQ(names,
+              std::vector<std::string>{vq::ScreenshotFileName("正在读取数据文件中的明细信息......").str()});
+    fs::remove_all(pictures);
 }
 
 TEST(ProgressWindowTest, TenStepsOfARangeOfTenReachOneHundredPercentAndStayThere) {
@@ -436,6 +468,63 @@ TEST(FtpTransferWindowTest, AStoreWaitingForTheServersAnswerIsNotShownAsDone) {
                         CFtpTransferWindow::kWaitingForServer);
     window->GetWindowText(text);
     EXPECT_EQ(text, "正在上传文件 [99%]");
+}
+
+// A transfer that moves nothing for ten seconds (a server that stops reading, or goes silent) is
+// said as such below the speed, which only falls; once data moves again the line goes. A store
+// whose bytes the server has all taken says that it waits for the server's answer instead.
+TEST(FtpTransferWindowTest, AServerThatTakesNothingForTenSecondsIsSaidToHaveStopped) {
+    const struct {
+        bool upload;
+        bool waitingForServer;
+        double still;
+        const char* lastLine;
+    } rows[] = {
+        {true, false, 9.9, "速度: 1.0 KB/s"},
+        {true, false, 10.0, "FTP服务器已 10 秒没有接收数据"},
+        {true, false, 27.6, "FTP服务器已 27 秒没有接收数据"},
+        {false, false, 12.0, "FTP服务器已 12 秒没有发来数据"},
+        {true, true, 12.0, CFtpTransferWindow::kWaitingForServer},
+    };
+    for (const auto& row : rows) {
+        FtpTransferState state;
+        state.fileName = "a.dwg";
+        state.upload = row.upload;
+        state.waitingForServer = row.waitingForServer;
+        state.total = 40 * 1024;
+        state.done = 20 * 1024;
+        state.seconds = 20;
+        const CString text = CFtpTransferWindow::MessageOf(state, row.still);
+        EXPECT_EQ(text.Mid(text.ReverseFind('\n') + 1), row.lastLine) << text.str();
+    }
+
+    // The window counts from the last step at which the server took something.
+    vq::ScriptedUser user;
+    CFtpTransferWindow display;
+    FtpTransferState state;
+    state.fileName = "校对_总图.dwg";
+    state.upload = true;
+    state.total = 200 * 1024;
+    state.done = 3 * 1024;
+    state.seconds = 3;
+    EXPECT_TRUE(display.Update(state));
+    ASSERT_NE(display.Window(), nullptr);
+    const auto shows = [&](const CString& part) {
+        CString text;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        do {
+            EXPECT_TRUE(display.Update(state));
+            display.Window()->GetDlgItemText(CProgressWnd::kMessageId, text);
+        } while ((part.IsEmpty() ? text.Find("FTP服务器已") >= 0 : text.Find(part) < 0) &&
+                 std::chrono::steady_clock::now() < deadline);
+        return text;
+    };
+    state.seconds = 14.5;
+    EXPECT_GE(shows("FTP服务器已 11 秒没有接收数据").Find("FTP服务器已 11 秒没有接收数据"), 0);
+    EXPECT_TRUE(display.Window()->m_cancelButton.IsWindowVisible());
+    state.done += 1024;
+    state.seconds = 15;
+    EXPECT_LT(shows("").Find("FTP服务器已"), 0);
 }
 
 // A transfer started by a command of a dialog serves that dialog: its window belongs to the dialog,

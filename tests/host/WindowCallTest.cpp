@@ -8,6 +8,7 @@
 // its step back however its program ends (returning from main, exit(), the display killed, ended or
 // frozen, the host on a signal), and a program's quit is not held up by it.
 #include "controls/FtpTransferWindow.h"
+#include "controls/ProgressWnd.h"
 #include "core/Settings.h"
 #include "core/VqDesignTaskApp.h"
 #include "platform/base/MessageBox.h"
@@ -415,13 +416,14 @@ std::string CommandOutput(const std::string& command) {
     return out;
 }
 
-// A window manager (openbox, which scripts/setup installs) on the display of DISPLAY, managing
-// once the constructor returns; stopped at the end. Now and then, on a busy machine, openbox starts
-// without ever naming itself: one that has not within half a minute is stopped and started again,
-// three times at most, and what the last one said is kept for the failure's message.
+// A window manager (one that scripts/setup installs: openbox by default) on the display of DISPLAY,
+// managing once the constructor returns; stopped at the end. Now and then, on a busy machine, openbox
+// starts without ever naming itself: one that has not within half a minute is stopped and started
+// again, three times at most, and what the last one said is kept for the failure's message.
 class WindowManager {
 public:
-    WindowManager() {
+    explicit WindowManager(std::vector<std::string> command = {"openbox", "--sm-disable"})
+        : m_command(std::move(command)) {
         for (int attempt = 0; attempt < 3 && !m_managing; ++attempt) {
             Stop();
             Start();
@@ -434,7 +436,7 @@ public:
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
     bool Managing() const { return m_managing; }
-    // What the last openbox started wrote.
+    // What the last one started wrote.
     std::string Said() const {
         std::ifstream log(m_log);
         return std::string(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
@@ -447,7 +449,11 @@ private:
             const int log = ::open(m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(log, 1);
             ::dup2(log, 2);
-            ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            std::vector<char*> argv;
+            for (std::string& word : m_command)
+                argv.push_back(word.data());
+            argv.push_back(nullptr);
+            ::execvp(argv[0], argv.data());
             ::_exit(127);
         }
         // It manages once it names itself on the root window.
@@ -459,19 +465,25 @@ private:
                          },
                          std::chrono::seconds(30));
     }
+    // Asked to end; one that does not within seconds (fluxbox now and then) is killed.
     void Stop() {
         if (m_pid <= 0)
             return;
         ::kill(m_pid, SIGTERM);
-        ::waitpid(m_pid, nullptr, 0);
+        if (!Eventually([this] { return ::waitpid(m_pid, nullptr, WNOHANG) == m_pid; },
+                        std::chrono::seconds(5))) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
         m_pid = -1;
     }
 
+    std::vector<std::string> m_command;
     pid_t m_pid = -1;
     bool m_managing = false;
-    const std::string m_log =
-        (std::filesystem::temp_directory_path() / ("vq-openbox-" + std::to_string(::getpid()) + ".log"))
-            .string();
+    const std::string m_log = (std::filesystem::temp_directory_path() /
+                               ("vq-wm-" + m_command[0] + "-" + std::to_string(::getpid()) + ".log"))
+                                  .string();
 };
 
 // The captions of the windows the window manager stacks, from the bottom to the top.
@@ -1649,6 +1661,130 @@ TEST_F(WindowCallOnDisplay, AnEndingSignalAtAnyCommandOfAStoreInAWindowLeavesNot
         EndTheStoreAtItsCommand(ws, command, SIGTERM, true);
     EndTheStoreAtItsCommand(ws, kStoreCommands[3], SIGHUP, true);
 }
+
+namespace {
+
+// A window manager the windows are tried under: its name and how it is started.
+struct ManagerRow {
+    const char* name;
+    std::vector<std::string> command;
+};
+
+std::string ManagerName(const ::testing::TestParamInfo<ManagerRow>& info) {
+    return info.param.name;
+}
+
+// The window managers of the desktops the users work on. Some keep a modal dialog above every
+// window of its program that is not a dialog of its own (icewm); a tiling one floats dialogs (i3).
+const ManagerRow kManagers[] = {
+    {"icewm", {"icewm"}},     {"openbox", {"openbox", "--sm-disable"}},
+    {"fluxbox", {"fluxbox"}}, {"i3", {"i3", "-c", "/dev/null"}},
+    {"awesome", {"awesome"}},
+};
+
+class UnderWindowManager : public WindowCallOnDisplay, public ::testing::WithParamInterface<ManagerRow> {};
+
+// Clicks the middle of a control of a window shown on the display with the pointer, as a person
+// does (the X server's own input, through the window manager's frames and stacking); false when no
+// window of that caption is shown there.
+bool ClickOnTheDisplay(CWnd& control, const std::string& caption, std::string& seen) {
+    const CRect at = vq::qtinput::ShownRect(control);
+    const std::string id =
+        CommandOutput("LC_ALL=C.UTF-8 xdotool search --onlyvisible --name '^" + caption + "' 2>/dev/null");
+    if (at.IsRectEmpty() || id.empty()) {
+        // What the display has of it, for the failure's message.
+        seen = "control at " + std::to_string(at.left) + "," + std::to_string(at.top) +
+               "; windows named so: " +
+               CommandOutput("LC_ALL=C.UTF-8 xdotool search --name '^" + caption +
+                             "' 2>/dev/null | xargs -r -n1 xwininfo -stats -id 2>/dev/null | grep -E 'Window "
+                             "id|Map State'");
+        return false;
+    }
+    const std::string window = id.substr(0, id.find('\n'));
+    CommandOutput("xdotool mousemove --window " + window + " " + std::to_string(at.CenterPoint().x) + " " +
+                  std::to_string(at.CenterPoint().y) + " click 1");
+    seen = "clicked in " + window;
+    return true;
+}
+
+// Lets the windows take their input until `done` holds, at most `patience`.
+bool WhilePumping(const std::function<bool()>& done, std::chrono::milliseconds patience) {
+    return Eventually(
+        [&] {
+            vq::ActiveDialogView().ProcessPendingEvents();
+            return done();
+        },
+        patience);
+}
+
+// Clicks the control until `done` holds, at most half a minute: a click that a window manager took
+// to place, raise or focus a window that has just appeared is made again.
+// What was last seen of the window goes into `seen`.
+bool ClickUntil(CWnd& control, const std::string& caption, const std::function<bool()>& done,
+                std::string& seen) {
+    return WhilePumping(
+        [&] {
+            return ClickOnTheDisplay(control, caption, seen) && WhilePumping(done, std::chrono::seconds(2));
+        },
+        std::chrono::seconds(30));
+}
+
+} // namespace
+
+// Under every window manager, the window of a transfer (owned by the dialog it serves, which takes
+// no input meanwhile) and a progress window that no window owns, opened in a dialog's command,
+// stand above that dialog: a click of the mouse where their 取消 is reaches it.
+TEST_P(UnderWindowManager, ProgressWindowsStandAboveTheirDialogWithinReachOfTheMouse) {
+    WindowManager manager(GetParam().command);
+    ASSERT_TRUE(manager.Managing()) << GetParam().name
+                                    << " did not start (scripts/setup installs it): " << manager.Said();
+    WorkTheWidgets driver;
+    static const vq::DialogTemplate kServed{"评审意见 - 示例",
+                                            {vq::Label("意见:"), vq::EditBox(1001),
+                                             vq::DefPushButton(IDOK, "确定"),
+                                             vq::PushButton(IDCANCEL, "取消", vq::kBeside)},
+                                            CSize(500, 300)};
+    CDialog dialog(kServed);
+    std::vector<std::string> stacked;
+    std::string transferSeen, progressSeen;
+    bool transferStopped = false, progressCancelled = false;
+    const auto inTheDialogsCommand = [&] {
+        {
+            CFtpTransferWindow display;
+            FtpTransferState state;
+            state.fileName = "校对_总图.dwg";
+            state.upload = true;
+            state.total = 2 << 20;
+            state.seconds = 1.5;
+            EXPECT_TRUE(display.Update(state));
+            ASSERT_NE(display.Window(), nullptr);
+            EXPECT_FALSE(dialog.IsWindowEnabled());
+            transferStopped = ClickUntil(
+                display.Window()->m_cancelButton, "正在上传文件",
+                [&] {
+                    stacked = StackedCaptions();
+                    return !display.Update(state);
+                },
+                transferSeen);
+        }
+        {
+            CProgressWnd progress(nullptr, "发送邮件");
+            progress.SetText("正在连接邮件服务器......");
+            progressCancelled = ClickUntil(
+                progress.m_cancelButton, "发送邮件", [&] { return progress.PeekAndPump() != FALSE; },
+                progressSeen);
+        }
+        dialog.EndDialog(IDOK);
+    };
+    vq::qtinput::WhenReady([&] { return !vq::qtinput::ShownRect(dialog).IsRectEmpty(); },
+                           inTheDialogsCommand);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_TRUE(transferStopped) << transferSeen << "; stacked: " << ::testing::PrintToString(stacked) << "\n"
+                                 << manager.Said();
+    EXPECT_TRUE(progressCancelled) << progressSeen << "\n" << manager.Said();
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, UnderWindowManager, ::testing::ValuesIn(kManagers), ManagerName);
 
 // An entry called from a second thread of an outside program is refused at once with its failure
 // value and a word on standard error, records nothing, and the program ends.

@@ -337,35 +337,72 @@ TEST(MailSender, EveryReaderReadsTheTextsAndNamesAsWritten) {
     EXPECT_TRUE(boxes.Shown().empty());
 }
 
-// A sender the server refuses stops the job at the first mail with one box that names the
-// sender, not the receivers' addresses as the fault; the mails after it are not tried.
-TEST(MailSender, ASenderRefusedByTheServerIsNamedAsTheFault) {
-    vqtest::Workspace ws;
-    vqtest::ScriptedSmtpServer server([](const std::string& command) -> std::vector<std::string> {
-        if (command.rfind("MAIL FROM", 0) == 0)
-            return {"553 5.7.1 Sender address rejected\r\n"};
-        return vqtest::ScriptedSmtpServer::Accepting(command);
-    });
-    WriteScriptedServerSettings(ws);
-    ws.WriteSetting(kSection, "SMTP邮件发送帐号", "设计部门 <pdm@x>");
-    vqtest::MessageBoxRecorder boxes;
-    boxes.Expect("邮件服务器拒绝了发件人的地址，不能发送邮件...\n发件人：pdm@"
-                 "x\n以下收件人没有收到邮件：\n张三 <a@x>\nb@x");
-    CMailSender job;
-    job.SmtpPort = server.Port();
-    job.To = "a@x";
-    job.Items.Add(CMailItem("", "张三 <a@x>", "s", "1"));
-    job.Items.Add(CMailItem("", "b@x", "s", "2"));
-    EXPECT_EQ(0, job.Send(0));
-    EXPECT_EQ(0, boxes.Pending());
-    EXPECT_EQ(1u, boxes.Shown().size());
-    const auto commands = server.Commands();
-    EXPECT_EQ(1, std::count_if(commands.begin(), commands.end(), [](const std::string& command) {
-                  return command.rfind("MAIL FROM", 0) == 0;
-              }));
-    EXPECT_NE(std::find(commands.begin(), commands.end(), "MAIL FROM: <pdm@x>"), commands.end());
-    EXPECT_EQ("QUIT", commands.back());
-    EXPECT_TRUE(server.Messages().empty());
+// A server that refuses the log-on or the sender stops the job with one box that blames the server
+// in its own words, not the receivers' addresses as the fault; MAIL FROM goes once unless a log-on
+// the server took could change its answer, and the mails after the first are not tried.
+TEST(MailSender, ARefusalByTheServerIsSaidOnceInItsOwnWords) {
+    struct Row {
+        const char* name;
+        const char* authReply;     // the reply to AUTH LOGIN; null: the accepting server's
+        const char* mailFromReply; // the reply to MAIL FROM
+        bool skipLogOn;            // "不进行安全帐号校验" set
+        const char* box;
+        int mailFroms;
+    };
+    const Row rows[] = {
+        {"sender refused", nullptr, "553 5.7.1 Sender address rejected", false,
+         "邮件服务器拒绝了发件人的地址，不能发送邮件...\n发件人：pdm@x\n邮件服务器的应答：553 5.7.1 Sender "
+         "address rejected\n以下收件人没有收到邮件：\n张三 <a@x>\nb@x",
+         1},
+        {"log-on wanted, none made", nullptr, "530 5.7.0 Authentication required", true,
+         "邮件服务器要求先登录才能发送邮件，不能发送邮件...\n邮件服务器的应答：530 5.7.0 Authentication "
+         "required\n以下收件人没有收到邮件：\n张三 <a@x>\nb@x",
+         1},
+        {"encryption wanted before MAIL FROM", nullptr, "530 5.7.0 Must issue a STARTTLS command first", true,
+         "邮件服务器要求先登录才能发送邮件，不能发送邮件...\n邮件服务器的应答：530 5.7.0 Must issue a "
+         "STARTTLS command first\n以下收件人没有收到邮件：\n张三 <a@x>\nb@x",
+         1},
+        {"encryption wanted before AUTH", "530 5.7.0 Must issue a STARTTLS command first", "250 OK", false,
+         "验证不成功!\n邮件服务器拒绝了登录：\n530 5.7.0 Must issue a STARTTLS command first", 0},
+        {"AUTH LOGIN not offered", "504 5.5.4 Unrecognized authentication type", "250 OK", false,
+         "验证不成功!\n邮件服务器拒绝了登录：\n504 5.5.4 Unrecognized authentication type", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        vqtest::Workspace ws;
+        vqtest::ScriptedSmtpServer server([&row](const std::string& command) -> std::vector<std::string> {
+            if (row.authReply && command.rfind("AUTH", 0) == 0)
+                return {std::string(row.authReply) + "\r\n"};
+            if (command.rfind("MAIL FROM", 0) == 0)
+                return {std::string(row.mailFromReply) + "\r\n"};
+            return vqtest::ScriptedSmtpServer::Accepting(command);
+        });
+        WriteScriptedServerSettings(ws);
+        ws.WriteSetting(kSection, "SMTP邮件发送帐号", "设计部门 <pdm@x>");
+        if (row.skipLogOn)
+            ws.WriteSetting(kSection, "不进行安全帐号校验", "1");
+        vqtest::MessageBoxRecorder boxes;
+        boxes.Expect(row.box);
+        CMailSender job;
+        job.SmtpPort = server.Port();
+        job.To = "a@x";
+        job.Items.Add(CMailItem("", "张三 <a@x>", "s", "1"));
+        job.Items.Add(CMailItem("", "b@x", "s", "2"));
+        EXPECT_EQ(0, job.Send(0));
+        EXPECT_EQ(0, boxes.Pending());
+        ASSERT_EQ(1u, boxes.Shown().size());
+        EXPECT_EQ(boxes.Shown()[0].text, row.box);
+        const auto commands = server.Commands();
+        EXPECT_EQ(row.mailFroms,
+                  std::count_if(commands.begin(), commands.end(), [](const std::string& command) {
+                      return command.rfind("MAIL FROM", 0) == 0;
+                  }));
+        if (row.mailFroms > 0) {
+            EXPECT_NE(std::find(commands.begin(), commands.end(), "MAIL FROM: <pdm@x>"), commands.end());
+        }
+        EXPECT_EQ("QUIT", commands.back());
+        EXPECT_TRUE(server.Messages().empty());
+    }
 }
 
 TEST(MailSender, NothingIsSentWithoutTheServerSwitchOrSettings) {
@@ -469,10 +506,11 @@ TEST(MailSender, PasswordFileIsDecipheredWholeAndAWrongKeyIsRefused) {
 
     // A file made with another key deciphers to a wrong password: the server refuses the log-on.
     WritePasswordFile(ws, "pass\r\n", "some other key");
-    boxes.Expect("验证不成功!");
-    boxes.Expect("连接邮件服务器失败，不能发送邮件信息...");
+    // One box, with the server's reply: the log-on's failure is not said again as a connection's.
+    boxes.Expect("验证不成功!\n邮件服务器拒绝了登录：\n535 ");
     EXPECT_EQ(0, job.Send(0));
     EXPECT_EQ(0, boxes.Pending());
+    EXPECT_EQ(1u, boxes.Shown().size());
     EXPECT_EQ(1u, server.Received().size());
 
     ws.WriteFile("install/qent/spt/_vqpass.ini", "");
@@ -576,19 +614,27 @@ TEST(MailSender, AddressCarryingItsOwnParametersIsNotSentAndNamesKeepTheirQuotes
         EXPECT_EQ(0, job.Send(0));
         EXPECT_EQ(0, boxes.Pending());
     }
-    // A display name with quotes stays one name in the To header, quotes and all.
+    // A display name with quotes stays one name in the To header, quotes and all; a name written
+    // in quotes that holds a comma and brackets of its own goes to the address after it.
     CMailSender job;
     job.SmtpPort = server.Port();
     job.To = "zs@vq.example";
     job.Items.Add(CMailItem("zhangsan", "张三 \"经理\" <zs@vq.example>", "s", "t"));
+    job.Items.Add(CMailItem("zhangsan", "\"张三, 主任 <设计>\" <zhangsan@localhost>", "s", "t"));
     EXPECT_EQ(1, job.Send(0));
     auto mails = server.Received();
-    ASSERT_EQ(1u, mails.size());
+    ASSERT_EQ(2u, mails.size());
     EXPECT_EQ((std::vector<CString>{"zs@vq.example"}), mails[0].recipients);
     const auto read = vqtest::SmtpServer::ReadAsMailReaders(mails[0].data);
     EXPECT_TRUE(read.ran && read.defects.empty()) << mails[0].data;
     EXPECT_EQ(read.addresses, (std::vector<CString>{"sender@vq.example", "张三 \"经理\" <zs@vq.example>"}))
         << mails[0].data;
+    EXPECT_EQ((std::vector<CString>{"zhangsan@localhost"}), mails[1].recipients);
+    const auto second = vqtest::SmtpServer::ReadAsMailReaders(mails[1].data);
+    EXPECT_TRUE(second.ran && second.defects.empty()) << mails[1].data;
+    EXPECT_EQ(second.addresses,
+              (std::vector<CString>{"sender@vq.example", "张三, 主任 <设计> <zhangsan@localhost>"}))
+        << mails[1].data;
 }
 
 TEST(MailSender, CancelInTheProgressWindowEndsAJobWithASlowServer) {

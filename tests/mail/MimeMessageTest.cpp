@@ -64,6 +64,60 @@ TEST(MimeRecipients, EntriesNamesAndBadEntries) {
     EXPECT_EQ(1u, other.ToList.size());
 }
 
+// Stored entries as people write them: the address is the last part in angle brackets outside
+// quotes, a ";" inside quotes belongs to the name, and a name written as one quoted string is taken
+// out of its quotes once and written in quotes once.
+TEST(MimeRecipients, QuotedNamesHoldBracketsAndSemicolonsAndAreQuotedOnce) {
+    struct Row {
+        const char* list;
+        std::vector<std::pair<std::string, std::string>> entries; // name, address
+        const char* header;
+    };
+    const Row rows[] = {
+        {"\"Zhang, San\" <zs@x>", {{"Zhang, San", "zs@x"}}, "\"Zhang, San\" <zs@x>"},
+        {"\"Lee <Design>\" <lee@x>", {{"Lee <Design>", "lee@x"}}, "\"Lee <Design>\" <lee@x>"},
+        {"\"a;b\" <ab@x>;c@x", {{"a;b", "ab@x"}, {"", "c@x"}}, "\"a;b\" <ab@x>,\r\n    <c@x>"},
+        {"\"Zhang \\\"Boss\\\"\" <z@x>", {{"Zhang \"Boss\"", "z@x"}}, "\"Zhang \\\"Boss\\\"\" <z@x>"},
+        {"  \"Q\"  <q@x>", {{"Q", "q@x"}}, "\"Q\" <q@x>"},
+        // Not one quoted string: the name stays as written.
+        {"Lee \"Boss\" <l@x>", {{"Lee \"Boss\" ", "l@x"}}, "\"Lee \\\"Boss\\\" \" <l@x>"},
+        // A quote never closed is an ordinary character.
+        {"\"open <o@x>", {{"\"open ", "o@x"}}, "\"\\\"open \" <o@x>"},
+        {"<a@x> <b@x>", {{"<a@x> ", "b@x"}}, "\"<a@x> \" <b@x>"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.list);
+        CMimeMessage message;
+        EXPECT_EQ(1, message.AddRecipients(row.list));
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (const CMimeAddress& entry : message.ToList)
+            entries.emplace_back(entry.Name.str(), entry.Address.str());
+        EXPECT_EQ(entries, row.entries);
+        EXPECT_EQ(CMimeMessage::FormatAddresses(message.ToList), row.header);
+    }
+    // A bracket inside quotes does not open the address: the one after it has no ">".
+    CMimeMessage bad;
+    EXPECT_EQ(0, bad.AddRecipients("\"x>\" <y@x"));
+    EXPECT_TRUE(bad.ToList.empty());
+
+    // A Chinese name holding a comma and brackets reaches readers whole, to its own address.
+    CMimeMessage message = JobMessage("", "s", "t");
+    message.ToList.clear();
+    EXPECT_EQ(1, message.AddRecipients("\"张三, 主任 <设计>\" <zhangsan@localhost>"));
+    ASSERT_EQ(1u, message.ToList.size());
+    EXPECT_EQ(message.ToList[0].Address, "zhangsan@localhost");
+    message.ToList[0].Name = vq::Utf8ToGb18030(message.ToList[0].Name.str());
+    message.BodyParts[0].Charset = "GB18030";
+    CString text;
+    message.BuildText(text);
+    const auto read = vqtest::SmtpServer::ReadAsMailReaders(text.str());
+    ASSERT_TRUE(read.ran);
+    EXPECT_TRUE(read.defects.empty()) << text.str();
+    ASSERT_EQ(read.addresses.size(), 2u) << text.str();
+    // The reader shows the display name, then the address in brackets.
+    EXPECT_EQ(read.addresses[1], "张三, 主任 <设计> <zhangsan@localhost>") << text.str();
+}
+
 TEST(MimeMessageText, SinglePartHeadersInTheJobsOrder) {
     CMimeMessage message = JobMessage("a@vq.example;b@vq.example", "Weekly notice", "Line one\r\nLine two");
     CString text;

@@ -242,24 +242,50 @@ TEST(Smtp, RefusedRecipientsAreSkippedAndAllRefusedSendsNoData) {
     EXPECT_NE(std::string::npos, server.Messages()[0].find("To: <bad1@x>,\r\n    <good@x>,\r\n    <>\r\n"));
 }
 
-TEST(Smtp, MailFromRefusedWithLogOnRequiredIsTriedAFewTimes) {
-    vqtest::Workspace ws;
-    vqtest::MessageBoxRecorder boxes;
-    ScriptedSmtpServer server([](const std::string& command) -> std::vector<std::string> {
-        if (command.rfind("MAIL FROM", 0) == 0)
-            return {"530 5.7.0 Authentication required\r\n"};
-        return ScriptedSmtpServer::Accepting(command);
-    });
-    CSmtp client;
-    Prepare(client, server);
-    ASSERT_EQ(1, client.Connect());
-    CMimeMessage message = Message("a@x");
-    EXPECT_EQ(530, client.SendMessage(message));
-    client.Disconnect();
-    auto commands = server.Commands();
-    EXPECT_EQ(3, std::count_if(commands.begin(), commands.end(),
-                               [](const std::string& c) { return c.rfind("MAIL FROM", 0) == 0; }));
-    EXPECT_EQ(3, std::count(commands.begin(), commands.end(), "AUTH LOGIN"));
+// MAIL FROM refused for want of a log-on goes again only after a log-on the server took: a few
+// times when each is taken, once when the log-on is skipped or refused. The refusal's own reply is
+// the one the client keeps.
+TEST(Smtp, MailFromRefusedWithLogOnRequiredIsTriedAgainOnlyAfterALogOn) {
+    struct Row {
+        const char* name;
+        bool skipLogOn;
+        bool laterLogOnsRefused;
+        int mailFroms;
+        int authLogins;
+    };
+    const Row rows[] = {
+        {"every log-on taken", false, false, 3, 3},
+        {"log-on skipped", true, false, 1, 0},
+        {"the log-on after the refusal refused", false, true, 1, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        vqtest::Workspace ws;
+        if (row.skipLogOn)
+            ws.WriteSetting("邮件服务器配置", "不进行安全帐号校验", "1");
+        vqtest::MessageBoxRecorder boxes;
+        int auths = 0;
+        ScriptedSmtpServer server([&row, &auths](const std::string& command) -> std::vector<std::string> {
+            if (command.rfind("MAIL FROM", 0) == 0)
+                return {"530 5.7.0 Authentication required\r\n"};
+            if (command == "AUTH LOGIN" && ++auths > 1 && row.laterLogOnsRefused)
+                return {"530 5.7.0 Must issue a STARTTLS command first\r\n"};
+            return ScriptedSmtpServer::Accepting(command);
+        });
+        CSmtp client;
+        Prepare(client, server);
+        ASSERT_EQ(1, client.Connect());
+        CMimeMessage message = Message("a@x");
+        EXPECT_EQ(530, client.SendMessage(message));
+        EXPECT_EQ(1, client.SenderRefused);
+        EXPECT_EQ("530 5.7.0 Authentication required", client.SenderReply);
+        client.Disconnect();
+        auto commands = server.Commands();
+        EXPECT_EQ(row.mailFroms, std::count_if(commands.begin(), commands.end(), [](const std::string& c) {
+                      return c.rfind("MAIL FROM", 0) == 0;
+                  }));
+        EXPECT_EQ(row.authLogins, std::count(commands.begin(), commands.end(), "AUTH LOGIN"));
+    }
 }
 
 TEST(Smtp, QuitAnsweredWrongIsReportedAndTheSocketClosed) {
@@ -367,8 +393,8 @@ TEST(Smtp, LineBreaksInAddressesOrSubjectAreNeverSent) {
     EXPECT_EQ(-1, client.SendMessage(empty));
     // Brackets, blanks and control characters in an address would close the command's brackets
     // and add parameters of the sender's choosing.
-    for (const char* hostile : {"victim@x> NOTIFY=SUCCESS", "a@x>", "victim@x <a@x>", "<victim@x>",
-                                "a @x", "a@x\tvictim", "a@x\x01", "a@x\x7f"}) {
+    for (const char* hostile : {"victim@x> NOTIFY=SUCCESS", "a@x>", "victim@x <a@x>", "<victim@x>", "a @x",
+                                "a@x\tvictim", "a@x\x01", "a@x\x7f"}) {
         CMimeMessage to = Message("a@x");
         to.ToList.emplace_back(hostile);
         EXPECT_EQ(-1, client.SendMessage(to)) << hostile;

@@ -240,8 +240,9 @@ TEST_F(FtpConnectionTest, ManyClientsTransferingAtOnceInActiveModeAllFinish) {
     for (int i = 0; i < kClients; ++i) {
         clients.push_back(std::async(std::launch::async, [&, i] {
             CInternetSession own("VQQENT");
-            std::unique_ptr<CFtpConnection> ftp(own.GetFtpConnection(
-                server.Host(), server.User(), server.Password(), static_cast<INTERNET_PORT>(server.Port()), FALSE));
+            std::unique_ptr<CFtpConnection> ftp(
+                own.GetFtpConnection(server.Host(), server.User(), server.Password(),
+                                     static_cast<INTERNET_PORT>(server.Port()), FALSE));
             const CString remote = CString("many-") + CString(std::to_string(i)) + ".bin";
             const std::filesystem::path back = local / ("many-back-" + std::to_string(i));
             return ftp && ftp->PutFile((local / "many.bin").c_str(), remote, FTP_TRANSFER_TYPE_BINARY) &&
@@ -428,7 +429,8 @@ TEST_F(FtpConnectionTest, LongNamesAreStoredAndTooLongOnesSaySo) {
         // Fetching, this server says only that it has no such file; the longer names are refused
         // here before anything is sent.
         if (vq::Utf8ToGbk(name.str()).size() > 255) {
-            EXPECT_EQ(vq::FetchFailure::NameTooLong, ftp->GetLastFailure()) << ftp->GetLastErrorText().c_str();
+            EXPECT_EQ(vq::FetchFailure::NameTooLong, ftp->GetLastFailure())
+                << ftp->GetLastErrorText().c_str();
         }
     }
     EXPECT_EQ(0, ftp->GetLastErrorText().Find("文件名太长")) << ftp->GetLastErrorText().c_str();
@@ -508,7 +510,8 @@ TEST(FtpAbortedUploadTest, AnUploadBrokenOffLeavesTheOlderCopyAndNoPartialFile) 
                                      static_cast<INTERNET_PORT>(server.Port()), passive));
         ASSERT_TRUE(ftp->SetCurrentDirectory("Audit"));
         EXPECT_FALSE(ftp->PutFile((local / "big.rtf").c_str(), "校对.rtf"));
-        EXPECT_FALSE(ftp->GetLastErrorText().IsEmpty());
+        // The server's reply, read after it cut the data connection, is the one told.
+        EXPECT_EQ(FtpServerReplyOf(ftp->GetLastErrorText()), "426 Connection closed; transfer aborted.");
         EXPECT_TRUE(server.ReadFile("Audit/校对.rtf") == "older opinion");
         EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator((server.Root() + "/Audit").str()),
                                    std::filesystem::directory_iterator()));
@@ -655,6 +658,25 @@ TEST(FtpServerAnswerTest, AFileInUseAndNoDataConnectionAreSaidAsSuch) {
         }
         std::filesystem::remove(local);
     }
+}
+
+// The server's own reply within a failure's text, said to the person in its words: from the first
+// line of a refusal (a code of 400 or more) on; none in what the connection says without one.
+TEST(FtpServerAnswerTest, TheServersReplyIsFoundInAFailuresText) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"426 Connection closed; transfer aborted.", "426 Connection closed; transfer aborted."},
+        {"FTP服务器上的该文件正被其他程序使用，请稍后再试。\n450 In use.", "450 In use."},
+        {"550-Permission denied\n550 for this file.", "550-Permission denied\n550 for this file."},
+        {"452", "452"},
+        {"与FTP服务器的连接已断开。", ""},
+        {"FTP服务器没有及时响应，传输已停止。", ""},
+        {"不能读取本地文件: /tmp/451 plan.dwg", ""},
+        {"226 Transfer complete.", ""},
+        {"4261 not a reply", ""},
+        {"", ""},
+    };
+    for (const auto& [text, reply] : cases)
+        EXPECT_EQ(FtpServerReplyOf(text), reply) << text;
 }
 
 // A server that closes a session idle for a second ("421 Timeout."): each fetch, store, listing and

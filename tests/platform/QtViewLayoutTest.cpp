@@ -2,9 +2,10 @@
 // standard gap, small buttons are as wide as their text, buttons between two lists stand in a
 // column, report lists show no blank strip beside their columns, short dialogs no empty strip,
 // controls marked for the right column stand there from the top; a list of many columns scrolls
-// rather than widening its dialog; every registered dialog fits a 1024×768 screen, at a scale of
-// 1 and of 125 % (ctest runs these tests once more with QT_SCALE_FACTOR=1.25), and shows its
-// columns and button texts whole; a dialog too large for the screen scrolls above its buttons.
+// rather than widening its dialog; every registered dialog fits the screen and stands on it, shows
+// its columns and button texts whole, on 1024×768 screens at scales of 1, 1.25 and 1.5 and on
+// 1920×1080 ones at 1 to 2 (ctest runs these tests once more for each, with QT_SCALE_FACTOR and an
+// off-screen screen of that size); a dialog too large for the screen scrolls above its buttons.
 #include "platform/ui/DC.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ListBox.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -30,21 +32,47 @@
 namespace {
 
 constexpr int kGap = 6; // the standard gap of the view's layout
-// The client area a dialog may take on a 1024×768 screen (the smallest the users work on, and
-// laptops of 1366×768): the screen less the task bar (40) and the window's frame and title bar, in
-// the screen's own pixels.
-constexpr int kScreenClientWidth = 1014;
-constexpr int kScreenClientHeight = 698;
 
-// The height in the view's pixels, at the scale the tests run at (1, or 1.25: 558).
+// The screen the tests run on, in its own pixels: VQ_TEST_SCREEN ("1920x1080", as ctest's reruns
+// give the off-screen platform a screen of that size), else 1024×768, the smallest the users work
+// on (and laptops of 1366×768).
+CSize TestScreen() {
+    int width = 1024, height = 768;
+    if (const char* given = std::getenv("VQ_TEST_SCREEN"))
+        std::sscanf(given, "%dx%d", &width, &height);
+    return CSize(width, height);
+}
+// The client area a dialog may take on it: the screen less a task bar (40) and the window's frame
+// and title bar, in the screen's own pixels (1014×698 on 1024×768).
+int ScreenClientWidth() {
+    return TestScreen().cx - 10;
+}
+int ScreenClientHeight() {
+    return TestScreen().cy - 70;
+}
+
+// The height in the view's pixels, at the scale the tests run at (1, 1.25: 558, 1.5, 2).
 int ViewClientHeight() {
-    return static_cast<int>(kScreenClientHeight / vq::ViewScreenScale());
+    return static_cast<int>(ScreenClientHeight() / vq::ViewScreenScale());
 }
 // Whether a client area of this size in the view's pixels fits the screen's.
 bool FitsTheScreen(const CRect& client) {
     const double scale = vq::ViewScreenScale();
-    return std::lround(client.Width() * scale) <= kScreenClientWidth &&
-           std::lround(client.Height() * scale) <= kScreenClientHeight;
+    return std::lround(client.Width() * scale) <= ScreenClientWidth() &&
+           std::lround(client.Height() * scale) <= ScreenClientHeight();
+}
+// What is wrong with where a window stands (from the top left of its frame to the bottom right of
+// its client area, in the view's pixels): it must lie within the part of the screen that windows
+// may take, unless it cannot be made that small, when it stands at that part's top left.
+std::string OffTheScreen(const CRect& window) {
+    const double scale = vq::ViewScreenScale();
+    const int right = static_cast<int>(TestScreen().cx / scale);
+    const int bottom = static_cast<int>((TestScreen().cy - 40) / scale);
+    if (window.left >= 0 && window.top >= 0 && (window.right <= right || window.left == 0) &&
+        (window.bottom <= bottom || window.top == 0))
+        return std::string();
+    return "placed at " + std::to_string(window.left) + "," + std::to_string(window.top) + " to " +
+           std::to_string(window.right) + "," + std::to_string(window.bottom);
 }
 // Whether a control's rectangle lies whole within another (the dialog's client area).
 bool Inside(const CRect& inner, const CRect& outer) {
@@ -52,7 +80,8 @@ bool Inside(const CRect& inner, const CRect& outer) {
            inner.bottom <= outer.bottom;
 }
 std::string AtScale() {
-    return " at scale " + std::to_string(vq::ViewScreenScale()).substr(0, 4);
+    return " at scale " + std::to_string(vq::ViewScreenScale()).substr(0, 4) + " on " +
+           std::to_string(TestScreen().cx) + "x" + std::to_string(TestScreen().cy);
 }
 
 constexpr int kOwner = 1301;
@@ -112,13 +141,16 @@ constexpr int kPick = 1337;
 constexpr int kAssociate = 1338;
 const vq::DialogTemplate kColumnTemplate{
     "标记浏览 - 示例",
-    {vq::Label("附加文件"), vq::ReportList(kFiles, vq::kBeside), vq::Label("标记列表", vq::kBeside, 0, kLabelsText),
-     vq::ReportList(kLabels, vq::kBeside), vq::PushButton(IDCANCEL, "退出", vq::kRightColumn),
+    {vq::Label("附加文件"), vq::ReportList(kFiles, vq::kBeside),
+     vq::Label("标记列表", vq::kBeside, 0, kLabelsText), vq::ReportList(kLabels, vq::kBeside),
+     vq::PushButton(IDCANCEL, "退出", vq::kRightColumn),
      vq::PushButton(kManage, "更改标记...", vq::kRightColumn),
      vq::PushButton(kAssist, "协助评审...", vq::kRightColumn | vq::kHidden),
-     vq::Label("单据状态", vq::kRightColumn, 0, kStateText), vq::EditBox(kRevision, vq::kRightColumn | vq::kBeside),
+     vq::Label("单据状态", vq::kRightColumn, 0, kStateText),
+     vq::EditBox(kRevision, vq::kRightColumn | vq::kBeside),
      vq::PushButton(kPick, "...", vq::kRightColumn | vq::kBeside),
-     vq::CheckBox(kAssociate, "关联显示", vq::kRightColumn), vq::Label("共 2 项", vq::kNoLayoutFlags, 0, kCount)}};
+     vq::CheckBox(kAssociate, "关联显示", vq::kRightColumn),
+     vq::Label("共 2 项", vq::kNoLayoutFlags, 0, kCount)}};
 
 // Runs `steps` inside the modal loop of the Qt view, with the widgets shown, then ends.
 class CLayoutDlg : public CDialog {
@@ -191,10 +223,19 @@ TEST_F(QtViewLayoutTest, ControlsDoNotOverlapAndKeepTheStandardGap) {
             shown.push_back({child->GetDlgCtrlID(), rect});
         }
         ASSERT_EQ(shown.size(), kFormTemplate.controls.size());
+        // On a screen too small for the form (200 % on 1024×768) its rows scroll above the buttons,
+        // behind which they pass: only the rows among themselves and the buttons are compared.
+        CRect client;
+        d.GetClientRect(&client);
+        const bool scrolls = std::any_of(
+            shown.begin(), shown.end(), [&](const auto& control) { return !Inside(control.second, client); });
+        const auto button = [](int id) { return id == IDOK || id == IDCANCEL; };
         for (std::size_t i = 0; i < shown.size(); ++i)
             for (std::size_t j = i + 1; j < shown.size(); ++j)
-                EXPECT_GE(Distance(shown[i].second, shown[j].second), kGap)
-                    << shown[i].first << " and " << shown[j].first << " stand too close";
+                if (!scrolls || button(shown[i].first) == button(shown[j].first)) {
+                    EXPECT_GE(Distance(shown[i].second, shown[j].second), kGap)
+                        << shown[i].first << " and " << shown[j].first << " stand too close" << AtScale();
+                }
     };
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_TRUE(ran);
@@ -380,7 +421,28 @@ FormGeometry Settled(CLayoutDlg& d) {
 }
 
 TEST_F(QtViewLayoutTest, ALowerPartShownAndHiddenSwitchesTheWindowBetweenTwoHeights) {
-    for (const vq::DialogTemplate* t : {&kShortNoticeTemplate, &kTallNoticeTemplate}) {
+    // A form taller than the screen, whatever its height: its lists need more height than the
+    // screen leaves beside the lower part.
+    const vq::DialogTemplate tall = ViewClientHeight() <= 690 ? kTallNoticeTemplate
+                                                              : NoticeTemplate(CSize(780, ViewClientHeight()),
+                                                                               ViewClientHeight() * 45 / 100);
+    // A screen that cannot hold the form with its lower part (200 % on 1024×768) scrolls it above
+    // its buttons instead (ADialogTooLargeForTheScreenScrollsAboveItsButtons).
+    if (ViewClientHeight() < 400) {
+        for (const vq::DialogTemplate* t : {&kShortNoticeTemplate, &tall}) {
+            CLayoutDlg dlg(*t);
+            dlg.fill = [](CLayoutDlg& d) { ShowLowerPart(d, true); };
+            dlg.steps = [](CLayoutDlg& d) {
+                CRect client;
+                d.GetClientRect(&client);
+                EXPECT_TRUE(FitsTheScreen(client)) << client.Width() << "x" << client.Height() << AtScale();
+                EXPECT_TRUE(Inside(d.Shown(IDOK), client)) << AtScale();
+            };
+            EXPECT_EQ(dlg.DoModal(), IDOK);
+        }
+        return;
+    }
+    for (const vq::DialogTemplate* t : {&kShortNoticeTemplate, &tall}) {
         SCOPED_TRACE(t->size.cy);
         CLayoutDlg dlg(*t);
         dlg.fill = [](CLayoutDlg& d) { ShowLowerPart(d, false); };
@@ -402,7 +464,7 @@ TEST_F(QtViewLayoutTest, ALowerPartShownAndHiddenSwitchesTheWindowBetweenTwoHeig
             EXPECT_EQ(expanded.window.Width(), collapsed.window.Width());
             EXPECT_GE(expanded.docs, std::min(collapsed.docs, 150));
             EXPECT_GE(expanded.parts, std::min(collapsed.parts, 150));
-            if (t == &kTallNoticeTemplate) {
+            if (t == &tall) {
                 // At the screen's height, the lists as high as they were.
                 EXPECT_EQ(client.Height(), ViewClientHeight());
                 EXPECT_NEAR(expanded.docs, collapsed.docs, 1);
@@ -499,15 +561,17 @@ TEST_F(QtViewLayoutTest, RightColumnControlsStandBesideTheRestFromTheTopInTempla
     EXPECT_EQ(dlg.DoModal(), IDOK);
 }
 
-// A dialog too large for any screen: a painted window wider than the screen at 125 % over more
-// rows of fields than a screen holds.
+// A dialog too large for the screen: a painted window wider than the screen at 125 % over more
+// rows of fields than the screen holds (30 on a screen of 768 rows, as many more on a taller one).
 constexpr int kPicture = 1350;
 constexpr int kFirstField = 1400;
-constexpr int kFieldCount = 30;
+int FieldCount() {
+    return std::max(30, TestScreen().cy / 22);
+}
 vq::DialogTemplate HugeTemplate() {
     std::vector<vq::ControlTemplate> c{
-        vq::CustomWindow(kPicture, vq::kFill, WS_BORDER, CRect(0, 0, 900, 200))};
-    for (int i = 0; i < kFieldCount; ++i) {
+        vq::CustomWindow(kPicture, vq::kFill, WS_BORDER, CRect(0, 0, std::max(900, TestScreen().cx), 200))};
+    for (int i = 0; i < FieldCount(); ++i) {
         c.push_back(vq::Label(("字段" + std::to_string(i) + ":").c_str()));
         c.push_back(vq::EditBox(kFirstField + i, vq::kBeside));
     }
@@ -537,7 +601,7 @@ TEST_F(QtViewLayoutTest, ADialogTooLargeForTheScreenScrollsAboveItsButtons) {
         EXPECT_LE(picture.right, client.right);
         // The last fields lie below the dialog's client area at first; Tab into them brings each
         // in sight above the buttons, wide enough to type in.
-        const int last = kFirstField + kFieldCount - 1;
+        const int last = kFirstField + FieldCount() - 1;
         EXPECT_GT(d.Shown(last).top, client.bottom);
         for (int id = last - 2; id < last; ++id) {
             ASSERT_TRUE(vq::qtinput::Key(*d.GetDlgItem(id), VK_TAB));
@@ -654,9 +718,9 @@ int SystemTextWidth(const CString& text) {
 // Columns of the kinds the dialogs' lists have (a number, codes, Chinese names, a login with its
 // name, a time, a type), each given the width that just fitted its text in the system's font with
 // the system's cell margins (6 pixels each side).
-const char* const kCellTexts[] = {"128",          "XM-01-01#001",        "箱座轴承孔详图",
-                                  "zhaoliu{赵六}", "2026-12-07 19:45:00", "AutoCAD 图形",
-                                  "P-1000-01-04", "待评审"};
+const char* const kCellTexts[] = {
+    "128",          "XM-01-01#001", "箱座轴承孔详图", "zhaoliu{赵六}", "2026-12-07 19:45:00",
+    "AutoCAD 图形", "P-1000-01-04", "待评审"};
 constexpr int kSystemCellMargins = 12;
 // The margins of a cell in the view (3 pixels each side).
 constexpr int kViewCellMargins = 6;
@@ -684,9 +748,9 @@ END_MESSAGE_MAP()
 
 } // namespace
 
-// Every dialog of the system fits the smallest screen its users work on, so that its top rows and
-// its buttons are in reach: its picture (in the screen's pixels) within the screen, and its 确定 and
-// 取消 whole within its client area.
+// Every dialog of the system fits the screen it opens on (down to the smallest its users work on),
+// so that its top rows and its buttons are in reach: its picture (in the screen's pixels) within the
+// screen, its window placed on the screen, and its 确定 and 取消 whole within its client area.
 TEST_F(QtViewLayoutTest, EveryRegisteredDialogFitsALaptopScreen) {
     const std::vector<UINT> ids = vq::RegisteredDialogTemplateIds();
     ASSERT_GT(ids.size(), 50u); // the library's dialogs register when it is loaded
@@ -697,6 +761,8 @@ TEST_F(QtViewLayoutTest, EveryRegisteredDialogFitsALaptopScreen) {
         dlg.steps = [&](CPictureDlg& d) {
             CRect client;
             d.GetClientRect(&client);
+            if (const std::string off = OffTheScreen(vq::qtinput::ShownWindowRect(d)); !off.empty())
+                tooLarge.push_back(caption + AtScale() + ": " + off);
             for (int button : {IDOK, IDCANCEL}) {
                 CWnd* control = d.GetDlgItem(button);
                 const CRect shown = control ? vq::qtinput::ShownRect(*control) : CRect();
@@ -707,7 +773,7 @@ TEST_F(QtViewLayoutTest, EveryRegisteredDialogFitsALaptopScreen) {
         };
         ASSERT_EQ(dlg.DoModal(), IDOK) << id;
         const CSize size = dlg.m_picture.GetSize();
-        if (size.cx > kScreenClientWidth || size.cy > kScreenClientHeight)
+        if (size.cx > ScreenClientWidth() || size.cy > ScreenClientHeight())
             tooLarge.push_back(caption + AtScale() + ": " + std::to_string(size.cx) + "x" +
                                std::to_string(size.cy));
     }
@@ -717,7 +783,8 @@ TEST_F(QtViewLayoutTest, EveryRegisteredDialogFitsALaptopScreen) {
 // With report lists of the kinds of columns the dialogs have: every dialog still fits the screen
 // and opens as wide as without them (a list scrolls sideways rather than widening its dialog); a
 // column is shown as wide as its list keeps it and wide enough for the text it was given for in
-// the system's font; every push button shows its text with room beside it.
+// the system's font; every push button shows its text with room beside it; its window stands on the
+// screen.
 TEST_F(QtViewLayoutTest, EveryRegisteredDialogShowsItsColumnsAndButtonTextsWithinTheScreen) {
     const std::vector<UINT> ids = vq::RegisteredDialogTemplateIds();
     ASSERT_GT(ids.size(), 50u);
@@ -740,6 +807,8 @@ TEST_F(QtViewLayoutTest, EveryRegisteredDialogShowsItsColumnsAndButtonTextsWithi
             if (!FitsTheScreen(client))
                 faults.push_back(caption + AtScale() + ": " + std::to_string(client.Width()) + "x" +
                                  std::to_string(client.Height()));
+            if (const std::string off = OffTheScreen(vq::qtinput::ShownWindowRect(d)); !off.empty())
+                faults.push_back(caption + AtScale() + ": " + off);
             if (client.Width() != emptyWidth)
                 faults.push_back(caption + ": " + std::to_string(client.Width()) + " wide with columns, " +
                                  std::to_string(emptyWidth) + " without");

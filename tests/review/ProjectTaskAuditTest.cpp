@@ -53,13 +53,15 @@ using vqtest::RecordingShell;
 // Two levels in the mixed style: 校对 and 标准化, then 审核 and the group step 会审 (marked in
 // lower case).
 const char* const kTask =
-    "INSERT INTO ProjectManage (ProjectNo, ProjectName, ProjectPath, ProjectManager, WorkState, AuditingModel, "
+    "INSERT INTO ProjectManage (ProjectNo, ProjectName, ProjectPath, ProjectManager, WorkState, "
+    "AuditingModel, "
     "AuditorName) VALUES ('P-1', '泵体设计', '项目\\', 'mgr', '评审', '两级评审', 'u1|*|u2|*|u3|*|grp');"
     "INSERT INTO AuditingManage (AuditingModel, AuditingStyle, AuditingPath) VALUES ('两级评审', '混合', "
     "'校对(40,20)|*|标准化(240,20)|*|审核(40,110)|*|会审[m](240,110)');"
     "INSERT INTO AuditingManage (AuditingModel, AuditingStyle, AuditingPath) VALUES ('会签', '并联', "
     "'设计会签(40,20)|*|工艺会签(240,110)');"
-    "INSERT INTO TaskAuditManage (ProjectNo, AuditName, Auditor, BeginTime, AuditState, Working, AuditManager) "
+    "INSERT INTO TaskAuditManage (ProjectNo, AuditName, Auditor, BeginTime, AuditState, Working, "
+    "AuditManager) "
     "VALUES ('P-1', '校对', 'u1', '2026-12-01', '未完成', 'F', 'u1'), "
     "('P-1', '标准化', 'u2', '2026-12-01', '未完成', 'F', 'u2');"
     "INSERT INTO TaskDocuments (ProjectNo, DocumentType, FileName, FileType, FileBulk, FileDate, FileRemark) "
@@ -96,7 +98,8 @@ protected:
 
     CString Query(const CString& sql) const { return ws->QueryText(sql); }
     CString Step(const CString& name, const CString& column) const {
-        return Query("SELECT " + column + " FROM TaskAuditManage WHERE ProjectNo='P-1' AND AuditName='" + name + "'");
+        return Query("SELECT " + column + " FROM TaskAuditManage WHERE ProjectNo='P-1' AND AuditName='" +
+                     name + "'");
     }
     CString TaskState() const { return Query("SELECT WorkState FROM ProjectManage WHERE ProjectNo='P-1'"); }
     CString Count(const CString& from) const { return Query("SELECT COUNT(*) FROM " + from); }
@@ -198,8 +201,10 @@ TEST_P(ProjectTaskAuditTest, TwoLevelsReviewedToTheEnd) {
     EXPECT_EQ(Step("审核", "Auditor"), "u3");
     EXPECT_EQ(Step("会审", "Auditor"), "grp");
     EXPECT_EQ(Step("会审", "Working"), "F");
-    EXPECT_EQ(Query("SELECT State FROM TaskGroupAuditManage WHERE ProjectNo='P-1' AND AuditTask='会审'"), "未完成");
-    EXPECT_EQ(Query("SELECT Content FROM MessageManage WHERE Reseiver='u3'"), "辛苦了， 需要您对任务 泵体设计[P-1] 进行 审核");
+    EXPECT_EQ(Query("SELECT State FROM TaskGroupAuditManage WHERE ProjectNo='P-1' AND AuditTask='会审'"),
+              "未完成");
+    EXPECT_EQ(Query("SELECT Content FROM MessageManage WHERE Reseiver='u3'"),
+              "辛苦了， 需要您对任务 泵体设计[P-1] 进行 审核");
     EXPECT_EQ(Query("SELECT Content FROM MessageManage WHERE Reseiver='grp'"),
               "辛苦了， 需要您对任务 泵体设计[P-1] 进行 会审[m]");
 
@@ -219,7 +224,8 @@ TEST_P(ProjectTaskAuditTest, TwoLevelsReviewedToTheEnd) {
     EXPECT_FALSE(Query("SELECT FinishedTime FROM ProjectManage WHERE ProjectNo='P-1'").IsEmpty());
     EXPECT_EQ(Count("TaskLogInformation WHERE WorkType='评审结束'"), "1");
     EXPECT_EQ(Count("TaskLogInformation WHERE WorkType='任务评审'"), "4");
-    EXPECT_EQ(Query("SELECT Content FROM MessageManage WHERE Reseiver='mgr'"), "恭喜您，您所负责的任务 泵体设计[P-1] 已评审通过");
+    EXPECT_EQ(Query("SELECT Content FROM MessageManage WHERE Reseiver='mgr'"),
+              "恭喜您，您所负责的任务 泵体设计[P-1] 已评审通过");
 
     // The first step shows its stored decision, its opinion from the server and its redline file.
     const CString copy = ws->TempDir() + "/copy.dwf";
@@ -680,8 +686,10 @@ TEST_P(ProjectTaskAuditTest, StepHeldByAnotherReviewerStopsTheMoveButNotTheDecis
 TEST_P(ProjectTaskAuditTest, TaskReturnedMeanwhileTakesNoFurtherDecision) {
     // 标准化 has passed; 校对 would archive... but another reviewer returns the task while this
     // one has the step open.
-    ws->Execute("UPDATE AuditingManage SET AuditingPath='校对(40,20)|*|标准化(240,20)' WHERE AuditingModel='两级评审';"
-                "UPDATE TaskAuditManage SET AuditState='已完成', AuditResult='通过' WHERE AuditName='标准化'");
+    ws->Execute(
+        "UPDATE AuditingManage SET AuditingPath='校对(40,20)|*|标准化(240,20)' WHERE "
+        "AuditingModel='两级评审';"
+        "UPDATE TaskAuditManage SET AuditState='已完成', AuditResult='通过' WHERE AuditName='标准化'");
     vq::ScriptedUser user;
     user.DialogContaining("评审意见")
         .Select(D::kDocumentsId, "总图")
@@ -1111,14 +1119,15 @@ TEST_P(ProjectTaskAuditTest, AnOpinionFileHeldOnTheServerIsSaidAsHeld) {
 
 // vsftpd whose disk fills up while an 8 MB redline file streams in cuts the upload off, and a stock
 // pyftpdlib server resets the data connection before its reply: the reviewer is told that the
-// server's disk is full, and nothing is recorded. A small opinion still goes up.
-TEST_P(ProjectTaskAuditTest, ALargeRedlineToAFullVsftpdDiskIsSaidAsAFullDisk) {
+// server's disk is full, and nothing is recorded. A small opinion still goes up. A server that
+// breaks the upload off for another reason is quoted as it said it, not blamed on the network.
+TEST_P(ProjectTaskAuditTest, ALargeRedlineCutOffByTheServerIsSaidInTheServersWords) {
     if (const CString why = vqtest::VsftpdServer::Unavailable(); !why.IsEmpty())
         GTEST_SKIP() << why.str();
     ws->WriteSetting("服务器参数配置", "匿名连接", "0");
     // The reviewer goes on to pass the step, or leaves it.
-    const auto attachToAFullDisk = [this](const auto& server, const char* reply, bool pass) {
-        SCOPED_TRACE(reply);
+    const auto attachToAFullDisk = [this](const auto& server, const CString& message, bool pass) {
+        SCOPED_TRACE(message.str());
         ASSERT_TRUE(server.IsRunning());
         UseServer(server);
         server.WriteFile("Vq/Working/P-1/total.dwg", "drawing bytes");
@@ -1131,7 +1140,7 @@ TEST_P(ProjectTaskAuditTest, ALargeRedlineToAFullVsftpdDiskIsSaidAsAFullDisk) {
             .Dialog("输入文件名")
             .Set(1182, redline)
             .Click(IDOK)
-            .Message("增加文档失败，服务器磁盘已满：\n" + CString(reply), IDOK);
+            .Message(message, IDOK);
         if (pass)
             user.Click(D::kToPassedId)
                 .Select(D::kDocumentsId, "说明书")
@@ -1147,13 +1156,18 @@ TEST_P(ProjectTaskAuditTest, ALargeRedlineToAFullVsftpdDiskIsSaidAsAFullDisk) {
     };
     {
         vqtest::VsftpdServer server(true, false, 1 << 20);
-        attachToAFullDisk(server, "451 Failure writing to local file.", true);
+        attachToAFullDisk(server, "增加文档失败，服务器磁盘已满：\n451 Failure writing to local file.", true);
         EXPECT_EQ(Step("校对", "AuditResult"), "通过");
         EXPECT_NE(server.ReadFile("Vq/Auditing/P-1/校对.rtf").find("\\rtf"), std::string::npos);
     }
     // A stock pyftpdlib server resets the data connection before it says why.
     vqtest::FtpServer resetting(vqtest::FtpFault::DiskFullResetsDataConnection);
-    attachToAFullDisk(resetting, "426 Transfer aborted; [Errno 28] No space left on device.", false);
+    attachToAFullDisk(
+        resetting,
+        "增加文档失败，服务器磁盘已满：\n426 Transfer aborted; [Errno 28] No space left on device.", false);
+    vqtest::FtpServer aborting("vquser", "vqpass", true, false, true);
+    attachToAFullDisk(aborting, "增加文档失败，FTP服务器的应答：\n426 Connection closed; transfer aborted.",
+                      false);
 }
 
 namespace {

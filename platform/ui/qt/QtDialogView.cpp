@@ -54,6 +54,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <QKeySequence>
 
@@ -61,6 +62,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -119,28 +121,70 @@ CWnd* FocusedWindow(QWidget* window) {
 
 // ---- The dialog window -----------------------------------------------------------------------
 
-// The client area a window has on the smallest screen the users work on, 1024×768, less the task
-// bar and the window's frame and title bar; and that frame and title bar. Both in the screen's own
-// pixels, which a scale (QT_SCALE_FACTOR, the desktop's 125 %) makes more than one of the view's.
-const QSize kSmallestScreenClient(1014, 698);
+// The smallest screen the users work on, in the screen's own pixels; the height of a task bar on a
+// screen that tells of none; a window's frame and title bar. A scale (QT_SCALE_FACTOR, the desktop's
+// 125 %) makes each fewer of the view's pixels.
+const QSize kSmallestScreen(1024, 768);
+constexpr int kTaskBarHeight = 40;
 const QSize kWindowFrame(10, 30);
 
-// The largest client area a dialog takes, in the view's pixels: the smallest screen's at the scale
-// of the screen the window opens on (at 125 %, 811×558), and where a person sees the windows no
-// more than that screen's work area leaves inside the window's frame.
+double ScaleOf(const QScreen* screen) {
+    return screen ? std::max(1.0, screen->devicePixelRatio()) : 1.0;
+}
+
+QSize InView(QSize size, double scale) {
+    return QSize(static_cast<int>(size.width() / scale), static_cast<int>(size.height() / scale));
+}
+
+// Whether the screen is the off-screen platform's stand-in (800×600), which stands for no screen of
+// anybody's; a screen given to it ("offscreen:configfile=...") is taken as given.
+bool IsStandInScreen(const QScreen* screen) {
+    if (!screen || QGuiApplication::platformName() != QLatin1String("offscreen"))
+        return false;
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    return !(platform && std::strstr(platform, "configfile="));
+}
+
+// The part of the screen windows may take, in the screen's own pixels: its work area less a task bar
+// where it tells of none; a stand-in screen counts as the smallest screen the users work on.
+QSize WorkAreaInPixels(const QScreen* screen) {
+    if (!screen || IsStandInScreen(screen))
+        return kSmallestScreen - QSize(0, kTaskBarHeight);
+    const double scale = ScaleOf(screen);
+    const QRect area = screen->availableGeometry();
+    QSize pixels(static_cast<int>(std::lround(area.width() * scale)),
+                 static_cast<int>(std::lround(area.height() * scale)));
+    if (area == screen->geometry())
+        pixels.rheight() -= kTaskBarHeight;
+    return pixels;
+}
+
+// The same in the view's pixels (the screen's own divided by its scale), where it stands.
+QRect WorkArea(const QScreen* screen) {
+    const QPoint at =
+        screen && !IsStandInScreen(screen) ? screen->availableGeometry().topLeft() : QPoint(0, 0);
+    return QRect(at, InView(WorkAreaInPixels(screen), ScaleOf(screen)));
+}
+
+// The largest client area a dialog takes, in the view's pixels: the work area of the screen the
+// window opens on less the window's frame and title bar (at 125 % on a 1024×768 screen, 811×558; on
+// 1920×1080, 1528×808).
 QSize ScreenClient(const QWidget* window) {
     const QScreen* screen = window ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return kSmallestScreenClient;
-    const double scale = std::max(1.0, screen->devicePixelRatio());
-    auto inView = [scale](QSize size) {
-        return QSize(static_cast<int>(size.width() / scale), static_cast<int>(size.height() / scale));
-    };
-    QSize client = inView(kSmallestScreenClient);
-    if (vq::QtReachesAPerson())
-        client = client.boundedTo(screen->availableGeometry().size() - inView(kWindowFrame));
-    return client.expandedTo(QSize(1, 1));
+    return InView(WorkAreaInPixels(screen) - kWindowFrame, ScaleOf(screen)).expandedTo(QSize(1, 1));
 }
+
+// Where a window of this size (its client area) stands: centred on `around`, and within the work
+// area of its screen, frame and title bar included; one larger than the work area keeps its title
+// bar in sight at the area's top left.
+QPoint PlaceWithin(const QScreen* screen, QRect around, QSize size) {
+    const QRect area = WorkArea(screen);
+    const QSize outer = size + InView(kWindowFrame, ScaleOf(screen));
+    const QPoint centred = around.center() - QPoint(outer.width() / 2, outer.height() / 2);
+    return QPoint(std::max(area.left(), std::min(centred.x(), area.right() + 1 - outer.width())),
+                  std::max(area.top(), std::min(centred.y(), area.bottom() + 1 - outer.height())));
+}
+
 // The least height a list, tree, multi-line field or painted window keeps when a dialog is
 // squeezed to fit, and the least width.
 constexpr int kSqueezedHeight = 72;
@@ -280,22 +324,31 @@ bool ScrollWhatDoesNotFit(QWidget* window, QSize screen) {
     QLayout* body = outer->itemAt(0)->layout();
     if (!body)
         return false;
-    const int stretch = outer->stretch(0);
-    outer->takeAt(0);
+    // A right column (its buttons, 退出 among them) stays in sight beside the rows that scroll.
+    QBoxLayout* holder = outer;
+    int beside = 0;
+    if (auto* sides = qobject_cast<QHBoxLayout*>(body);
+        sides && sides->count() == 2 && sides->itemAt(0)->layout()) {
+        holder = sides;
+        body = sides->itemAt(0)->layout();
+        beside = sides->itemAt(1)->sizeHint().width() + sides->spacing();
+    }
+    const int stretch = holder->stretch(0);
+    holder->takeAt(0);
     body->setParent(nullptr);
     // The window's margins stay around the scroll area; the standard gap before its scroll bar.
     body->setContentsMargins(0, 0, 6, 0);
     auto* rows = new QWidget();
     rows->setLayout(body); // takes the rows' widgets along
     const QMargins margins = outer->contentsMargins();
-    auto* scroll = new ScrolledRows(window, screen.width() - margins.left() - margins.right());
+    auto* scroll = new ScrolledRows(window, screen.width() - margins.left() - margins.right() - beside);
     scroll->setObjectName(QString::fromLatin1(kScrolledRows));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(rows);
     scroll->FollowRows();
-    outer->insertWidget(0, scroll, stretch);
+    holder->insertWidget(0, scroll, stretch);
     InvalidateLayouts(window);
     outer->activate();
     window->resize(window->size().expandedTo(need).boundedTo(screen).expandedTo(window->minimumSizeHint()));
@@ -1238,10 +1291,10 @@ DialogBinding* Build(CDialog& dialog, QWidget* parent) {
     auto* window = new DialogWindow(parent);
     auto* binding = new DialogBinding(dialog, window);
     Bindings()[dialog.GetSerial()].reset(binding);
-    // A dialog over another window is kept with it by the window manager, and some window managers
-    // give it no taskbar entry of its own: the person finds it through its owner's. A window without
-    // an owner, and one that asks for an entry of its own (a progress window, which a person may
-    // minimise by itself), is a window of its own to the window manager, with its own entry.
+    // A dialog over another window is kept with it, and above it, by the window manager, and some
+    // window managers give it no taskbar entry of its own: the person finds it through its owner's.
+    // A window without an owner, and one that asks for an entry of its own, is a window of its own
+    // to the window manager, with its own entry.
     if (!parent || (dialog.GetExStyle() & WS_EX_APPWINDOW))
         window->setWindowFlags((window->windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
     window->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -1569,6 +1622,20 @@ std::function<void()>& TopWindowGone() {
     return *handler;
 }
 
+// A window without an owner that opens while a dialog's loop runs (the progress window of one of
+// its commands) serves that dialog: it becomes a dialog kept above it by the window manager, as one
+// it owns would be. (Some window managers keep a modal dialog above every window of its program that
+// is not a dialog of its own, out of reach of the mouse.)
+void KeepAboveTheDialogItServes(QWidget* window) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == window || !modal->windowHandle())
+        return;
+    window->setWindowFlags((window->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+    window->winId();
+    if (QWindow* handle = window->windowHandle())
+        handle->setTransientParent(modal->windowHandle());
+}
+
 // ---- The view --------------------------------------------------------------------------------
 
 class QtView : public DialogView {
@@ -1642,6 +1709,8 @@ public:
         CloseWindowsAtTheEnd();
         DialogWindow* w = binding->DialogWidget();
         w->setModal(false);
+        if (!w->parentWidget())
+            KeepAboveTheDialogItServes(w);
         Center(w);
         binding->shown = true;
         FocusWhereTheDialogOpened(w);
@@ -1883,11 +1952,9 @@ private:
 
     static void Center(QWidget* window) {
         QWidget* parent = window->parentWidget();
-        QRect area =
-            parent ? parent->window()->geometry()
-                   : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                       : QRect(0, 0, 1280, 800));
-        window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+        const QScreen* screen = parent ? parent->window()->screen() : window->screen();
+        const QRect around = parent ? parent->window()->frameGeometry() : WorkArea(screen);
+        window->move(PlaceWithin(screen, around, window->size()));
     }
 
     static void Fill(QMenu& popup, const CMenu& menu, std::map<QAction*, UINT>& ids) {
@@ -1953,7 +2020,8 @@ CString FileDialogNameFilter(const CString& description, const CString& patterns
         inside.replace(QLatin1Char(';'), QLatin1Char(' '));
         if (inside.simplified() == wanted.simplified()) {
             const QString name = shown.left(open).trimmed();
-            return qtview::C((name.isEmpty() ? QString() : name + QLatin1Char(' ')) + QStringLiteral("(%1)").arg(wanted));
+            return qtview::C((name.isEmpty() ? QString() : name + QLatin1Char(' ')) +
+                             QStringLiteral("(%1)").arg(wanted));
         }
     }
     return qtview::C(QStringLiteral("%1 (%2)").arg(qtview::Q(description), wanted));
@@ -2121,7 +2189,8 @@ bool DragFromTo(CWnd& control, CPoint from, CPoint to) {
     QMouseEvent press(QEvent::MouseButtonPress, start, w->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QApplication::sendEvent(w, &press);
-    QMouseEvent move(QEvent::MouseMove, end, w->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, end, w->mapToGlobal(end), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(w, &move);
     QMouseEvent release(QEvent::MouseButtonRelease, end, w->mapToGlobal(end), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
@@ -2522,6 +2591,15 @@ CRect ShownRect(CWnd& control) {
         return CRect();
     const QPoint at = w->mapTo(w->window(), QPoint(0, 0));
     return CRect(at.x(), at.y(), at.x() + w->width(), at.y() + w->height());
+}
+
+CRect ShownWindowRect(CWnd& dialog) {
+    QWidget* w = WidgetFor(dialog);
+    if (!w || !w->isVisible())
+        return CRect();
+    const QWidget* window = w->window();
+    const QRect client = window->geometry();
+    return CRect(window->x(), window->y(), client.right() + 1, client.bottom() + 1);
 }
 
 CRect ShownCellRect(CWnd& control, int row, int column) {

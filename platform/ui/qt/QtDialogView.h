@@ -131,6 +131,9 @@ CString ShownTree(CWnd& control);
 // a report list, as the list shows it.
 CRect ShownRect(CWnd& control);
 CRect ShownCellRect(CWnd& control, int row, int column);
+// Where the window of a dialog stands on its screen, in the view's pixels: from the top left of its
+// frame to the bottom right of its client area (empty when it is not shown).
+CRect ShownWindowRect(CWnd& dialog);
 // True when the widget of the window holds the keyboard focus.
 bool HasFocus(CWnd& control);
 } // namespace vq::qtinput
