@@ -347,34 +347,16 @@ bool CECOChangeItemDlg::WriteChanges(CECOChangeNotice& notice, const CString& st
     return !partsChanged || SaveParts(notice);
 }
 
-bool CECOChangeItemDlg::StoredNoticeUnchanged() {
-    CString sql;
-    sql.Format("SELECT State, SaveUser, SaveDate FROM ECOChangeManage WHERE ECONo='%s'",
-               SqlQuote(m_strECONo));
-    std::vector<CString> stored;
-    bool found = false;
-    if (!ReadFirstRowTexts(sql, stored, found))
-        return false;
+CChangeOrderState CECOChangeItemDlg::OrderAsKept() const {
+    CChangeOrderState order(kChangeNoticeGroup, m_strECONo);
     // A notice deleted and made again under the same number (by another preparer, at another
-    // time) is not the one the form read: it counts as deleted.
-    if (found && m_bNoticeStored && m_storedHeader && m_storedHeader->IsOpen() && stored.size() == 3 &&
-        std::vector<CString>(stored.begin() + 1, stored.end()) != m_storedHeader->Identity())
-        found = false;
-    const CString state = found ? stored[0] : CString();
-    if (found == m_bNoticeStored && state == m_strStoredState)
-        return true;
-    // Said once the transaction has ended: the box keeps nobody else waiting.
-    CString text;
-    if (!found)
-        text.Format("更改单：%s 已被删除，本次没有保存。", m_strECONo.c_str());
-    else if (!m_bNoticeStored)
-        text = "该编号已存在...";
-    else if (state == "正式")
-        text.Format("更改单：%s 已发布，本次没有保存，也没有再次发布。", m_strECONo.c_str());
-    else
-        text.Format("更改单：%s 的状态已变为“%s”，本次没有保存。", m_strECONo.c_str(), state.c_str());
-    ShowDbMessage(text);
-    return false;
+    // time) is not the one the form read.
+    const bool identityRead =
+        m_storedHeader && m_storedHeader->IsOpen() && m_storedHeader->Identity().size() == 2;
+    order.Keep(m_bNoticeStored, m_strStoredState,
+               identityRead ? m_storedHeader->Identity()[0] : m_strSaveUser,
+               identityRead ? m_storedHeader->Identity()[1] : m_strSaveDate);
+    return order;
 }
 
 bool CECOChangeItemDlg::WriteNotice(const CString& state, bool review, CECOPublisher* publication) {
@@ -385,9 +367,11 @@ bool CECOChangeItemDlg::WriteNotice(const CString& state, bool review, CECOPubli
     // Two windows storing one notice at the same moment are taken one after the other, and each
     // stores only over the notice it opened: one that another window published, sent into review
     // or deleted meanwhile is neither written nor published again.
-    CString lock = "ECOChangeManage:" + m_strECONo;
-    lock.MakeUpper();
-    if (!transaction.Lock(lock) || !StoredNoticeUnchanged())
+    CWriteGuard guard = OrderAsKept().Guard("保存", false);
+    guard.SayInstead("已被其他用户建立", "该编号已存在...")
+        .SayInstead("已发布", "更改单：" + CString(vq::VisibleText(m_strECONo.str())) +
+                                  " 已发布，本次没有保存，也没有再次发布。");
+    if (!guard.Check())
         return false;
     CECOAuditSetup setup;
     if (review) {

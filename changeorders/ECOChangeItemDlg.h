@@ -97,10 +97,9 @@ private:
     // Writes review tasks (when `review`), parts, header and the publication (when given) in
     // one transaction; the notices follow the commit.
     bool WriteNotice(const CString& state, bool review, CECOPublisher* publication);
-    // Inside the store's transaction, after the notice's lock: true when the stored notice is
-    // still the one this form last read or wrote (none for a new notice, else the same state);
-    // otherwise one box says what changed (shown once the transaction has ended).
-    bool StoredNoticeUnchanged();
+    // The notice as the form last read or wrote it (none for a new notice): a store writes only
+    // over that notice in that state; otherwise one box says what another client did.
+    CChangeOrderState OrderAsKept() const override;
     bool SaveParts(CECOChangeNotice& notice);
     // The header's fields as the form shows them now, each as a store writes it.
     std::vector<StoredField> HeaderFields() const;

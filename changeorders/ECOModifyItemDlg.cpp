@@ -197,6 +197,7 @@ void CECOModifyItemDlg::LoadHeader() {
         ReportComError(e);
     }
     m_bHeaderFound = found;
+    m_strStoredState = found ? m_strState : CString();
     if (!found)
         GetDlgItem(IDOK)->EnableWindow(FALSE);
 }
@@ -356,33 +357,49 @@ bool CECOModifyItemDlg::WriteChanges() {
     return m_storedHeader->StoreChanges(HeaderFields()) && (!partsChanged || WriteParts());
 }
 
+CChangeOrderState CECOModifyItemDlg::OrderAsKept() const {
+    CChangeOrderState order(kModifyNoticeGroup, m_strECONo);
+    const bool identityRead =
+        m_storedHeader && m_storedHeader->IsOpen() && m_storedHeader->Identity().size() == 2;
+    order.Keep(m_bHeaderFound, m_strStoredState, identityRead ? m_storedHeader->Identity()[0] : m_strSaveUser,
+               identityRead ? m_storedHeader->Identity()[1] : m_strSaveDate);
+    return order;
+}
+
 int CECOModifyItemDlg::StoreNotice() {
     CWaitCursor wait;
     CSqlTransaction transaction;
-    if (!transaction.IsActive())
+    // Two windows storing one notice at the same moment are taken one after the other, and each
+    // stores only over the notice it read: one that another client published, sent into review,
+    // deleted or made again meanwhile is not written.
+    CWriteGuard guard = OrderAsKept().Guard("保存", false);
+    guard.SayInstead("已被其他用户建立", "该编号已存在...");
+    if (!transaction.IsActive() || !guard.Check())
         return 0;
     if (m_storedHeader && m_storedHeader->IsOpen()) {
         // A notice stored when the form read it gets the user's changes only.
-        if (!transaction.Lock(m_storedHeader->LockName()) || !WriteChanges() || !transaction.Commit())
+        if (!WriteChanges() || !transaction.Commit())
             return 0;
-        KeepStoredNotice();
-        return 1;
+    } else {
+        const CString number = SqlQuote(m_strECONo);
+        CString sql;
+        sql.Format(
+            "INSERT INTO ECOModifyManage (ECONo, ECOLevel, SaveUser, SaveDate, State, ValidDate, ValidType, "
+            "Department, Resion, Remark, AuditingType, AuditingModel, AuditorName, Content, AffectNo) "
+            "VALUES('%s', "
+            "'%s', '%s', '%s', '%s', '%s', '%s', '%s', '%s', '%s', '%s', '%s', '%s', '%s', '%s')",
+            number, SqlQuote(ECOLevelText(m_nLevel)), SqlQuote(m_strSaveUser), SqlQuote(m_strSaveDate),
+            SqlQuote(m_strState), SqlQuote(ValidDateText()), m_nValidType == 0 ? "起" : "止",
+            SqlQuote(m_strDepartment), SqlQuote(m_strResion), SqlQuote(m_strRemark),
+            SqlQuote(AuditingTypeText(m_nReviewMode)), SqlQuote(m_strAuditingModel),
+            SqlQuote(m_strAuditorName), SqlQuote(m_strContent), SqlQuote(m_strAffectNo));
+        if (!theApp.ExecuteSql("DELETE FROM ECOModifyManage WHERE ECONo='" + number + "'") ||
+            !theApp.ExecuteSql(sql) || !WriteParts() || !transaction.Commit())
+            return 0;
     }
-    const CString number = SqlQuote(m_strECONo);
-    CString sql;
-    sql.Format(
-        "INSERT INTO ECOModifyManage (ECONo, ECOLevel, SaveUser, SaveDate, State, ValidDate, ValidType, "
-        "Department, Resion, Remark, AuditingType, AuditingModel, AuditorName, Content, AffectNo) "
-        "VALUES('%s', "
-        "'%s', '%s', '%s', '%s', '%s', '%s', '%s', '%s', '%s', '%s', '%s', '%s', '%s', '%s')",
-        number, SqlQuote(ECOLevelText(m_nLevel)), SqlQuote(m_strSaveUser), SqlQuote(m_strSaveDate),
-        SqlQuote(m_strState), SqlQuote(ValidDateText()), m_nValidType == 0 ? "起" : "止",
-        SqlQuote(m_strDepartment), SqlQuote(m_strResion), SqlQuote(m_strRemark),
-        SqlQuote(AuditingTypeText(m_nReviewMode)), SqlQuote(m_strAuditingModel), SqlQuote(m_strAuditorName),
-        SqlQuote(m_strContent), SqlQuote(m_strAffectNo));
-    if (!theApp.ExecuteSql("DELETE FROM ECOModifyManage WHERE ECONo='" + number + "'") ||
-        !theApp.ExecuteSql(sql) || !WriteParts() || !transaction.Commit())
-        return 0;
+    m_bHeaderFound = true;
+    m_strStoredState = m_strState;
+    KeepStoredNotice();
     return 1;
 }
 
@@ -402,6 +419,8 @@ void CECOModifyItemDlg::ResetForNextNotice(bool cleared) {
     m_docs.FreeDocs();
     m_docs.m_strECONo.Empty();
     m_storedHeader.reset();
+    m_bHeaderFound = false;
+    m_strStoredState.Empty();
 }
 
 void CECOModifyItemDlg::OnOK() {

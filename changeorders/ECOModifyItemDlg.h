@@ -108,7 +108,11 @@ private:
     bool WriteChanges();
     bool WriteParts();
 
-    bool m_bHeaderFound = false; // the notice was stored when the form read it
+    // The notice as the form read or last stored it, what a store depends on.
+    CChangeOrderState OrderAsKept() const override;
+
+    bool m_bHeaderFound = false; // the notice was stored when the form read or last wrote it
+    CString m_strStoredState;    // ... in this state
     std::unique_ptr<CStoredRowEdit> m_storedHeader;
     CString m_strStoredParts, m_strOpenedParts;
 };
