@@ -33,8 +33,8 @@ const vq::DialogTemplate kTaskResourceTemplate{
      vq::PushButton(CTaskResourceDlg::kDeleteId, "删除", vq::kBeside),
      vq::PushButton(CTaskResourceDlg::kDescriptionId, "文档提示...", vq::kBeside),
      vq::PushButton(CTaskResourceDlg::kStoreId, "存储...", vq::kBeside),
-     vq::CheckBox(CTaskResourceDlg::kViewCheckId, "浏览文档", vq::kBeside), vq::DefPushButton(IDOK, "确定"),
-     vq::PushButton(IDCANCEL, "退出", vq::kBeside)},
+     vq::CheckBox(CTaskResourceDlg::kViewCheckId, "浏览文档", vq::kBeside),
+     vq::DefPushButton(IDOK, "确定"), vq::PushButton(IDCANCEL, "退出", vq::kBeside)},
     CSize(560, 360)};
 
 constexpr const char* kTopPath = "项目管理";
@@ -143,9 +143,8 @@ void CTaskResourceDlg::FindTaskNoByName() {
     CString sql;
     const CString path = m_strProjectPath.IsEmpty() ? CString(kTopPath) : m_strProjectPath;
     if (m_nDatabaseType == 2)
-        sql.Format(
-            "SELECT ProjectNo FROM ProjectManage WHERE rtrim(ProjectName)='%s' AND rtrim(ProjectPath)='%s'",
-            SqlQuote(m_strTaskName), SqlQuote(path));
+        sql.Format("SELECT ProjectNo FROM ProjectManage WHERE rtrim(ProjectName)='%s' AND rtrim(ProjectPath)='%s'",
+                   SqlQuote(m_strTaskName), SqlQuote(path));
     else
         sql.Format("SELECT ProjectNo FROM ProjectManage WHERE ProjectName='%s' AND ProjectPath='%s'",
                    SqlQuote(m_strTaskName), SqlQuote(path));
@@ -183,10 +182,9 @@ void CTaskResourceDlg::LoadWorkResources() {
         return;
     ClearList();
     CString sql;
-    sql.Format(
-        "SELECT ResourceID, ResourceType, ResourceName, FileType, FileSize FROM TeamWorkResource WHERE "
-        "WorkID='%s'",
-        SqlQuote(m_strTaskNo));
+    sql.Format("SELECT ResourceID, ResourceType, ResourceName, FileType, FileSize FROM TeamWorkResource WHERE "
+               "WorkID='%s'",
+               SqlQuote(m_strTaskNo));
     try {
         _RecordsetPtr rs;
         rs.CreateInstance();
@@ -316,8 +314,7 @@ void CTaskResourceDlg::OnDeleteDocument() {
         return;
     }
     if (item->m_nStored) {
-        if (vq::ShowMessageBox("操作提示", "该文档已存储在服务器中，是否继续删?",
-                               MB_YESNO | MB_ICONWARNING) != IDYES)
+        if (vq::ShowMessageBox("操作提示", "该文档已存储在服务器中，是否继续删?", MB_YESNO | MB_ICONWARNING) != IDYES)
             return;
         const CString key = m_bWorkTask ? item->m_strKey : m_list.GetItemText(row, 0);
         if (!DeleteStoredResource(key, item))
@@ -335,8 +332,8 @@ void CTaskResourceDlg::OnDeleteDocument() {
 int CTaskResourceDlg::DeleteStoredResource(const CString& key, const DocFileItem* item) {
     CString sql;
     if (m_bWorkTask) {
-        sql.Format("DELETE FROM TeamWorkResource WHERE WorkID='%s' AND ResourceID='%s'",
-                   SqlQuote(m_strTaskNo), SqlQuote(key));
+        sql.Format("DELETE FROM TeamWorkResource WHERE WorkID='%s' AND ResourceID='%s'", SqlQuote(m_strTaskNo),
+                   SqlQuote(key));
         if (!theApp.ExecuteSql(sql))
             return 0;
         sql.Format("DELETE FROM TeamWorkResourcePack WHERE ResourceID='%s'", SqlQuote(key));
@@ -356,9 +353,8 @@ int CTaskResourceDlg::DeleteTaskDocument(const CString& description, const DocFi
     CWriteGuard guard("删除");
     guard.Lock(DescriptionLockName(description));
     if (!transaction.IsActive() ||
-        !DeleteStoredDocumentRow(guard, "文档 " + CString(vq::VisibleText(description.str())),
-                                 "TaskExtDocument", key, item.m_strFile, item.m_strFileType,
-                                 item.m_strFileSize))
+        !DeleteStoredDocumentRow(guard, "文档 " + CString(vq::VisibleText(description.str())), "TaskExtDocument",
+                                 key, item.m_strFile, item.m_strFileType, item.m_strFileSize))
         return 0;
     return transaction.Commit() ? 1 : 0;
 }
@@ -450,17 +446,15 @@ void CTaskResourceDlg::ViewDocument() {
         path = m_copies.Path() + MakeValidFileName(name);
         CString sql;
         if (m_bWorkTask)
-            sql.Format(
-                m_nDatabaseType == 2
-                    ? "SELECT DocSaved, DocContent FROM TeamWorkResourcePack WHERE rtrim(ResourceID)='%s'"
-                    : "SELECT DocSaved, DocContent FROM TeamWorkResourcePack WHERE ResourceID='%s'",
-                SqlQuote(item->m_strKey));
-        else
             sql.Format(m_nDatabaseType == 2
-                           ? "SELECT DocSaved, DocContent FROM TaskExtDocument WHERE "
-                             "rtrim(TaskNo)='%s' AND rtrim(DocType)='%s'"
-                           : "SELECT DocSaved, DocContent FROM TaskExtDocument WHERE TaskNo='%s' "
-                             "AND DocType='%s'",
+                           ? "SELECT DocSaved, DocContent FROM TeamWorkResourcePack WHERE rtrim(ResourceID)='%s'"
+                           : "SELECT DocSaved, DocContent FROM TeamWorkResourcePack WHERE ResourceID='%s'",
+                       SqlQuote(item->m_strKey));
+        else
+            sql.Format(m_nDatabaseType == 2 ? "SELECT DocSaved, DocContent FROM TaskExtDocument WHERE "
+                                              "rtrim(TaskNo)='%s' AND rtrim(DocType)='%s'"
+                                            : "SELECT DocSaved, DocContent FROM TaskExtDocument WHERE TaskNo='%s' "
+                                              "AND DocType='%s'",
                        SqlQuote(m_strTaskNo), SqlQuote(m_list.GetItemText(m_nCurrentRow, 0)));
         CWaitCursor wait;
         CVQSaveFileToDB store;
