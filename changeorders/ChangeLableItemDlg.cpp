@@ -319,11 +319,13 @@ bool CChangeLableItemDlg::StoreChanges() {
     {
         CSqlTransaction transaction;
         CWriteGuard guard = Guard();
-        guard.Lock(m_storedRow->LockName());
         CString sql;
-        stored = transaction.IsActive() && guard.Check() &&
-                 m_storedRow->PrepareUpdate(fields, {}, false, sql) &&
-                 (sql.IsEmpty() || Write(sql, checkUnique)) && transaction.Commit();
+        // The label itself is read again with the order, before the moment of the write.
+        guard.Lock(m_storedRow->LockName()).Also([this, &fields, &sql](CString&) {
+            return m_storedRow->PrepareUpdate(fields, {}, false, sql);
+        });
+        stored = transaction.IsActive() && guard.Check() && (sql.IsEmpty() || Write(sql, checkUnique)) &&
+                 transaction.Commit();
     }
     SayWhyWriteRefused();
     if (stored)

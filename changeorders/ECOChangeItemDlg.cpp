@@ -329,12 +329,11 @@ void CECOChangeItemDlg::KeepStoredNotice() {
     m_strOpenedParts = PartsText();
 }
 
-bool CECOChangeItemDlg::WriteChanges(CECOChangeNotice& notice, const CString& state) {
-    const CString parts = PartsText();
-    const bool partsChanged = parts != m_strOpenedParts;
+bool CECOChangeItemDlg::PrepareChanges(const CString& state, CString& update) {
     // The parts another client stored meanwhile conflict with the person's change unless they are
     // the very parts the form now lists.
-    if (partsChanged) {
+    const CString parts = PartsText();
+    if (parts != m_strOpenedParts) {
         const CString stored = StoredPartsText(m_strECONo);
         if (stored != m_strStoredParts &&
             CStoredRowEdit::SortedRows(stored) != CStoredRowEdit::SortedRows(parts)) {
@@ -342,9 +341,12 @@ bool CECOChangeItemDlg::WriteChanges(CECOChangeNotice& notice, const CString& st
             return false;
         }
     }
-    if (!m_storedHeader->StoreChanges(HeaderFields(), {{"State", "", state}}, true))
-        return false;
-    return !partsChanged || SaveParts(notice);
+    return m_storedHeader->PrepareUpdate(HeaderFields(), {{"State", "", state}}, true, update);
+}
+
+bool CECOChangeItemDlg::WriteChanges(CECOChangeNotice& notice, const CString& update) {
+    return (update.IsEmpty() || theApp.ExecuteSql(update)) &&
+           (PartsText() == m_strOpenedParts || SaveParts(notice));
 }
 
 CChangeOrderState CECOChangeItemDlg::OrderAsKept() const {
@@ -371,6 +373,12 @@ bool CECOChangeItemDlg::WriteNotice(const CString& state, bool review, CECOPubli
     guard.SayInstead("已被其他用户建立", "该编号已存在...")
         .SayInstead("已发布", "更改单：" + CString(vq::VisibleText(m_strECONo.str())) +
                                   " 已发布，本次没有保存，也没有再次发布。");
+    // A notice stored when the form read it gets the user's changes only, over the notice as read
+    // again with its state; a new one is written whole.
+    const bool stored = m_bNoticeStored && m_storedHeader && m_storedHeader->IsOpen();
+    CString update;
+    if (stored)
+        guard.Also([this, &state, &update](CString&) { return PrepareChanges(state, update); });
     if (!guard.Check())
         return false;
     CECOAuditSetup setup;
@@ -399,10 +407,7 @@ bool CECOChangeItemDlg::WriteNotice(const CString& state, bool review, CECOPubli
     notice.m_nReviewMode = m_nReviewMode;
     notice.m_strAuditingModel = m_strAuditingModel;
     notice.m_strAuditorName = m_strAuditorName;
-    // A notice stored when the form read it gets the user's changes only; a new one is written
-    // whole.
-    const bool stored = m_bNoticeStored && m_storedHeader && m_storedHeader->IsOpen();
-    if (stored ? !WriteChanges(notice, state) : !SaveParts(notice) || !notice.StoreHeader())
+    if (stored ? !WriteChanges(notice, update) : !SaveParts(notice) || !notice.StoreHeader())
         return false;
     if (publication && !publication->WritePublication())
         return false;

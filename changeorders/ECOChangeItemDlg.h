@@ -108,10 +108,13 @@ private:
     // Remembers the notice as stored and as the form shows it, for the next store to write only
     // what the user changed.
     void KeepStoredNotice();
-    // Inside the store's transaction: the header fields and the part list the user changed,
-    // written over the notice as stored now; false (nothing written, one box) when another
-    // client changed the same field or the part list meanwhile.
-    bool WriteChanges(CECOChangeNotice& notice, const CString& state);
+    // Inside the store's transaction, after the notice's lock: reads the notice and its parts
+    // again and gives the UPDATE of the header fields the user changed with the state (empty:
+    // none); false (nothing to write, one box) when another client changed the same field or the
+    // part list meanwhile.
+    bool PrepareChanges(const CString& state, CString& update);
+    // Writes what PrepareChanges gave, and the part list when the user changed it.
+    bool WriteChanges(CECOChangeNotice& notice, const CString& update);
     int SelectedPartRow();
 
     bool m_bNoticeStored = false; // the notice was stored when the form read or last wrote it

@@ -341,12 +341,11 @@ bool CECOModifyItemDlg::WriteParts() {
     return ReplaceModifyParts(m_strECONo, parts);
 }
 
-bool CECOModifyItemDlg::WriteChanges() {
-    const CString parts = PartsText();
-    const bool partsChanged = parts != m_strOpenedParts;
+bool CECOModifyItemDlg::PrepareChanges(CString& update) {
     // The drawings another client stored meanwhile conflict with the person's change unless they
     // are the very drawings the form now lists.
-    if (partsChanged) {
+    const CString parts = PartsText();
+    if (parts != m_strOpenedParts) {
         const CString stored = StoredPartsText();
         if (stored != m_strStoredParts &&
             CStoredRowEdit::SortedRows(stored) != CStoredRowEdit::SortedRows(parts)) {
@@ -354,7 +353,12 @@ bool CECOModifyItemDlg::WriteChanges() {
             return false;
         }
     }
-    return m_storedHeader->StoreChanges(HeaderFields()) && (!partsChanged || WriteParts());
+    return m_storedHeader->PrepareUpdate(HeaderFields(), {}, false, update);
+}
+
+bool CECOModifyItemDlg::WriteChanges(const CString& update) {
+    return (update.IsEmpty() || theApp.ExecuteSql(update)) &&
+           (PartsText() == m_strOpenedParts || WriteParts());
 }
 
 CChangeOrderState CECOModifyItemDlg::OrderAsKept() const {
@@ -374,11 +378,16 @@ int CECOModifyItemDlg::StoreNotice() {
     // deleted or made again meanwhile is not written.
     CWriteGuard guard = OrderAsKept().Guard("保存", false);
     guard.SayInstead("已被其他用户建立", "该编号已存在...");
+    // A notice stored when the form read it gets the user's changes only, over the notice as read
+    // again with its state.
+    const bool stored = m_storedHeader && m_storedHeader->IsOpen();
+    CString update;
+    if (stored)
+        guard.Also([this, &update](CString&) { return PrepareChanges(update); });
     if (!transaction.IsActive() || !guard.Check())
         return 0;
-    if (m_storedHeader && m_storedHeader->IsOpen()) {
-        // A notice stored when the form read it gets the user's changes only.
-        if (!WriteChanges() || !transaction.Commit())
+    if (stored) {
+        if (!WriteChanges(update) || !transaction.Commit())
             return 0;
     } else {
         const CString number = SqlQuote(m_strECONo);

@@ -102,10 +102,13 @@ private:
     CString StoredPartsText() const;
     // Remembers the notice as stored and as the form shows it, for the next store.
     void KeepStoredNotice();
-    // Inside the store's transaction, after the notice's lock: the header fields and the drawing
-    // list the user changed, written over the notice as stored now; false (nothing written, one
-    // box) when another client changed the same field or the list, or deleted the notice.
-    bool WriteChanges();
+    // Inside the store's transaction, after the notice's lock: reads the notice and its drawings
+    // again and gives the UPDATE of the header fields the user changed (empty: none); false
+    // (nothing to write, one box) when another client changed the same field or the list, or
+    // deleted the notice.
+    bool PrepareChanges(CString& update);
+    // Writes what PrepareChanges gave, and the drawing list when the user changed it.
+    bool WriteChanges(const CString& update);
     bool WriteParts();
 
     // The notice as the form read or last stored it, what a store depends on.

@@ -907,13 +907,18 @@ bool CProjectTaskItemDlg::StoreExistingItem(const CString&) {
     CWriteGuard guard("保存");
     guard.Lock(projects::ProjectTaskLockName(ProjectNo)).Row(place);
     guard.SayInstead("已被其他用户删除", CStoredRowEdit::DeletedMessage());
-    CSqlTransaction transaction;
-    if (!transaction.IsActive() || !guard.Check())
-        return false;
+    // The fields the user changed, over the item as read again with its place.
+    const std::vector<StoredField> fields = StoredFields();
     const std::vector<StoredField> stamps = {
         {"ModifiedTime", "", CTime::GetCurrentTime().Format("%Y-%m-%d %H:%M")}};
-    if (!m_storedRow->StoreChanges(StoredFields(), stamps, true))
+    CString update;
+    guard.Also([this, &fields, &stamps, &update](CString&) {
+        return m_storedRow->PrepareUpdate(fields, stamps, true, update);
+    });
+    CSqlTransaction transaction;
+    if (!transaction.IsActive() || !guard.Check() || (!update.IsEmpty() && !theApp.ExecuteSql(update)))
         return false;
+    m_storedRow->Written(fields);
     if (ItemName != ProjectName && !RewriteChildPaths(ProjectPath, ProjectName, ItemName))
         return false;
     if (!transaction.Commit())

@@ -2,10 +2,13 @@
 // writes what the question was about while the question is open, the person answers Yes, and
 // nothing of the person's write is stored; one box says what changed. The roads' own tests go
 // through their refusals one by one; this table keeps each road under the same rule.
+#include "changeorders/ChangeLableItemDlg.h"
 #include "changeorders/ECOChangeItemDlg.h"
 #include "changeorders/ECOChangeLableMaintainDlg.h"
+#include "changeorders/ECOModifyItemDlg.h"
 #include "changeorders/ECONextAuditTaskDlg.h"
 #include "changeorders/PartChangeLableMaintainDlg.h"
+#include "core/StoredRow.h"
 #include "core/VqDesignTaskApp.h"
 #include "parts/BorrowRelationDlg.h"
 #include "platform/ftp/FtpConnection.h"
@@ -14,6 +17,8 @@
 #include "projects/DataDeleteConfirmDlg.h"
 #include "projects/DesignProjectManageDlg.h"
 #include "projects/DesignProjectManageIds.h"
+#include "projects/ProjectTaskItemDlg.h"
+#include "projects/ProjectTaskItemIds.h"
 #include "projects/ProjectTeamDlg.h"
 #include "projects/ProjectTeamIds.h"
 #include "review/AssistAuditDlg.h"
@@ -38,6 +43,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -58,6 +64,19 @@ struct Road {
     const char* refusal;  // nullptr: refused without a box
     const char* check;    // a query of what the person's write would have changed
     const char* expected; // its value afterwards
+    // The other client's write once more, at the moment between the road's re-check under its
+    // locks and its write, as a program that takes none of our locks (nullptr: not run there).
+    // The road's locks keep a change of what it re-read out until it has written (`done`: the
+    // check's value then); a row that comes (`comes`) gets in on a server, and the road's last
+    // guard refuses with `cameRefusal` (the refusal when nullptr), writing nothing.
+    struct {
+        const char* write = nullptr;
+        // The person's actions when the write goes in (the road closes as after a store).
+        void (*script)(vq::ScriptedUser&) = nullptr;
+        const char* done = nullptr;
+        bool comes = false;
+        const char* cameRefusal = nullptr;
+    } atRecheck = {};
 };
 
 void Users(Ws& ws) {
@@ -297,6 +316,160 @@ void PassProjectTaskStepElsewhere(Ws& ws) {
             "AuditManager='lisi'");
     if (g_projectTaskServer)
         g_projectTaskServer->WriteFile("Vq/Auditing/P-1/校对.rtf", kOtherOpinion);
+}
+
+// The modification notice EC-3 of 张三, still in his hands, with one drawing.
+void ModificationNotice(Ws& ws) {
+    Users(ws);
+    Sql(ws, "INSERT INTO ECOModifyManage (ECONo, ECOLevel, SaveUser, SaveDate, State, ValidDate, ValidType, "
+            "Remark, AuditingType) VALUES ('EC-3', '普通', '张三', '2026-11-01 08:00', '临时', '2026-12-01', "
+            "'起', "
+            "'备注一', '无')");
+    Sql(ws, "INSERT INTO ECOModifyPart (ECONo, PartCode, PartName, Result) VALUES ('EC-3', 'P-1', '箱盖', "
+            "'报废')");
+}
+
+void OpenModificationNotice() {
+    CECOModifyItemDlg form;
+    form.m_strECONo = "EC-3";
+    form.m_bNewItem = 0;
+    form.DoModal();
+}
+
+// 张三 changes the remark and stores; refused, he leaves without storing.
+void StoreModificationNotice(vq::ScriptedUser& user, const std::function<void()>& write) {
+    user.Dialog("修改通知单 - 改蓝图")
+        .Set(CECOModifyItemDlg::kRemarkId, "备注二")
+        .Do([write](CDialog&) { write(); })
+        .Click("确定")
+        .Dialog("修改通知单 - 改蓝图")
+        .Click("取消")
+        .Message("是否存储修改单信息?", IDNO);
+}
+
+void StoredModificationNotice(vq::ScriptedUser& user) {
+    user.Dialog("修改通知单 - 改蓝图").Set(CECOModifyItemDlg::kRemarkId, "备注二").Click("确定");
+}
+
+// 张三 adds the label b to the drawing of the notice C-1; refused, he leaves the label dialog.
+void AddNoticeLabel(vq::ScriptedUser& user, const std::function<void()>& write) {
+    user.Dialog("设计更改标记管理")
+        .Click("增加...")
+        .Dialog("设计更改标记项")
+        .Set(CChangeLableItemDlg::kLabelId, "b")
+        .Set(CChangeLableItemDlg::kAreaId, "3C")
+        .Do([write](CDialog&) { write(); })
+        .Click(IDOK)
+        .Dialog("设计更改标记项")
+        .Click(IDCANCEL)
+        .Dialog("设计更改标记管理")
+        .Click("退出");
+}
+
+void AddedNoticeLabel(vq::ScriptedUser& user) {
+    user.Dialog("设计更改标记管理")
+        .Click("增加...")
+        .Dialog("设计更改标记项")
+        .Set(CChangeLableItemDlg::kLabelId, "b")
+        .Set(CChangeLableItemDlg::kAreaId, "3C")
+        .Click(IDOK)
+        .Dialog("设计更改标记管理")
+        .Click("退出");
+}
+
+// 张三 changes the count of the label a.
+void ModifyNoticeLabel(vq::ScriptedUser& user, const std::function<void()>& write) {
+    user.Dialog("设计更改标记管理")
+        .Select(CECOChangeLableMaintainDlg::kListId, "a")
+        .Click("修改...")
+        .Message("是否按照当前图形显示区域来设置更改标记位置?", IDNO)
+        .Dialog("设计更改标记项")
+        .Set(CChangeLableItemDlg::kCountId, "5")
+        .Do([write](CDialog&) { write(); })
+        .Click(IDOK)
+        .Dialog("设计更改标记项")
+        .Click(IDCANCEL)
+        .Dialog("设计更改标记管理")
+        .Click("退出");
+}
+
+void ModifiedNoticeLabel(vq::ScriptedUser& user) {
+    user.Dialog("设计更改标记管理")
+        .Select(CECOChangeLableMaintainDlg::kListId, "a")
+        .Click("修改...")
+        .Message("是否按照当前图形显示区域来设置更改标记位置?", IDNO)
+        .Dialog("设计更改标记项")
+        .Set(CChangeLableItemDlg::kCountId, "5")
+        .Click(IDOK)
+        .Dialog("设计更改标记管理")
+        .Click("退出");
+}
+
+// The project 项目甲 (P) with its tasks 任务一 (T1) and 任务二 (T2).
+void ProjectTasks(Ws& ws) {
+    Users(ws);
+    Sql(ws, "INSERT INTO ProjectManage (ProjectNo, ProjectName, ProjectPath, ProjectManager, CreatedTime, "
+            "WorkState, "
+            "TaskType, Remark) VALUES ('P', '项目甲', '项目管理', 'zhangsan', '2026-01-01 08:00', "
+            "'正进行中', 'V', ''), "
+            "('T1', '任务一', '项目甲\\', 'zhangsan', '2026-01-02 08:00', '未开始', 'P', '旧的描述'), "
+            "('T2', '任务二', '项目甲\\', 'zhangsan', '2026-01-03 08:00', '未开始', 'P', '')");
+}
+
+void OpenTaskItem() {
+    CProjectTaskItemDlg dlg;
+    dlg.ProjectNo = "T1";
+    dlg.Editable = 1;
+    dlg.DoModal();
+}
+
+// 张三 changes the task's description; refused, he leaves.
+void StoreTaskItem(vq::ScriptedUser& user, const std::function<void()>& write) {
+    user.Dialog("项目/任务项属性")
+        .Set(projects::item_ids::kRemark, "新的描述")
+        .Do([write](CDialog&) { write(); })
+        .Click(IDOK)
+        .Dialog("项目/任务项属性")
+        .Click(IDCANCEL);
+}
+
+void StoredTaskItem(vq::ScriptedUser& user) {
+    user.Dialog("项目/任务项属性").Set(projects::item_ids::kRemark, "新的描述").Click(IDOK);
+}
+
+// The subtree deletion of the project A_ (P, with its task P-01) against a file server.
+void OpenSubtreeDeletion() {
+    vqtest::FtpServer server;
+    for (const char* folder : {"Vq/Working", "Vq/Auditing"})
+        server.MakeFolder(folder);
+    CInternetSession session("vqtest");
+    std::unique_ptr<CFtpConnection> connection(session.GetFtpConnection(
+        server.Host(), server.User(), server.Password(), static_cast<INTERNET_PORT>(server.Port())));
+    ASSERT_TRUE(connection);
+    theApp.m_pFtpConnection = connection.get();
+    CDataDeleteConfirmDlg dlg;
+    dlg.ProjectNo = "P";
+    dlg.ProjectName = "A_";
+    dlg.ProjectPath = "项目管理";
+    dlg.DoModal();
+    theApp.m_pFtpConnection = nullptr;
+}
+
+void Subtree(Ws& ws) {
+    Sql(ws, "INSERT INTO ProjectManage (ProjectNo, ProjectName, ProjectPath, WorkState) VALUES ('P', 'A_', "
+            "'项目管理', '未开始'), ('P-01', 'T1', 'A_\\', '未开始')");
+}
+
+void DeleteSubtree(vq::ScriptedUser& user, const std::function<void()>&) {
+    user.Dialog("数据删除确认 - 项目")
+        .Click(IDOK)
+        .Message("删除将不可再恢复，是否真的要删除?", IDYES)
+        .Dialog("数据删除确认 - 项目")
+        .Click(IDCANCEL);
+}
+
+void DeletedSubtree(vq::ScriptedUser& user) {
+    user.Dialog("数据删除确认 - 项目").Click(IDOK).Message("删除将不可再恢复，是否真的要删除?", IDYES);
 }
 
 const Road kRoads[] = {
@@ -886,12 +1059,95 @@ const Road kRoads[] = {
      },
      "该评审任务已被lisi评审，不能保存评审结果!",
      "SELECT AuditRemark || '/' || (SELECT count(*) FROM TaskFileResult) FROM TaskAuditManage", "可以/0"},
+    // The modification notice stored over the notice as another client left it.
+    {"modification notice stored after another client published it", ModificationNotice,
+     StoreModificationNotice, OpenModificationNotice, nullptr,
+     [](Ws& ws) { Sql(ws, "UPDATE ECOModifyManage SET State='正式' WHERE ECONo='EC-3'"); },
+     "修改单：EC-3 已发布，本次没有保存。", "SELECT Remark || '/' || State FROM ECOModifyManage", "备注一/正式",
+     {"UPDATE ECOModifyManage SET State='正式' WHERE ECONo='EC-3'", StoredModificationNotice, "备注二/临时"}},
+    {"modification notice stored after another client sent it to review", ModificationNotice,
+     StoreModificationNotice, OpenModificationNotice, nullptr,
+     [](Ws& ws) { Sql(ws, "UPDATE ECOModifyManage SET State='评审' WHERE ECONo='EC-3'"); },
+     "修改单：EC-3 已提交评审，本次没有保存。", "SELECT Remark || '/' || State FROM ECOModifyManage", "备注一/评审",
+     {"UPDATE ECOModifyManage SET State='评审' WHERE ECONo='EC-3'", StoredModificationNotice, "备注二/临时"}},
+    {"modification notice stored after another client deleted it", ModificationNotice, StoreModificationNotice,
+     OpenModificationNotice, nullptr, [](Ws& ws) { Sql(ws, "DELETE FROM ECOModifyManage WHERE ECONo='EC-3'"); },
+     "修改单：EC-3 已被其他用户删除，本次没有保存。", "SELECT count(*) FROM ECOModifyManage", "0",
+     {"DELETE FROM ECOModifyManage WHERE ECONo='EC-3'", StoredModificationNotice, "1"}},
+    {"modification notice stored after another client made it again", ModificationNotice,
+     StoreModificationNotice, OpenModificationNotice, nullptr,
+     [](Ws& ws) {
+         Sql(ws, "DELETE FROM ECOModifyManage WHERE ECONo='EC-3'");
+         Sql(ws, "INSERT INTO ECOModifyManage (ECONo, SaveUser, SaveDate, State, Remark) VALUES ('EC-3', '李四', "
+                 "'2026-12-01 09:00', '临时', '他人的')");
+     },
+     "修改单：EC-3 已被其他用户删除并重新建立，本次没有保存。", "SELECT Remark FROM ECOModifyManage", "他人的"},
+    // A change label stored while the notice stays as the label window read it.
+    {"change label added after another client published the notice", LabelledNotice, AddNoticeLabel,
+     OpenNoticeLabels, nullptr, [](Ws& ws) { Sql(ws, "UPDATE ECOChangeManage SET State='正式' WHERE ECONo='C-1'"); },
+     "更改单：C-1 已发布，本次没有保存更改标记项。", "SELECT count(*) FROM ECOFileChangeLabel", "1",
+     {"UPDATE ECOChangeManage SET State='正式' WHERE ECONo='C-1'", AddedNoticeLabel, "2"}},
+    {"change label added after another client sent the notice to review", LabelledNotice, AddNoticeLabel,
+     OpenNoticeLabels, nullptr, [](Ws& ws) { Sql(ws, "UPDATE ECOChangeManage SET State='评审' WHERE ECONo='C-1'"); },
+     "更改单：C-1 已提交评审，本次没有保存更改标记项。", "SELECT count(*) FROM ECOFileChangeLabel", "1"},
+    {"change label added after another client deleted the notice", LabelledNotice, AddNoticeLabel,
+     OpenNoticeLabels, nullptr, [](Ws& ws) { Sql(ws, "DELETE FROM ECOChangeManage WHERE ECONo='C-1'"); },
+     "更改单：C-1 已被其他用户删除，本次没有保存更改标记项。", "SELECT count(*) FROM ECOFileChangeLabel", "1",
+     {"DELETE FROM ECOChangeManage WHERE ECONo='C-1'", AddedNoticeLabel, "2"}},
+    {"change label added after another client stored the same label", LabelledNotice, AddNoticeLabel,
+     OpenNoticeLabels, nullptr,
+     [](Ws& ws) {
+         Sql(ws, "INSERT INTO ECOFileChangeLabel (ECOGroup, ECONo, DocType, ChangeLabel, ChangeArea) VALUES "
+                 "('更改单', 'C-1', '箱盖图', 'b', '他人')");
+     },
+     "该更改标记项已存在，请重新输入...",
+     "SELECT ChangeArea FROM ECOFileChangeLabel WHERE ChangeLabel='b'", "他人",
+     {"INSERT INTO ECOFileChangeLabel (ECOGroup, ECONo, DocType, ChangeLabel, ChangeArea) VALUES ('更改单', "
+      "'C-1', '箱盖图', 'b', '他人')",
+      AddedNoticeLabel, "3C", true}},
+    {"change label modified after another client published the notice", LabelledNotice, ModifyNoticeLabel,
+     OpenNoticeLabels, nullptr, [](Ws& ws) { Sql(ws, "UPDATE ECOChangeManage SET State='正式' WHERE ECONo='C-1'"); },
+     "更改单：C-1 已发布，本次没有保存更改标记项。", "SELECT ChangeCount FROM ECOFileChangeLabel", "1",
+     {"UPDATE ECOChangeManage SET State='正式' WHERE ECONo='C-1'", ModifiedNoticeLabel, "5"}},
+    {"change label modified after another client deleted the notice", LabelledNotice, ModifyNoticeLabel,
+     OpenNoticeLabels, nullptr, [](Ws& ws) { Sql(ws, "DELETE FROM ECOChangeManage WHERE ECONo='C-1'"); },
+     "更改单：C-1 已被其他用户删除，本次没有保存更改标记项。", "SELECT ChangeCount FROM ECOFileChangeLabel", "1"},
+    {"change label modified after another client deleted it", LabelledNotice, ModifyNoticeLabel, OpenNoticeLabels,
+     nullptr, [](Ws& ws) { Sql(ws, "DELETE FROM ECOFileChangeLabel WHERE ChangeLabel='a'"); },
+     "该记录已被其他用户删除，本次修改未保存。", "SELECT count(*) FROM ECOFileChangeLabel", "0",
+     {"DELETE FROM ECOFileChangeLabel WHERE ChangeLabel='a'", ModifiedNoticeLabel, "1"}},
+    {"change label deleted after another client deleted the notice", LabelledNotice, DeleteNoticeLabel,
+     OpenNoticeLabels, "是否真的要删除选中的更改标记项?",
+     [](Ws& ws) { Sql(ws, "DELETE FROM ECOChangeManage WHERE ECONo='C-1'"); },
+     "更改单：C-1 已被其他用户删除，本次没有删除选中的更改标记项。", "SELECT count(*) FROM ECOFileChangeLabel", "1"},
+    // The task's properties stored where the task stands.
+    {"task properties stored after another client moved the task", ProjectTasks, StoreTaskItem, OpenTaskItem,
+     nullptr, [](Ws& ws) { Sql(ws, "UPDATE ProjectManage SET ProjectPath='项目甲\\任务二\\' WHERE ProjectNo='T1'"); },
+     "任务 任务一 [T1] 已被其他用户移到“项目甲\\任务二\\”，本次没有保存。",
+     "SELECT Remark FROM ProjectManage WHERE ProjectNo='T1'", "旧的描述",
+     {"UPDATE ProjectManage SET ProjectPath='项目甲\\任务二\\' WHERE ProjectNo='T1'", StoredTaskItem, "新的描述"}},
+    {"task properties stored after another client deleted the task", ProjectTasks, StoreTaskItem, OpenTaskItem,
+     nullptr, [](Ws& ws) { Sql(ws, "DELETE FROM ProjectManage WHERE ProjectNo='T1'"); },
+     "该记录已被其他用户删除，本次修改未保存。", "SELECT count(*) FROM ProjectManage", "2"},
+    // The subtree deletion with what another client stores below it.
+    {"project subtree deletion after another client stored a work task below it", Subtree, DeleteSubtree,
+     OpenSubtreeDeletion, "删除将不可再恢复，是否真的要删除?",
+     [](Ws& ws) { Sql(ws, "INSERT INTO TeamWorkManage (TaskNo, UpWorkID, WorkID) VALUES ('P-01', 'P-01', 'P-01#001')"); },
+     "该项目任务下有 1 个相关的工作组工作任务，不能直接删除...",
+     "SELECT count(*) FROM ProjectManage", "2",
+     {"INSERT INTO TeamWorkManage (TaskNo, UpWorkID, WorkID) VALUES ('P', 'P', 'P#001'); INSERT INTO TeamWorkResult "
+      "(FileID, WorkID, FileName) VALUES ('F9', 'P#001', 'D9.dwg')",
+      DeletedSubtree, "0", true,
+      "删除第 1 项任务[A_ [P]]时，其他用户在该任务下存储了工作组工作任务或文档，该任务及其后的任务没有删除..."}},
 };
 
-// Each road in each dialect: (the database type, the road's index in kRoads).
-class AnsweredWriteRoadsTest : public ::testing::TestWithParam<std::tuple<int, int>> {
+// Each road in each dialect, with the other client's write while the person is asked, and where
+// the road has it at the moment between its re-check and its write: (the database type, the
+// road's index in kRoads, the moment: 0 while asked, 1 at the re-check).
+class AnsweredWriteRoadsTest : public ::testing::TestWithParam<std::tuple<int, int, int>> {
 protected:
     void TearDown() override {
+        SetAfterRecheckHook(nullptr);
         theApp.m_pConnPDM = nullptr;
         theApp.m_nDatabaseType = 0;
         theApp.m_nAdoCloseMode = 0;
@@ -902,9 +1158,10 @@ protected:
 } // namespace
 
 TEST_P(AnsweredWriteRoadsTest, WhatAnotherClientWritesWhileAskedStopsTheAnsweredWrite) {
-    const auto [databaseType, index] = GetParam();
+    const auto [databaseType, index, moment] = GetParam();
     const Road& road = kRoads[index];
     SCOPED_TRACE(road.name);
+    const bool atRecheck = moment == 1;
     Ws ws(databaseType);
     theApp.m_pConnPDM = ws.Connect();
     theApp.m_nDatabaseType = databaseType;
@@ -913,16 +1170,33 @@ TEST_P(AnsweredWriteRoadsTest, WhatAnotherClientWritesWhileAskedStopsTheAnswered
     theApp.m_strUserName = "张三";
     ws.WriteSetting("公共管理功能", "当前登陆用户帐号", "zhangsan");
     road.setUp(ws);
-    const std::function<void()> write = [&] { road.write(ws); };
+    // At the re-check the write is tried once, by a client that waits for no lock of ours; it goes
+    // in only where it makes a row that comes, on a server.
+    const bool goesIn = atRecheck && road.atRecheck.comes && Ws::OnPostgreSQL();
+    std::optional<bool> wentIn;
+    if (atRecheck)
+        SetAfterRecheckHook([&] {
+            SetAfterRecheckHook(nullptr);
+            wentIn = ws.WritesAtOnce(road.atRecheck.write);
+        });
+    const std::function<void()> write = [&] {
+        if (!atRecheck)
+            road.write(ws);
+    };
+    const bool refused = !atRecheck || goesIn;
+    const char* refusal = atRecheck && road.atRecheck.cameRefusal ? road.atRecheck.cameRefusal : road.refusal;
     vq::ScriptedUser user;
-    road.script(user, write);
+    if (refused)
+        road.script(user, write);
+    else
+        road.atRecheck.script(user);
     {
         vqtest::MessageBoxRecorder boxes;
         boxes.PassOnUnexpected(); // the person's script answers the question and closes the road
-        if (road.question)
+        if (road.question && !atRecheck)
             boxes.WhenShown(road.question, write);
-        if (road.refusal)
-            boxes.Expect(road.refusal);
+        if (refused && refusal)
+            boxes.Expect(refusal);
         road.open();
         const std::vector<CString> texts = boxes.Texts();
         auto answered = texts.begin();
@@ -940,18 +1214,25 @@ TEST_P(AnsweredWriteRoadsTest, WhatAnotherClientWritesWhileAskedStopsTheAnswered
         };
         EXPECT_EQ(std::count_if(answered, texts.end(),
                                 [&](const CString& text) { return !answeredByScript(text); }),
-                  road.refusal ? 1 : 0)
+                  refused && refusal ? 1 : 0)
             << "boxes after the answer";
     }
     EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
-    EXPECT_EQ(ws.QueryText(road.check), road.expected);
+    if (atRecheck) {
+        // The road went through the guard's re-check, and its locks kept the other client out of
+        // what it re-read.
+        ASSERT_TRUE(wentIn.has_value()) << "the road wrote without its re-check under its locks";
+        EXPECT_EQ(*wentIn, goesIn);
+    }
+    EXPECT_EQ(ws.QueryText(road.check), refused ? road.expected : road.atRecheck.done);
     theApp.m_pConnPDM = nullptr;
 }
 
 namespace {
 
-// A road's test is named after the road, its words joined in capitals: "SqlServer_WorkTaskDeletion".
-std::string RoadTestName(const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
+// A road's test is named after the road, its words joined in capitals, and the moment:
+// "SqlServer_WorkTaskDeletion", "Oracle_ChangeLabelAddedAfter..._AtTheRecheck".
+std::string RoadTestName(const ::testing::TestParamInfo<std::tuple<int, int, int>>& info) {
     std::string name = std::get<0>(info.param) == 2 ? "Oracle_" : "SqlServer_";
     bool capital = true;
     for (const char* c = kRoads[std::get<1>(info.param)].name; *c; ++c) {
@@ -962,12 +1243,19 @@ std::string RoadTestName(const ::testing::TestParamInfo<std::tuple<int, int>>& i
             capital = true;
         }
     }
-    return name;
+    return name + (std::get<2>(info.param) == 1 ? "_AtTheRecheck" : "");
+}
+
+// Every road in both dialects while asked, and at the re-check where it has that moment.
+std::vector<std::tuple<int, int, int>> RoadParams() {
+    std::vector<std::tuple<int, int, int>> params;
+    for (int type : {0, 2})
+        for (int road = 0; road < static_cast<int>(std::size(kRoads)); ++road)
+            for (int moment = 0; moment < (kRoads[road].atRecheck.write ? 2 : 1); ++moment)
+                params.emplace_back(type, road, moment);
+    return params;
 }
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(Dialects, AnsweredWriteRoadsTest,
-                         ::testing::Combine(vqtest::DbWorkspace::Types(),
-                                            ::testing::Range(0, static_cast<int>(std::size(kRoads)))),
-                         RoadTestName);
+INSTANTIATE_TEST_SUITE_P(Dialects, AnsweredWriteRoadsTest, ::testing::ValuesIn(RoadParams()), RoadTestName);
