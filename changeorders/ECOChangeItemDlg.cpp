@@ -18,6 +18,7 @@
 #include "platform/db/SqlText.h"
 #include "platform/ui/DataExchange.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -258,7 +259,7 @@ CString CECOChangeItemDlg::FormalState() {
     return "评审";
 }
 
-bool CECOChangeItemDlg::SaveParts(CECOChangeNotice& notice) {
+bool CECOChangeItemDlg::SaveParts(CECOChangeNotice& notice, CWriteGuard* guard) {
     std::vector<ECOChangePartRow> parts;
     for (int row = 0; row < m_listParts.GetItemCount(); ++row) {
         ECOChangePartRow part;
@@ -269,7 +270,7 @@ bool CECOChangeItemDlg::SaveParts(CECOChangeNotice& notice) {
         part.m_strChangeECO = m_listParts.GetItemText(row, 4);
         parts.push_back(part);
     }
-    if (notice.StoreParts(parts))
+    if (notice.StoreParts(parts, guard, m_nPartRowsRead))
         return true;
     // A lost connection has been said as what it is.
     if (!theApp.m_bConnectionLost)
@@ -335,6 +336,7 @@ bool CECOChangeItemDlg::PrepareChanges(const CString& state, CString& update) {
     const CString parts = PartsText();
     if (parts != m_strOpenedParts) {
         const CString stored = StoredPartsText(m_strECONo);
+        m_nPartRowsRead = static_cast<long>(std::count(stored.str().begin(), stored.str().end(), '\n'));
         if (stored != m_strStoredParts &&
             CStoredRowEdit::SortedRows(stored) != CStoredRowEdit::SortedRows(parts)) {
             ShowDbMessage(CStoredRowEdit::ConflictMessage({"更改图纸"}));
@@ -344,9 +346,13 @@ bool CECOChangeItemDlg::PrepareChanges(const CString& state, CString& update) {
     return m_storedHeader->PrepareUpdate(HeaderFields(), {{"State", "", state}}, true, update);
 }
 
-bool CECOChangeItemDlg::WriteChanges(CECOChangeNotice& notice, const CString& update) {
-    return (update.IsEmpty() || theApp.ExecuteSql(update)) &&
-           (PartsText() == m_strOpenedParts || SaveParts(notice));
+bool CECOChangeItemDlg::WriteChanges(CWriteGuard& guard, CECOChangeNotice& notice, const CString& update) {
+    if (!update.IsEmpty() && !theApp.ExecuteSql(update))
+        return false;
+    // A part another client stored after the parts were read again would go with the list the
+    // person replaces: the last guard sees it.
+    return PartsText() == m_strOpenedParts ||
+           (SaveParts(notice, &guard) && guard.NothingCame(CStoredRowEdit::ConflictMessage({"更改图纸"})));
 }
 
 CChangeOrderState CECOChangeItemDlg::OrderAsKept() const {
@@ -407,7 +413,7 @@ bool CECOChangeItemDlg::WriteNotice(const CString& state, bool review, CECOPubli
     notice.m_nReviewMode = m_nReviewMode;
     notice.m_strAuditingModel = m_strAuditingModel;
     notice.m_strAuditorName = m_strAuditorName;
-    if (stored ? !WriteChanges(notice, update) : !SaveParts(notice) || !notice.StoreHeader())
+    if (stored ? !WriteChanges(guard, notice, update) : !SaveParts(notice) || !notice.StoreHeader())
         return false;
     if (publication && !publication->WritePublication())
         return false;

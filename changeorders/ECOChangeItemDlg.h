@@ -100,7 +100,7 @@ private:
     // The notice as the form last read or wrote it (none for a new notice): a store writes only
     // over that notice in that state; otherwise one box says what another client did.
     CChangeOrderState OrderAsKept() const override;
-    bool SaveParts(CECOChangeNotice& notice);
+    bool SaveParts(CECOChangeNotice& notice, CWriteGuard* guard = nullptr);
     // The header's fields as the form shows them now, each as a store writes it.
     std::vector<StoredField> HeaderFields() const;
     // The part list as one text, to tell whether it changed.
@@ -113,8 +113,9 @@ private:
     // none); false (nothing to write, one box) when another client changed the same field or the
     // part list meanwhile.
     bool PrepareChanges(const CString& state, CString& update);
-    // Writes what PrepareChanges gave, and the part list when the user changed it.
-    bool WriteChanges(CECOChangeNotice& notice, const CString& update);
+    // Writes what PrepareChanges gave, and the part list when the user changed it, counted by the
+    // store's guard.
+    bool WriteChanges(CWriteGuard& guard, CECOChangeNotice& notice, const CString& update);
     int SelectedPartRow();
 
     bool m_bNoticeStored = false; // the notice was stored when the form read or last wrote it
@@ -123,4 +124,5 @@ private:
     // and as the form showed it then.
     std::unique_ptr<CStoredRowEdit> m_storedHeader;
     CString m_strStoredParts, m_strOpenedParts;
+    long m_nPartRowsRead = -1; // the part rows as the store read them again
 };

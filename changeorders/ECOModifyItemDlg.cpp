@@ -15,6 +15,7 @@
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/DataExchange.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -330,7 +331,7 @@ void CECOModifyItemDlg::KeepStoredNotice() {
     m_strOpenedParts = PartsText();
 }
 
-bool CECOModifyItemDlg::WriteParts() {
+bool CECOModifyItemDlg::WriteParts(CWriteGuard* guard) {
     std::vector<std::vector<_variant_t>> parts;
     parts.reserve(static_cast<std::size_t>(m_listParts.GetItemCount()));
     for (int row = 0; row < m_listParts.GetItemCount(); ++row) {
@@ -338,7 +339,7 @@ bool CECOModifyItemDlg::WriteParts() {
         for (int c = 0; c < kPartColumns; ++c)
             part.emplace_back(m_listParts.GetItemText(row, c));
     }
-    return ReplaceModifyParts(m_strECONo, parts);
+    return ReplaceModifyParts(m_strECONo, parts, guard, m_nPartRowsRead);
 }
 
 bool CECOModifyItemDlg::PrepareChanges(CString& update) {
@@ -347,6 +348,7 @@ bool CECOModifyItemDlg::PrepareChanges(CString& update) {
     const CString parts = PartsText();
     if (parts != m_strOpenedParts) {
         const CString stored = StoredPartsText();
+        m_nPartRowsRead = static_cast<long>(std::count(stored.str().begin(), stored.str().end(), '\n'));
         if (stored != m_strStoredParts &&
             CStoredRowEdit::SortedRows(stored) != CStoredRowEdit::SortedRows(parts)) {
             ShowDbMessage(CStoredRowEdit::ConflictMessage({"图纸"}));
@@ -356,9 +358,13 @@ bool CECOModifyItemDlg::PrepareChanges(CString& update) {
     return m_storedHeader->PrepareUpdate(HeaderFields(), {}, false, update);
 }
 
-bool CECOModifyItemDlg::WriteChanges(const CString& update) {
-    return (update.IsEmpty() || theApp.ExecuteSql(update)) &&
-           (PartsText() == m_strOpenedParts || WriteParts());
+bool CECOModifyItemDlg::WriteChanges(CWriteGuard& guard, const CString& update) {
+    if (!update.IsEmpty() && !theApp.ExecuteSql(update))
+        return false;
+    // A drawing another client stored after the drawings were read again would go with the list
+    // the person replaces: the last guard sees it.
+    return PartsText() == m_strOpenedParts ||
+           (WriteParts(&guard) && guard.NothingCame(CStoredRowEdit::ConflictMessage({"图纸"})));
 }
 
 CChangeOrderState CECOModifyItemDlg::OrderAsKept() const {
@@ -387,7 +393,7 @@ int CECOModifyItemDlg::StoreNotice() {
     if (!transaction.IsActive() || !guard.Check())
         return 0;
     if (stored) {
-        if (!WriteChanges(update) || !transaction.Commit())
+        if (!WriteChanges(guard, update) || !transaction.Commit())
             return 0;
     } else {
         const CString number = SqlQuote(m_strECONo);

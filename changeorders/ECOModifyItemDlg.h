@@ -107,9 +107,10 @@ private:
     // (nothing to write, one box) when another client changed the same field or the list, or
     // deleted the notice.
     bool PrepareChanges(CString& update);
-    // Writes what PrepareChanges gave, and the drawing list when the user changed it.
-    bool WriteChanges(const CString& update);
-    bool WriteParts();
+    // Writes what PrepareChanges gave, and the drawing list when the user changed it, counted by
+    // the store's guard.
+    bool WriteChanges(CWriteGuard& guard, const CString& update);
+    bool WriteParts(CWriteGuard* guard = nullptr);
 
     // The notice as the form read or last stored it, what a store depends on.
     CChangeOrderState OrderAsKept() const override;
@@ -118,4 +119,5 @@ private:
     CString m_strStoredState;    // ... in this state
     std::unique_ptr<CStoredRowEdit> m_storedHeader;
     CString m_strStoredParts, m_strOpenedParts;
+    long m_nPartRowsRead = -1; // the drawing rows as the store read them again
 };

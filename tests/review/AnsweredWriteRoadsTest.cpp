@@ -347,6 +347,27 @@ void StoreModificationNotice(vq::ScriptedUser& user, const std::function<void()>
         .Message("是否存储修改单信息?", IDNO);
 }
 
+// 张三 takes the drawing off the notice and stores; refused, he leaves without storing.
+void StoreModificationDrawings(vq::ScriptedUser& user, const std::function<void()>& write) {
+    user.Dialog("修改通知单 - 改蓝图")
+        .Select(CECOModifyItemDlg::kPartListId, 0)
+        .Click(CECOModifyItemDlg::kPartDeleteId)
+        .Message("是否要删除选中的图纸信息?", IDYES)
+        .Do([write](CDialog&) { write(); })
+        .Click("确定")
+        .Dialog("修改通知单 - 改蓝图")
+        .Click("取消")
+        .Message("是否存储修改单信息?", IDNO);
+}
+
+void StoredModificationDrawings(vq::ScriptedUser& user) {
+    user.Dialog("修改通知单 - 改蓝图")
+        .Select(CECOModifyItemDlg::kPartListId, 0)
+        .Click(CECOModifyItemDlg::kPartDeleteId)
+        .Message("是否要删除选中的图纸信息?", IDYES)
+        .Click("确定");
+}
+
 void StoredModificationNotice(vq::ScriptedUser& user) {
     user.Dialog("修改通知单 - 改蓝图").Set(CECOModifyItemDlg::kRemarkId, "备注二").Click("确定");
 }
@@ -1082,6 +1103,15 @@ const Road kRoads[] = {
                  "'2026-12-01 09:00', '临时', '他人的')");
      },
      "修改单：EC-3 已被其他用户删除并重新建立，本次没有保存。", "SELECT Remark FROM ECOModifyManage", "他人的"},
+    {"modification notice drawings stored after another client added a drawing", ModificationNotice,
+     StoreModificationDrawings, OpenModificationNotice, nullptr,
+     [](Ws& ws) {
+         Sql(ws, "INSERT INTO ECOModifyPart (ECONo, PartCode, PartName) VALUES ('EC-3', 'P-2', '箱座')");
+     },
+     "该记录已被其他用户修改（图纸），本次修改未保存，请重新打开后再修改。",
+     "SELECT count(*) FROM ECOModifyPart", "2",
+     {"INSERT INTO ECOModifyPart (ECONo, PartCode, PartName) VALUES ('EC-3', 'P-2', '箱座')",
+      StoredModificationDrawings, "0", true}},
     // A change label stored while the notice stays as the label window read it.
     {"change label added after another client published the notice", LabelledNotice, AddNoticeLabel,
      OpenNoticeLabels, nullptr, [](Ws& ws) { Sql(ws, "UPDATE ECOChangeManage SET State='正式' WHERE ECONo='C-1'"); },
