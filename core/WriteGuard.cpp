@@ -197,7 +197,7 @@ CWriteGuard& CWriteGuard::CountAfter(const CString& sql, int expected) {
 bool CWriteGuard::Refuse(const CString& text, CString* refusal) const {
     if (refusal)
         *refusal = text;
-    else
+    else if (!text.IsEmpty())
         ShowDbMessage(text);
     return false;
 }

@@ -130,7 +130,8 @@ public:
     // A count the last guard reads after the write's statements: `sql` must count `expected`.
     CWriteGuard& CountAfter(const CString& sql, int expected);
     // The last guard, after the write's statements in the same transaction: false, after the box
-    // `text` (shown once the transaction has ended, which the caller rolls back), when a statement
+    // `text` (shown once the transaction has ended, which the caller rolls back; none when empty:
+    // a write that another client's made needless), when a statement
     // deleted rows that came after the re-read or a count after is not as expected; or after a
     // failed read (shown).
     bool NothingCame(const CString& text) const;
