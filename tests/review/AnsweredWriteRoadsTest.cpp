@@ -130,6 +130,22 @@ void OpenProjectGroup() {
     dlg.DoModal();
 }
 
+// 张三 adds 赵六 to the group; the other client writes while the user picker is open.
+void AddGroupMember(vq::ScriptedUser& user, const std::function<void()>& write) {
+    user.Dialog("项目组成员管理")
+        .Click(projects::team_ids::kAddMembers)
+        .Dialog("用户浏览 - 选择组(多用户)")
+        .Select(1059, "zhaoliu")
+        .Do([write](CDialog&) { write(); })
+        .Click(IDOK)
+        .Dialog("项目组成员管理")
+        .Click(IDCANCEL);
+}
+
+void AddedGroupMember(vq::ScriptedUser& user) {
+    AddGroupMember(user, [] {});
+}
+
 void DeleteNoticeLabel(vq::ScriptedUser& user, const std::function<void()>&) {
     user.Dialog("设计更改标记管理")
         .Select(CECOChangeLableMaintainDlg::kListId, "a")
@@ -1159,6 +1175,22 @@ const Road kRoads[] = {
     {"task properties stored after another client deleted the task", ProjectTasks, StoreTaskItem, OpenTaskItem,
      nullptr, [](Ws& ws) { Sql(ws, "DELETE FROM ProjectManage WHERE ProjectNo='T1'"); },
      "该记录已被其他用户删除，本次修改未保存。", "SELECT count(*) FROM ProjectManage", "2"},
+    // A member added to the group as another client left it.
+    {"group member added after another client deleted the project", ProjectGroup, AddGroupMember,
+     OpenProjectGroup, nullptr, [](Ws& ws) { Sql(ws, "DELETE FROM ProjectManage WHERE ProjectNo='P'"); },
+     "项目 项目 [P] 已被其他用户删除，本次没有增加项目成员。",
+     "SELECT count(*) FROM DesignProjectTeam WHERE TeamUser='zhaoliu'", "0",
+     {"DELETE FROM ProjectManage WHERE ProjectNo='P'", AddedGroupMember, "1"}},
+    {"group member added after another client added the same member", ProjectGroup, AddGroupMember,
+     OpenProjectGroup, nullptr,
+     [](Ws& ws) {
+         Sql(ws, "INSERT INTO DesignProjectTeam (ProjectNo, TeamType, TeamGroup, TeamUser, IsLeader) VALUES ('P', "
+                 "'_P', 'P', 'zhaoliu', 'N')");
+     },
+     "用户：zhaoliu 已在项目：P 中...", "SELECT count(*) FROM DesignProjectTeam WHERE TeamUser='zhaoliu'", "1",
+     {"INSERT INTO DesignProjectTeam (ProjectNo, TeamType, TeamGroup, TeamUser, IsLeader) VALUES ('P', '_P', 'P', "
+      "'zhaoliu', 'N')",
+      AddedGroupMember, "1", true}},
     // The subtree deletion with what another client stores below it.
     {"project subtree deletion after another client stored a work task below it", Subtree, DeleteSubtree,
      OpenSubtreeDeletion, "删除将不可再恢复，是否真的要删除?",
