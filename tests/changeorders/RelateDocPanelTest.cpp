@@ -569,6 +569,51 @@ TEST_P(RelateDocPanelTest, AStoreNeverReplacesADocumentStoredUnderItsDescription
     EXPECT_EQ(Query("SELECT FileName || DocSaved FROM ECORelateFile"), "a.txt1");
 }
 
+// A new document is stored with the notice as the panel read it, or still in its preparer's hands:
+// one another client published, sent to review or deleted meanwhile gets nothing, and one box
+// says what the other client did. At the moment between the re-check and the insert a client that
+// takes none of our locks cannot change the notice until the document is stored.
+TEST_P(RelateDocPanelTest, ANewDocumentIsStoredOnlyWhileTheNoticeIsInItsPreparersHands) {
+    const struct {
+        const char* write;
+        bool atTheMoment;
+        const char* refusal; // nullptr: stored
+    } cases[] = {
+        {"UPDATE ECOChangeManage SET State='正式'", false, "更改单：E-1 已发布，本次没有保存文档 说明A。"},
+        {"UPDATE ECOChangeManage SET State='评审'", false,
+         "更改单：E-1 已提交评审，本次没有保存文档 说明A。"},
+        {"DELETE FROM ECOChangeManage", false, "更改单：E-1 已被其他用户删除，本次没有保存文档 说明A。"},
+        {"UPDATE ECOChangeManage SET State='更改'", false, nullptr},
+        {"UPDATE ECOChangeManage SET State='正式'", true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.write) + (c.atTheMoment ? " at the moment" : ""));
+        ws->Execute(
+            "DELETE FROM ECOChangeManage; DELETE FROM ECORelateFile; INSERT INTO ECOChangeManage (ECONo, "
+            "SaveUser, State) VALUES ('E-1', '张三', '临时')");
+        bool wentIn = true;
+        if (c.atTheMoment)
+            SetAfterRecheckHook([&] { wentIn = ws->WritesAtOnce(c.write); });
+        DocHostDlg dlg(kChangeNoticeGroup, "E-1");
+        vq::ScriptedUser user;
+        user.Dialog("附加文档");
+        Add(user, fileA, "说明A");
+        user.Do([&](CDialog& d) {
+            if (!c.atTheMoment)
+                ws->Execute(c.write);
+            EXPECT_EQ(Host(d).m_docs.SaveRelatedDocs(), c.refusal ? 0 : 1);
+        });
+        if (c.refusal)
+            user.Message(c.refusal, IDOK);
+        user.Click(IDCANCEL);
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        SetAfterRecheckHook(nullptr);
+        EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
+        EXPECT_EQ(wentIn, !c.atTheMoment);
+        EXPECT_EQ(Query("SELECT count(*) FROM ECORelateFile"), c.refusal ? "0" : "1");
+    }
+}
+
 // After the questions the deletion re-reads the document under its locks and deletes that row
 // alone: on a server the row re-read is kept from other writers until the end, and a document a
 // program that takes none of our locks stores under the description at that moment is seen by the
