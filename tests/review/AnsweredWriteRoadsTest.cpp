@@ -42,6 +42,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -1203,6 +1204,212 @@ const Road kRoads[] = {
       "删除第 1 项任务[A_ [P]]时，其他用户在该任务下存储了工作组工作任务或文档，该任务及其后的任务没有删除..."}},
 };
 
+// Every road that writes: a button (or the opening) of a dialog that inserts, updates or deletes a
+// row or a file on the server, what its write depends on as the window read it, and the rows of
+// kRoads that write what it depends on meanwhile. Each goes through the write guard (CWriteGuard):
+// what it depends on is read again under the lock the write takes, and a row that may come is
+// counted by its last guard. Roads whose conflicts another table writes besides name it.
+struct WriteRoad {
+    const char* dialog;
+    const char* command;
+    const char* dependsOn; // nullptr: nothing the window read (the write replaces what is stored)
+    std::vector<const char*> conflicts;
+    const char* elsewhere = nullptr;
+};
+
+const WriteRoad kInventory[] = {
+    // Change orders.
+    {"更改通知单 - 改底图",
+     "确定 (临时/正式)",
+     "the notice (there or not, its state, who prepared it when); the fields and parts the person changed",
+     {"change notice publication"},
+     "StoredRowMergeTest (ChangeNotice, ChangeNoticeParts), ChangeItemDlgTest"},
+    {"修改通知单 - 改蓝图",
+     "确定",
+     "the notice (there or not, its state, who prepared it when); the fields and drawings the person changed",
+     {"modification notice stored after another client published it",
+      "modification notice stored after another client sent it to review",
+      "modification notice stored after another client deleted it",
+      "modification notice stored after another client made it again",
+      "modification notice drawings stored after another client added a drawing"},
+     "StoredRowMergeTest (ModificationNotice, ModificationNoticeDrawings)"},
+    {"更改通知单 / 修改通知单",
+     "附加文档 删除...",
+     "the notice in its preparer's hands; the document as listed (name, type, size)",
+     {"stored document deleted from a notice sent for review meanwhile",
+      "stored document of a notice replaced under its description meanwhile"},
+     "RelateDocPanelTest"},
+    {"更改通知单 / 修改通知单",
+     "附加文档 增加... (stored with the notice)",
+     "the notice in its preparer's hands; no document under the description",
+     {},
+     "RelateDocPanelTest"},
+    {"设计更改标记管理",
+     "删除...",
+     "the notice in its preparer's hands; the label as listed",
+     {"change label deletion of a notice published meanwhile", "change label of a notice changed meanwhile",
+      "change label deleted after another client deleted the notice"}},
+    {"设计更改标记管理",
+     "增加... / 确定",
+     "the notice in its preparer's hands; no label of the mark",
+     {"change label added after another client published the notice",
+      "change label added after another client sent the notice to review",
+      "change label added after another client deleted the notice",
+      "change label added after another client stored the same label"}},
+    {"设计更改标记管理",
+     "修改... / 确定",
+     "the notice in its preparer's hands; the label as read",
+     {"change label modified after another client published the notice",
+      "change label modified after another client deleted the notice",
+      "change label modified after another client deleted it"},
+     "StoredRowMergeTest (ChangeOrderDocumentLabel)"},
+    {"零部件更改标记管理", "删除...", "the label as listed", {"part change label"}},
+    {"零部件更改标记管理",
+     "增加... / 修改... / 确定",
+     "no label of the mark; the label as read",
+     {},
+     "ChangeLableItemDlgTest, StoredRowMergeTest (PartChangeLabel)"},
+    {"更改单—协助评审任务管理",
+     "重新评审",
+     "the task as listed; the step open",
+     {"assisting-review task restarted after its reviewer finished it meanwhile",
+      "assisting-review task restarted after it was deleted meanwhile"}},
+    {"更改单—协助评审任务管理",
+     "删除",
+     "the task as listed",
+     {"assisting-review task deleted after it was handed to another reviewer meanwhile"}},
+    {"更改单—协助评审任务管理 / 更改单—协助评审任务",
+     "增加... / 确定",
+     "the step open; the task as read",
+     {},
+     "NextAuditTaskTest, StoredRowMergeTest"},
+    {"更改通知单 / 修改通知单",
+     "编号...",
+     "no reservation of the serial (the unique key)",
+     {},
+     "ECONumberingClientsTest"},
+    // Parts.
+    {"借用关系浏览", "解除所有借用关系", "no borrowing below those released", {"release of all borrowings"}},
+    {"借用关系浏览", "解除借用关系", "no borrowing below the one released", {"release of one borrowing"}},
+    {"浏览图号版本信息",
+     "(opening) the first revision of a part",
+     "no revision recorded",
+     {},
+     "PartRevisionTreeDlgTest"},
+    {"图纸完整性查询", "审查", nullptr, {}},
+    {"产品结构数据导入", "导入", nullptr, {}},
+    // Projects.
+    {"设计项目管理", "删除", "the project not started", {"design project deletion"}},
+    {"数据删除确认",
+     "确定",
+     "the node's state; no work task on the subtree; the subtree's rows as listed; the task documents "
+     "as counted; nothing stored below a task or the subtree since the re-check",
+     {"project subtree deletion",
+      "project subtree deletion after another client stored a work task below it"},
+     "DataDeleteConfirmDlgTest"},
+    {"项目/任务项属性",
+     "修改",
+     "the item as read, where it stands",
+     {"task properties stored after another client moved the task",
+      "task properties stored after another client deleted the task"},
+     "StoredRowMergeTest (ProjectTaskItem)"},
+    {"设计项目结构管理 — WBS分解",
+     "分解... / 确定",
+     "the parent where it stood; the number not taken",
+     {},
+     "ProjectTaskRecordsTest"},
+    {"项目组成员管理",
+     "增加成员... / 从工作任务刷新",
+     "the group's project or task; the user no member",
+     {"group member added after another client deleted the project",
+      "group member added after another client added the same member"}},
+    {"项目组成员管理", "设为组长", "the member in the group", {"group leader"}},
+    {"项目组成员管理",
+     "删除成员",
+     "the member as shown (leader or not)",
+     {"group member deleted after another client made it leader"}},
+    // Work-group work.
+    {"工作任务管理 / 设计工作组工作管理",
+     "删除任务... / 删除...",
+     "the work task's state; no sub-work task, no work document; the work row as re-read",
+     {"work task deletion", "work task deletion from the list"},
+     "DeleteWorkCascadeTest"},
+    {"工作任务分解",
+     "确定 (a new work task)",
+     "the parent work task or project task",
+     {},
+     "TeamTaskItemDlgTest"},
+    {"工作任务分解",
+     "确定 (a work task's properties)",
+     "the work task as read",
+     {},
+     "StoredRowMergeTest (WorkTaskItem)"},
+    {"工作任务状态维护", "标记更改...", "the work task finished", {"work task marked changed"}},
+    {"工作任务状态维护", "标记完成...", "every document of the work formal", {"work task marked complete"}},
+    {"工作任务状态维护",
+     "更改文件...",
+     "the chosen documents formal or archived",
+     {"work documents changed"}},
+    {"设计产品结构管理", "(opening) 接受此任务", "the work task waiting for acceptance", {"task acceptance"}},
+    {"设计产品结构管理",
+     "删除零部件...",
+     "whether the part's design is stored; the parts linked below",
+     {},
+     "TaskPartDlgTest"},
+    {"增加设计零部件", "确定", "the part as read; the work", {}, "StoredRowMergeTest (DesignPartBelowAPart)"},
+    {"任务资源管理",
+     "删除",
+     "the document as listed",
+     {"project-task document replaced under its description meanwhile"},
+     "TaskResourceDlgTest"},
+    {"任务资源管理",
+     "存储... / 确定",
+     "no document under the description; the work task",
+     {},
+     "TaskResourceDlgTest"},
+    // Reviews.
+    {"设计文档提交评审", "提交", "the document in work and its flow", {"design document submission"}},
+    {"工作文档评审结果", "更换负责人", "the step open", {"hand-over of a review step"}},
+    {"设计过程—协助评审任务管理",
+     "重新启动",
+     "the document under review; the task as listed",
+     {"work document's assisting task restarted after the document was released meanwhile"}},
+    {"设计过程—协助评审任务管理",
+     "删除",
+     "the task as listed",
+     {"work document's assisting task deleted after it was handed to another reviewer meanwhile"}},
+    {"设计过程—协助评审任务管理 / 设计过程—协助评审任务",
+     "增加... / 确定",
+     "the step open; the task as read",
+     {},
+     "AssistAuditDlgTest"},
+    {"评审意见 (设计文档)",
+     "确定 (通过 / 不通过 / 稍后)",
+     "the step open and the reviewer's",
+     {"work-document pass after the step was handed over meanwhile",
+      "work-document fail after another window passed the step meanwhile",
+      "work-document decided later after another window passed the step meanwhile"},
+     "AuditConcurrencyTest"},
+    {"评审意见 (项目任务)",
+     "确定 (通过 / 不通过 / 稍后)",
+     "the step open and the reviewer's; the task under review",
+     {"project-task pass after the step was handed over meanwhile",
+      "project-task fail after another window passed the step meanwhile",
+      "project-task decided later after another window decided the step meanwhile",
+      "project-task decided later after another window passed the step meanwhile"},
+     "AuditConcurrencyTest"},
+    {"评审意见 (项目任务)",
+     "取消 / 保存审查文档结果",
+     "the task under review",
+     {"project task review closed with its document results"}},
+    {"评审意见 (项目任务)",
+     "附加红线",
+     "the step open and the reviewer's; the files it names",
+     {},
+     "ProjectTaskAuditTest"},
+    {"设计文档评审意见", "红线批注 (store)", "the markup as read", {}, "AuditConcurrencyTest"},
+};
+
 // Each road in each dialect, with the other client's write while the person is asked, and where
 // the road has it at the moment between its re-check and its write: (the database type, the
 // road's index in kRoads, the moment: 0 while asked, 1 at the re-check).
@@ -1321,3 +1528,19 @@ std::vector<std::tuple<int, int, int>> RoadParams() {
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Dialects, AnsweredWriteRoadsTest, ::testing::ValuesIn(RoadParams()), RoadTestName);
+
+// The inventory leaves no road out and names each conflict once: every road that depends on what
+// the window read meets a conflicting write here or in the table it names, and every row of
+// kRoads belongs to one road.
+TEST(WriteRoadInventoryTest, EveryRoadMeetsAConflictingWriteAndEveryConflictIsARoads) {
+    std::map<std::string, int> claimed;
+    for (const WriteRoad& road : kInventory) {
+        SCOPED_TRACE(std::string(road.dialog) + " " + road.command);
+        EXPECT_TRUE(!road.dependsOn || !road.conflicts.empty() || road.elsewhere);
+        for (const char* conflict : road.conflicts)
+            ++claimed[conflict];
+    }
+    for (const Road& road : kRoads)
+        EXPECT_EQ(claimed[road.name], 1) << road.name;
+    EXPECT_EQ(claimed.size(), std::size(kRoads)) << "a conflict names no row of kRoads";
+}
