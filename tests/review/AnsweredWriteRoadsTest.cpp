@@ -510,6 +510,14 @@ void DeletedSubtree(vq::ScriptedUser& user) {
     user.Dialog("数据删除确认 - 项目").Click(IDOK).Message("删除将不可再恢复，是否真的要删除?", IDYES);
 }
 
+void DeleteDesignProject(vq::ScriptedUser& user) {
+    user.Dialog("设计项目管理")
+        .Select(projects::manage_ids::kProjectList, "A1")
+        .Click(projects::manage_ids::kDeleteProject)
+        .Message("是否要删除选中的设计项目?", IDYES)
+        .Click(IDCANCEL);
+}
+
 const Road kRoads[] = {
     {"work task deletion", [](Ws& ws) { WorkTask(ws, "正进行中"); },
      [](vq::ScriptedUser& user, const std::function<void()>&) {
@@ -540,20 +548,17 @@ const Road kRoads[] = {
              "WorkState, TaskType, TaskAssigner) VALUES ('A1', 'A_', '项目管理', 'zhangsan', '2026-01-01 "
              "08:00', '未开始', 'V', 'zhangsan')");
      },
-     [](vq::ScriptedUser& user, const std::function<void()>&) {
-         user.Dialog("设计项目管理")
-             .Select(projects::manage_ids::kProjectList, "A1")
-             .Click(projects::manage_ids::kDeleteProject)
-             .Message("是否要删除选中的设计项目?", IDYES)
-             .Click(IDCANCEL);
-     },
+     [](vq::ScriptedUser& user, const std::function<void()>&) { DeleteDesignProject(user); },
      [] {
          CDesignProjectManageDlg dlg;
          dlg.DoModal();
      },
      "是否要删除选中的设计项目?",
      [](Ws& ws) { Sql(ws, "UPDATE ProjectManage SET WorkState='正进行中' WHERE ProjectNo='A1'"); },
-     "指定设计项目已开始，不能删除...", "SELECT count(*) FROM ProjectManage WHERE ProjectNo='A1'", "1"},
+     "指定设计项目已开始，不能删除...", "SELECT count(*) FROM ProjectManage WHERE ProjectNo='A1'", "1",
+     {"INSERT INTO ProjectManage (ProjectNo, ProjectName, ProjectPath, WorkState) VALUES ('A1-01', 'T1', "
+      "'A_\\', '未开始')",
+      DeleteDesignProject, "0", true, "选定的设计项目已分配工作，不能直接删除..."}},
     {"project subtree deletion",
      [](Ws& ws) {
          Sql(ws,
