@@ -510,6 +510,22 @@ void DeletedSubtree(vq::ScriptedUser& user) {
     user.Dialog("数据删除确认 - 项目").Click(IDOK).Message("删除将不可再恢复，是否真的要删除?", IDYES);
 }
 
+void ReleaseAllBorrowings(vq::ScriptedUser& user) {
+    user.Dialog("借用关系浏览")
+        .RightClick(1205, "借用关系/U1")
+        .Menu(1)
+        .Message("是否真的要解除所有借用关系?", IDYES)
+        .Click(IDCANCEL);
+}
+
+void ReleaseOneBorrowing(vq::ScriptedUser& user) {
+    user.Dialog("借用关系浏览")
+        .Tree(1205, "借用关系/U1/K1")
+        .Click(1091)
+        .Message("是否真的要解除借用关系?", IDYES)
+        .Click(IDCANCEL);
+}
+
 void DeleteDesignProject(vq::ScriptedUser& user) {
     user.Dialog("设计项目管理")
         .Select(projects::manage_ids::kProjectList, "A1")
@@ -600,13 +616,7 @@ const Road kRoads[] = {
              "INSERT INTO BorrowingRelation (Code, BorrowedCode, UpCode, ProductCode) VALUES ('K1', 'S1', "
              "'U1', 'PA'), ('K2', 'S2', 'U1', 'PA')");
      },
-     [](vq::ScriptedUser& user, const std::function<void()>&) {
-         user.Dialog("借用关系浏览")
-             .RightClick(1205, "借用关系/U1")
-             .Menu(1)
-             .Message("是否真的要解除所有借用关系?", IDYES)
-             .Click(IDCANCEL);
-     },
+     [](vq::ScriptedUser& user, const std::function<void()>&) { ReleaseAllBorrowings(user); },
      [] {
          CBorrowRelationDlg dlg;
          dlg.DoModal();
@@ -618,20 +628,16 @@ const Road kRoads[] = {
              "'K1', 'PA')");
      },
      "存在多层的借用关系，先需逐层进行解除...", "SELECT count(*) FROM BorrowingRelation WHERE UpCode='U1'",
-     "2"},
+     "2",
+     {"INSERT INTO BorrowingRelation (Code, BorrowedCode, UpCode, ProductCode) VALUES ('K5', 'S6', 'K1', 'PA')",
+      ReleaseAllBorrowings, "0", true}},
     {"release of one borrowing",
      [](Ws& ws) {
          Sql(ws,
              "INSERT INTO BorrowingRelation (Code, BorrowedCode, UpCode, ProductCode) VALUES ('K1', 'S1', "
              "'U1', 'PA'), ('K2', 'S2', 'U1', 'PA')");
      },
-     [](vq::ScriptedUser& user, const std::function<void()>&) {
-         user.Dialog("借用关系浏览")
-             .Tree(1205, "借用关系/U1/K1")
-             .Click(1091)
-             .Message("是否真的要解除借用关系?", IDYES)
-             .Click(IDCANCEL);
-     },
+     [](vq::ScriptedUser& user, const std::function<void()>&) { ReleaseOneBorrowing(user); },
      [] {
          CBorrowRelationDlg dlg;
          dlg.DoModal();
@@ -643,7 +649,9 @@ const Road kRoads[] = {
              "'K1', 'PA')");
      },
      "存在多层的借用关系，先需逐层进行解除...", "SELECT count(*) FROM BorrowingRelation WHERE UpCode='U1'",
-     "2"},
+     "2",
+     {"INSERT INTO BorrowingRelation (Code, BorrowedCode, UpCode, ProductCode) VALUES ('K5', 'S6', 'K1', 'PA')",
+      ReleaseOneBorrowing, "1", true}},
     {"work task marked changed", [](Ws& ws) { WorkTask(ws, "完成"); },
      [](vq::ScriptedUser& user, const std::function<void()>&) {
          user.Dialog("工作任务状态维护")
