@@ -667,7 +667,16 @@ const Road kRoads[] = {
      "将修改工作任务状态为更改，是否继续?",
      [](Ws& ws) { Sql(ws, "UPDATE TeamWorkManage SET WorkState='正进行中' WHERE WorkID='T1#001'"); },
      "工作任务不处于完成状态，不能标记为更改...",
-     "SELECT WorkState FROM TeamWorkManage WHERE WorkID='T1#001'", "正进行中"},
+     "SELECT WorkState FROM TeamWorkManage WHERE WorkID='T1#001'", "正进行中",
+     {"UPDATE TeamWorkManage SET WorkState='正进行中' WHERE WorkID='T1#001'",
+      [](vq::ScriptedUser& user) {
+          user.Dialog("工作任务状态维护")
+              .Click("标记更改...")
+              .Message("将修改工作任务状态为更改，是否继续?", IDYES)
+              .Message("工作任务已标记为更改状态...", IDOK)
+              .Click("退出");
+      },
+      "更改"}},
     {"work task marked complete",
      [](Ws& ws) {
          WorkTask(ws, "正进行中");
@@ -690,7 +699,17 @@ const Road kRoads[] = {
      "是否继续标记任务完成?",
      [](Ws& ws) { Sql(ws, "UPDATE TeamWorkResult SET State='更改' WHERE FileID='F1'"); },
      "有未经过评审通过的设计文档，不能标记任务状态为完成...",
-     "SELECT WorkState FROM TeamWorkManage WHERE WorkID='T1#001'", "正进行中"},
+     "SELECT WorkState FROM TeamWorkManage WHERE WorkID='T1#001'", "正进行中",
+     {"UPDATE TeamWorkResult SET State='更改' WHERE FileID='F1'",
+      [](vq::ScriptedUser& user) {
+          user.Dialog("工作任务状态维护")
+              .Click("标记完成...")
+              .Message("是否进行完整性分析?", IDNO)
+              .Message("是否继续标记任务完成?", IDYES)
+              .Message("工作任务已标记为完成状态...", IDOK)
+              .Click("退出");
+      },
+      "完成"}},
     {"work documents changed",
      [](Ws& ws) {
          WorkTask(ws, "完成");
@@ -713,7 +732,17 @@ const Road kRoads[] = {
      "将修改选择工作文档的状态为更改，是否继续?",
      [](Ws& ws) { Sql(ws, "UPDATE TeamWorkResult SET State='评审' WHERE FileID='F1'"); },
      "选中工作文档不处于正式或已归档状态，不能更改状态...",
-     "SELECT State FROM TeamWorkResult WHERE FileID='F1'", "评审"},
+     "SELECT State FROM TeamWorkResult WHERE FileID='F1'", "评审",
+     {"UPDATE TeamWorkResult SET State='评审' WHERE FileID='F1'",
+      [](vq::ScriptedUser& user) {
+          user.Dialog("工作任务状态维护")
+              .Select(CTeamWorkTaskStateDlg::kListId, 0)
+              .Click("更改文件...")
+              .Message("将修改选择工作文档的状态为更改，是否继续?", IDYES)
+              .Message("选中工作文档已标记为更改状态...", IDOK)
+              .Click("退出");
+      },
+      "更改"}},
     // Refused without a box: the acceptance only writes while the task still waits for it.
     {"task acceptance", [](Ws& ws) { WorkTask(ws, "待确认"); },
      [](vq::ScriptedUser& user, const std::function<void()>&) {
