@@ -1,7 +1,6 @@
 #include "changeorders/ChangeOrderState.h"
 
 #include "changeorders/ECOConfigure.h"
-#include "core/SqlTransaction.h"
 #include "platform/db/SqlText.h"
 
 #include <utility>
@@ -52,8 +51,4 @@ CWriteGuard CChangeOrderState::Guard(const CString& notDone, bool whileEditable)
     if (!m_row.What().IsEmpty())
         guard.Lock(LockName()).Row(row);
     return guard;
-}
-
-bool CChangeOrderState::LockStillEditable(CSqlTransaction& transaction, const CString& notDone) const {
-    return transaction.IsActive() && Guard(notDone, true).Check();
 }

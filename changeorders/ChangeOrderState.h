@@ -11,14 +11,13 @@
 //   order.Read();                                   // when the window reads the order
 //   ... the person answers Yes ...
 //   CSqlTransaction transaction;
-//   if (!transaction.IsActive() || !order.LockStillEditable(transaction, "删除选中的更改标记项"))
+//   CWriteGuard guard = order.Guard("删除选中的更改标记项", true);
+//   if (!transaction.IsActive() || !guard.Check())
 //       return;                                     // one box said what changed
 #pragma once
 
 #include "core/WriteGuard.h"
 #include "platform/base/String.h"
-
-class CSqlTransaction;
 
 class CChangeOrderState {
 public:
@@ -36,12 +35,6 @@ public:
     // `whileEditable`, the order may also have been stored meanwhile in a state that leaves it in
     // its preparer's hands (the form that holds the window may have stored it itself).
     CWriteGuard Guard(const CString& notDone, bool whileEditable) const;
-    // Inside the caller's transaction, before a write to what the order holds: takes the order's
-    // lock and reads the order again. False, after one box (shown once the transaction has
-    // ended) saying that another client deleted the order, made it again, published it, sent it
-    // for review or otherwise took it out of its preparer's hands since it was kept, so that
-    // `notDone` was not done; or after a failed lock or read (shown).
-    bool LockStillEditable(CSqlTransaction& transaction, const CString& notDone) const;
 
     const CString& State() const { return m_strState; }
     CString SaveUser() const { return m_row.Value("SaveUser"); }

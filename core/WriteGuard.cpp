@@ -92,12 +92,6 @@ CString CGuardedRow::Value(const CString& column) const {
     return CString();
 }
 
-CString CGuardedRow::LockName() const {
-    CString name = m_table + ":" + m_condition;
-    name.MakeUpper();
-    return name;
-}
-
 CString CGuardedRow::Change(bool found, const std::vector<CString>& values) const {
     if (m_found && !found)
         return "已被其他用户删除";

@@ -20,7 +20,7 @@
 //   ...
 //   CSqlTransaction transaction;
 //   CWriteGuard guard("保存");                  // what the box says was not done
-//   guard.Lock(order.LockName()).Row(order);
+//   guard.Lock("ECOMODIFYMANAGE:M-1").Row(order);
 //   if (!transaction.IsActive() || !guard.Check() || !Write() || !transaction.Commit())
 //       return;                                // one box said why; nothing written
 #pragma once
@@ -66,8 +66,6 @@ public:
     // The kept value of a column; empty when the row was not found or has no such column.
     CString Value(const CString& column) const;
     const CString& What() const { return m_what; }
-    // A lock named after the row: its table and condition.
-    CString LockName() const;
 
     // Reads the row again (on a server with its rows kept from other writers until the
     // transaction ends) and says in `change` what another client did to it since it was kept
