@@ -1248,9 +1248,11 @@ const Road kRoads[] = {
 
 // Every road that writes: a button (or the opening) of a dialog that inserts, updates or deletes a
 // row or a file on the server, what its write depends on as the window read it, and the rows of
-// kRoads that write what it depends on meanwhile. Each goes through the write guard (CWriteGuard):
-// what it depends on is read again under the lock the write takes, and a row that may come is
-// counted by its last guard. Roads whose conflicts another table writes besides name it.
+// kRoads that write what it depends on meanwhile. Each reads what it depends on again under the
+// lock the write takes: through the write guard (CWriteGuard, whose last guard counts a row that
+// may come), or, for the review decisions, the hand-over, the submission, the assisting tasks and
+// the forms of one row, through their own re-read under the document's or the row's lock. Roads
+// whose conflicts another table writes besides name it.
 struct WriteRoad {
     const char* dialog;
     const char* command;
