@@ -1,14 +1,12 @@
 #include "changeorders/ChangeLabelList.h"
 
-#include "changeorders/ChangeOrderState.h"
-
 #include "controls/ListHelpers.h"
 #include "controls/ProgressDlg.h"
 #include "controls/SortListCtrl.h"
 #include "core/ComError.h"
 #include "core/ItemText.h"
-#include "core/SqlTransaction.h"
 #include "core/VqDesignTaskApp.h"
+#include "core/WriteGuard.h"
 #include "platform/base/MessageBox.h"
 #include "platform/db/SqlText.h"
 #include "platform/ui/ImageList.h"
@@ -137,8 +135,8 @@ void CLabelProgress::SetPos(int pos) {
     m_dlg->m_progress.SetPos(pos);
 }
 
-bool LockLabelAsListed(CSqlTransaction& transaction, const CListCtrl& list, int row, const CString& table,
-                       const std::vector<std::pair<CString, CString>>& key) {
+void GuardLabelAsListed(CWriteGuard& guard, const CListCtrl& list, int row, const CString& table,
+                        const std::vector<std::pair<CString, CString>>& key) {
     const CString label = list.GetItemText(row, 0);
     CString lock = table;
     CString condition;
@@ -150,27 +148,17 @@ bool LockLabelAsListed(CSqlTransaction& transaction, const CListCtrl& list, int 
     }
     lock += separator + label;
     lock.MakeUpper();
-    if (!transaction.Lock(lock))
-        return false;
-    const CString sql = "SELECT ChangeLabel, ChangeArea, ChangeCount, FileSerial, Changer, ChangeDate FROM " +
-                        table + " WHERE " + condition + "ChangeLabel='" + SqlQuote(label) + "'";
-    std::vector<CString> stored;
-    bool found = false;
-    if (!ReadFirstRowTexts(sql, stored, found))
-        return false;
-    bool same = found;
-    for (int c = 0; same && c < static_cast<int>(stored.size()); ++c) {
-        CString shown = list.GetItemText(row, c);
-        same = shown.Trim() == stored[c];
+    std::vector<GuardColumn> columns;
+    std::vector<CString> listed;
+    int column = 0;
+    for (const char* name :
+         {"ChangeLabel", "ChangeArea", "ChangeCount", "FileSerial", "Changer", "ChangeDate"}) {
+        columns.push_back({name, GuardRole::Content});
+        CString shown = list.GetItemText(row, column++);
+        listed.push_back(shown.Trim());
     }
-    if (same)
-        return true;
-    const CString visible(vq::VisibleText(label.str()));
-    CString text;
-    if (!found)
-        text.Format("更改标记项 %s 已被其他用户删除...", visible);
-    else
-        text.Format("更改标记项 %s 已被其他用户修改，本次没有删除。", visible);
-    ShowDbMessage(text);
-    return false;
+    CGuardedRow stored("更改标记项 " + CString(vq::VisibleText(label.str())), table,
+                       condition + "ChangeLabel='" + SqlQuote(label) + "'", std::move(columns));
+    stored.Keep(true, std::move(listed));
+    guard.Lock(lock).Row(stored, "删除");
 }

@@ -65,12 +65,11 @@ private:
     CProgressDlg* m_dlg;
 };
 
-class CSqlTransaction;
+class CWriteGuard;
 
-// Inside the caller's transaction, before the label of a list row is deleted: takes the lock the
-// label form takes on the label's row (the table and its key, the label last) and reads the row
-// again. False, after one box (shown once the transaction has ended), when another client deleted
-// the label or changed one of the listed fields since the list showed them; or after a failed
-// lock or read (shown).
-bool LockLabelAsListed(CSqlTransaction& transaction, const CListCtrl& list, int row, const CString& table,
-                       const std::vector<std::pair<CString, CString>>& key);
+// Adds to the guard of a label's deletion the label of a list row: the lock the label form takes
+// on the label's row (the table and its key, the label last) and the row as the list shows it,
+// so that a label another client deleted or changed since the list showed it is not deleted and
+// one box says so.
+void GuardLabelAsListed(CWriteGuard& guard, const CListCtrl& list, int row, const CString& table,
+                        const std::vector<std::pair<CString, CString>>& key);

@@ -6,6 +6,7 @@
 #include "core/ItemText.h"
 #include "core/SqlTransaction.h"
 #include "core/VqDesignTaskApp.h"
+#include "core/WriteGuard.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Time.h"
 #include "platform/base/WaitCursor.h"
@@ -111,6 +112,10 @@ BOOL CChangeLableItemDlg::OnInitDialog() {
                                                         : "无对应的更改单属性信息...");
         GetDlgItem(IDOK)->EnableWindow(FALSE);
         return FALSE;
+    }
+    if (m_table == ChangeLabelTable::ChangeOrderDocument && !m_bOrderKept) {
+        m_order = CChangeOrderState(m_strECOGroup, m_strECONo);
+        m_order.Read();
     }
     if (m_bNewLabel) {
         CString sql;
@@ -230,6 +235,30 @@ std::vector<StoredField> CChangeLableItemDlg::StoredFields() const {
             {"RightY", "标记位置", FormatCoordinate(m_dRightY)}};
 }
 
+CString CChangeLableItemDlg::LabelLockName(const CString& label) const {
+    CString name = TableName();
+    if (m_table == ChangeLabelTable::Part)
+        name += ":" + m_strPartCode + "|" + m_strRevNo;
+    else
+        name += ":" + m_strECOGroup + "|" + m_strECONo + "|" + m_strDocType;
+    name += "|" + label;
+    name.MakeUpper();
+    return name;
+}
+
+void CChangeLableItemDlg::DependOnOrder(const CChangeOrderState& order) {
+    m_order = order;
+    m_bOrderKept = true;
+}
+
+CWriteGuard CChangeLableItemDlg::Guard() const {
+    // A label of a change order's document is written only while the order is as the window
+    // that opened the label read it, or still in its preparer's hands.
+    if (m_table == ChangeLabelTable::ChangeOrderDocument)
+        return m_order.Guard("保存更改标记项", true);
+    return CWriteGuard("保存更改标记项");
+}
+
 bool CChangeLableItemDlg::Write(const CString& sql, bool checkUnique) {
     try {
         _CommandPtr cmd;
@@ -241,29 +270,67 @@ bool CChangeLableItemDlg::Write(const CString& sql, bool checkUnique) {
         return true;
     } catch (_com_error& e) {
         // Another user may have stored the same mark between the count and the write: the
-        // schema's unique key refuses the row, and the user is told so in the same words.
-        if (checkUnique && ClassifyDbError(e) == DbFailure::Other && CountLabels())
-            ShowDbMessage("该更改标记项已存在，请重新输入...");
-        else
+        // schema's unique key refuses the row. Told once the transaction has ended, when the
+        // mark can be looked for again.
+        if (checkUnique && ClassifyDbError(e) == DbFailure::Other) {
+            m_refusedWrite.emplace(e);
+            m_strRefusedSql = sql;
+        } else {
             theApp.ReportSqlError(e, sql);
+        }
         return false;
     }
+}
+
+void CChangeLableItemDlg::SayWhyWriteRefused() {
+    if (!m_refusedWrite)
+        return;
+    // Refused by the unique key: the user is told so in the same words as before the write.
+    if (CountLabels())
+        AfxMessageBox("该更改标记项已存在，请重新输入...");
+    else
+        theApp.ReportSqlError(*m_refusedWrite, m_strRefusedSql);
+    m_refusedWrite.reset();
+}
+
+bool CChangeLableItemDlg::StoreNew() {
+    CString count;
+    count.Format("SELECT count(*) FROM %s WHERE %s AND ChangeLabel='%s'", TableName(), KeyCondition(),
+                 SqlQuote(m_strChangeLabel));
+    CWriteGuard guard = Guard();
+    guard.Lock(LabelLockName(m_strChangeLabel)).Count(count, 0, [](int) {
+        return CString("该更改标记项已存在，请重新输入...");
+    });
+    bool stored = false;
+    {
+        CSqlTransaction transaction;
+        stored = transaction.IsActive() && guard.Check() && Write(InsertSql(), true) && transaction.Commit();
+    }
+    SayWhyWriteRefused();
+    return stored;
 }
 
 bool CChangeLableItemDlg::StoreChanges() {
     if (!m_storedRow || !m_storedRow->IsOpen())
         return false;
     const bool checkUnique = m_strChangeLabel.CompareNoCase(m_strOldLabel) != 0;
-    CSqlTransaction transaction;
-    if (!transaction.IsActive() || !transaction.Lock(m_storedRow->LockName()))
-        return false;
     const std::vector<StoredField> fields = StoredFields();
-    CString sql;
-    if (!m_storedRow->PrepareUpdate(fields, {}, false, sql) || (!sql.IsEmpty() && !Write(sql, checkUnique)) ||
-        !transaction.Commit())
-        return false;
-    m_storedRow->Written(fields);
-    return true;
+    bool stored = false;
+    {
+        CSqlTransaction transaction;
+        CWriteGuard guard = Guard();
+        CString sql;
+        // The label itself is read again with the order, before the moment of the write.
+        guard.Lock(m_storedRow->LockName()).Also([this, &fields, &sql](CString&) {
+            return m_storedRow->PrepareUpdate(fields, {}, false, sql);
+        });
+        stored = transaction.IsActive() && guard.Check() && (sql.IsEmpty() || Write(sql, checkUnique)) &&
+                 transaction.Commit();
+    }
+    SayWhyWriteRefused();
+    if (stored)
+        m_storedRow->Written(fields);
+    return stored;
 }
 
 void CChangeLableItemDlg::OnOK() {
@@ -279,7 +346,7 @@ void CChangeLableItemDlg::OnOK() {
         AfxMessageBox("该更改标记项已存在，请重新输入...");
         return;
     }
-    if (m_bNewLabel ? !Write(InsertSql(), true) : !StoreChanges())
+    if (m_bNewLabel ? !StoreNew() : !StoreChanges())
         return;
     EndDialog(IDOK);
 }

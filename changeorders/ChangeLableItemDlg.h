@@ -22,12 +22,14 @@
 // (unless m_bEditOverride is set). OK writes at once; Cancel never writes.
 #pragma once
 
+#include "changeorders/ChangeOrderState.h"
 #include "core/StoredRowEdit.h"
 #include "platform/base/Collections.h"
 #include "platform/db/Ado.h"
 #include "platform/ui/Dialog.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 enum class ChangeLabelTable { Part, ChangeOrderDocument };
@@ -87,6 +89,10 @@ public:
     // 1 when a row with the key and the mark as now typed exists, else 0.
     virtual int CountLabels();
 
+    // A label of a change order's document: the order as the window that opens the label read it,
+    // what OK's write depends on (without it the dialog reads the order when it opens).
+    void DependOnOrder(const CChangeOrderState& order);
+
     // A coordinate as the statements write it: "%2f" (12.5 gives "12.500000").
     static CString FormatCoordinate(double value);
 
@@ -106,12 +112,21 @@ private:
     CString InsertSql() const;
     // The label's fields as the dialog shows them now, each as OK writes it.
     std::vector<StoredField> StoredFields() const;
+    // The lock a label's writes take: the table, the drawing's key and the mark.
+    CString LabelLockName(const CString& label) const;
+    // What a write of the label depends on besides the label: the change order as kept.
+    CWriteGuard Guard() const;
+    // Under the mark's lock, a new label, while no label of the mark is stored; false (shown)
+    // when another client stored the mark, or the order left its preparer's hands, meanwhile.
+    bool StoreNew();
     // Under the label's lock, the fields the user changed over the row as stored now; false
-    // (shown) when another client changed the same field or deleted the label, or the write
-    // failed.
+    // (shown) when another client changed the same field or deleted the label, or the order
+    // left its preparer's hands, or the write failed.
     bool StoreChanges();
-    // Runs a statement that writes the label; false after telling why.
+    // Runs a statement that writes the label; false after telling why (a write the unique key
+    // refused is told by SayWhyWriteRefused, once the transaction has ended).
     bool Write(const CString& sql, bool checkUnique);
+    void SayWhyWriteRefused();
     void MakeReadOnly();
 
     ChangeLabelTable m_table;
@@ -120,6 +135,10 @@ private:
     int m_nDatabaseType = 0;
     CString m_strOldLabel; // the mark when the dialog opened; the key of the row an update writes
     std::unique_ptr<CStoredRowEdit> m_storedRow; // the existing label as the dialog read it
+    CChangeOrderState m_order;                   // the change order the label's writes depend on
+    bool m_bOrderKept = false;
+    std::optional<_com_error> m_refusedWrite; // a write the unique key may have refused
+    CString m_strRefusedSql;
 };
 
 class CListCtrl;

@@ -1,10 +1,6 @@
 #include "changeorders/ChangeOrderState.h"
 
 #include "changeorders/ECOConfigure.h"
-#include "core/ComError.h"
-#include "core/SqlTransaction.h"
-#include "core/VqDesignTaskApp.h"
-#include "platform/db/Ado.h"
 #include "platform/db/SqlText.h"
 
 #include <utility>
@@ -15,30 +11,29 @@ bool IsModifyNotice(const CString& group) {
     return group == kModifyNoticeGroup;
 }
 
-// The states in which the preparer may still change the order.
-bool IsEditableState(const CString& state) {
-    return state == "临时" || state == "更改";
-}
-
 } // namespace
 
 CChangeOrderState::CChangeOrderState(CString group, CString number)
-    : m_strGroup(std::move(group)), m_strNumber(std::move(number)) {}
-
-bool CChangeOrderState::ReadNow(bool& found, CString& state) const {
-    CString sql;
-    sql.Format(IsModifyNotice(m_strGroup) ? "SELECT State FROM ECOModifyManage WHERE ECONo='%s'"
-                                          : "SELECT State FROM ECOChangeManage WHERE ECONo='%s'",
-               SqlQuote(m_strNumber));
-    std::vector<CString> values;
-    if (!ReadFirstRowTexts(sql, values, found))
-        return false;
-    state = found ? values[0] : CString();
-    return true;
+    : m_strGroup(std::move(group)), m_strNumber(std::move(number)) {
+    const CString kind = m_strGroup.IsEmpty() ? CString(kChangeNoticeGroup) : m_strGroup;
+    m_row = CGuardedRow(
+        kind + "：" + CString(vq::VisibleText(m_strNumber.str())),
+        IsModifyNotice(m_strGroup) ? "ECOModifyManage" : "ECOChangeManage",
+        "ECONo='" + SqlQuote(m_strNumber) + "'",
+        {{"State", GuardRole::State}, {"SaveUser", GuardRole::Identity}, {"SaveDate", GuardRole::Identity}});
 }
 
 bool CChangeOrderState::Read() {
-    return ReadNow(m_bFound, m_strState);
+    if (!m_row.Read())
+        return false;
+    m_strState = m_row.Value("State");
+    return true;
+}
+
+void CChangeOrderState::Keep(bool found, const CString& state, const CString& saveUser,
+                             const CString& saveDate) {
+    m_row.Keep(found, {state, saveUser, saveDate});
+    m_strState = found ? state : CString();
 }
 
 CString CChangeOrderState::LockName() const {
@@ -47,28 +42,13 @@ CString CChangeOrderState::LockName() const {
     return name;
 }
 
-bool CChangeOrderState::LockStillEditable(CSqlTransaction& transaction, const CString& what) const {
-    bool found = false;
-    CString state;
-    if (!transaction.Lock(LockName()) || !ReadNow(found, state))
-        return false;
-    // The order stays as the window found it, or it is still in the preparer's hands (the form
-    // that holds this window may have stored it itself meanwhile).
-    if (found == m_bFound && (state == m_strState || IsEditableState(state)))
-        return true;
-    const CString group = m_strGroup.IsEmpty() ? CString(kChangeNoticeGroup) : m_strGroup;
-    const CString number(vq::VisibleText(m_strNumber.str()));
-    CString text;
-    if (!found)
-        text.Format("%s：%s 已被删除，本次没有删除%s。", group, number, what);
-    else if (state == "正式")
-        text.Format("%s：%s 已发布，本次没有删除%s。", group, number, what);
-    else if (state == "评审")
-        text.Format("%s：%s 已提交评审，本次没有删除%s。", group, number, what);
-    else
-        text.Format("%s：%s 的状态已变为“%s”，本次没有删除%s。", group, number,
-                    CString(vq::VisibleText(state.str())), what);
-    ShowDbMessage(text);
-    return false;
+CWriteGuard CChangeOrderState::Guard(const CString& notDone, bool whileEditable) const {
+    CGuardedRow row = m_row;
+    if (whileEditable)
+        row.AcceptStates({"临时", "更改"});
+    CWriteGuard guard(notDone);
+    // An order never read (a window without one) guards nothing.
+    if (!m_row.What().IsEmpty())
+        guard.Lock(LockName()).Row(row);
+    return guard;
 }
-

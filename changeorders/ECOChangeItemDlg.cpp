@@ -18,6 +18,7 @@
 #include "platform/db/SqlText.h"
 #include "platform/ui/DataExchange.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -258,7 +259,7 @@ CString CECOChangeItemDlg::FormalState() {
     return "评审";
 }
 
-bool CECOChangeItemDlg::SaveParts(CECOChangeNotice& notice) {
+bool CECOChangeItemDlg::SaveParts(CECOChangeNotice& notice, CWriteGuard* guard) {
     std::vector<ECOChangePartRow> parts;
     for (int row = 0; row < m_listParts.GetItemCount(); ++row) {
         ECOChangePartRow part;
@@ -269,7 +270,7 @@ bool CECOChangeItemDlg::SaveParts(CECOChangeNotice& notice) {
         part.m_strChangeECO = m_listParts.GetItemText(row, 4);
         parts.push_back(part);
     }
-    if (notice.StoreParts(parts))
+    if (notice.StoreParts(parts, guard, m_nPartRowsRead))
         return true;
     // A lost connection has been said as what it is.
     if (!theApp.m_bConnectionLost)
@@ -329,52 +330,41 @@ void CECOChangeItemDlg::KeepStoredNotice() {
     m_strOpenedParts = PartsText();
 }
 
-bool CECOChangeItemDlg::WriteChanges(CECOChangeNotice& notice, const CString& state) {
-    const CString parts = PartsText();
-    const bool partsChanged = parts != m_strOpenedParts;
+bool CECOChangeItemDlg::PrepareChanges(const CString& state, CString& update) {
     // The parts another client stored meanwhile conflict with the person's change unless they are
     // the very parts the form now lists.
-    if (partsChanged) {
+    const CString parts = PartsText();
+    if (parts != m_strOpenedParts) {
         const CString stored = StoredPartsText(m_strECONo);
+        m_nPartRowsRead = static_cast<long>(std::count(stored.str().begin(), stored.str().end(), '\n'));
         if (stored != m_strStoredParts &&
             CStoredRowEdit::SortedRows(stored) != CStoredRowEdit::SortedRows(parts)) {
             ShowDbMessage(CStoredRowEdit::ConflictMessage({"更改图纸"}));
             return false;
         }
     }
-    if (!m_storedHeader->StoreChanges(HeaderFields(), {{"State", "", state}}, true))
-        return false;
-    return !partsChanged || SaveParts(notice);
+    return m_storedHeader->PrepareUpdate(HeaderFields(), {{"State", "", state}}, true, update);
 }
 
-bool CECOChangeItemDlg::StoredNoticeUnchanged() {
-    CString sql;
-    sql.Format("SELECT State, SaveUser, SaveDate FROM ECOChangeManage WHERE ECONo='%s'",
-               SqlQuote(m_strECONo));
-    std::vector<CString> stored;
-    bool found = false;
-    if (!ReadFirstRowTexts(sql, stored, found))
+bool CECOChangeItemDlg::WriteChanges(CWriteGuard& guard, CECOChangeNotice& notice, const CString& update) {
+    if (!update.IsEmpty() && !theApp.ExecuteSql(update))
         return false;
+    // A part another client stored after the parts were read again would go with the list the
+    // person replaces: the last guard sees it.
+    return PartsText() == m_strOpenedParts ||
+           (SaveParts(notice, &guard) && guard.NothingCame(CStoredRowEdit::ConflictMessage({"更改图纸"})));
+}
+
+CChangeOrderState CECOChangeItemDlg::OrderAsKept() const {
+    CChangeOrderState order(kChangeNoticeGroup, m_strECONo);
     // A notice deleted and made again under the same number (by another preparer, at another
-    // time) is not the one the form read: it counts as deleted.
-    if (found && m_bNoticeStored && m_storedHeader && m_storedHeader->IsOpen() && stored.size() == 3 &&
-        std::vector<CString>(stored.begin() + 1, stored.end()) != m_storedHeader->Identity())
-        found = false;
-    const CString state = found ? stored[0] : CString();
-    if (found == m_bNoticeStored && state == m_strStoredState)
-        return true;
-    // Said once the transaction has ended: the box keeps nobody else waiting.
-    CString text;
-    if (!found)
-        text.Format("更改单：%s 已被删除，本次没有保存。", m_strECONo.c_str());
-    else if (!m_bNoticeStored)
-        text = "该编号已存在...";
-    else if (state == "正式")
-        text.Format("更改单：%s 已发布，本次没有保存，也没有再次发布。", m_strECONo.c_str());
-    else
-        text.Format("更改单：%s 的状态已变为“%s”，本次没有保存。", m_strECONo.c_str(), state.c_str());
-    ShowDbMessage(text);
-    return false;
+    // time) is not the one the form read.
+    const bool identityRead =
+        m_storedHeader && m_storedHeader->IsOpen() && m_storedHeader->Identity().size() == 2;
+    order.Keep(m_bNoticeStored, m_strStoredState,
+               identityRead ? m_storedHeader->Identity()[0] : m_strSaveUser,
+               identityRead ? m_storedHeader->Identity()[1] : m_strSaveDate);
+    return order;
 }
 
 bool CECOChangeItemDlg::WriteNotice(const CString& state, bool review, CECOPublisher* publication) {
@@ -385,9 +375,17 @@ bool CECOChangeItemDlg::WriteNotice(const CString& state, bool review, CECOPubli
     // Two windows storing one notice at the same moment are taken one after the other, and each
     // stores only over the notice it opened: one that another window published, sent into review
     // or deleted meanwhile is neither written nor published again.
-    CString lock = "ECOChangeManage:" + m_strECONo;
-    lock.MakeUpper();
-    if (!transaction.Lock(lock) || !StoredNoticeUnchanged())
+    CWriteGuard guard = OrderAsKept().Guard("保存", false);
+    guard.SayInstead("已被其他用户建立", "该编号已存在...")
+        .SayInstead("已发布", "更改单：" + CString(vq::VisibleText(m_strECONo.str())) +
+                                  " 已发布，本次没有保存，也没有再次发布。");
+    // A notice stored when the form read it gets the user's changes only, over the notice as read
+    // again with its state; a new one is written whole.
+    const bool stored = m_bNoticeStored && m_storedHeader && m_storedHeader->IsOpen();
+    CString update;
+    if (stored)
+        guard.Also([this, &state, &update](CString&) { return PrepareChanges(state, update); });
+    if (!guard.Check())
         return false;
     CECOAuditSetup setup;
     if (review) {
@@ -415,10 +413,7 @@ bool CECOChangeItemDlg::WriteNotice(const CString& state, bool review, CECOPubli
     notice.m_nReviewMode = m_nReviewMode;
     notice.m_strAuditingModel = m_strAuditingModel;
     notice.m_strAuditorName = m_strAuditorName;
-    // A notice stored when the form read it gets the user's changes only; a new one is written
-    // whole.
-    const bool stored = m_bNoticeStored && m_storedHeader && m_storedHeader->IsOpen();
-    if (stored ? !WriteChanges(notice, state) : !SaveParts(notice) || !notice.StoreHeader())
+    if (stored ? !WriteChanges(guard, notice, update) : !SaveParts(notice) || !notice.StoreHeader())
         return false;
     if (publication && !publication->WritePublication())
         return false;

@@ -97,11 +97,10 @@ private:
     // Writes review tasks (when `review`), parts, header and the publication (when given) in
     // one transaction; the notices follow the commit.
     bool WriteNotice(const CString& state, bool review, CECOPublisher* publication);
-    // Inside the store's transaction, after the notice's lock: true when the stored notice is
-    // still the one this form last read or wrote (none for a new notice, else the same state);
-    // otherwise one box says what changed (shown once the transaction has ended).
-    bool StoredNoticeUnchanged();
-    bool SaveParts(CECOChangeNotice& notice);
+    // The notice as the form last read or wrote it (none for a new notice): a store writes only
+    // over that notice in that state; otherwise one box says what another client did.
+    CChangeOrderState OrderAsKept() const override;
+    bool SaveParts(CECOChangeNotice& notice, CWriteGuard* guard = nullptr);
     // The header's fields as the form shows them now, each as a store writes it.
     std::vector<StoredField> HeaderFields() const;
     // The part list as one text, to tell whether it changed.
@@ -109,10 +108,14 @@ private:
     // Remembers the notice as stored and as the form shows it, for the next store to write only
     // what the user changed.
     void KeepStoredNotice();
-    // Inside the store's transaction: the header fields and the part list the user changed,
-    // written over the notice as stored now; false (nothing written, one box) when another
-    // client changed the same field or the part list meanwhile.
-    bool WriteChanges(CECOChangeNotice& notice, const CString& state);
+    // Inside the store's transaction, after the notice's lock: reads the notice and its parts
+    // again and gives the UPDATE of the header fields the user changed with the state (empty:
+    // none); false (nothing to write, one box) when another client changed the same field or the
+    // part list meanwhile.
+    bool PrepareChanges(const CString& state, CString& update);
+    // Writes what PrepareChanges gave, and the part list when the user changed it, counted by the
+    // store's guard.
+    bool WriteChanges(CWriteGuard& guard, CECOChangeNotice& notice, const CString& update);
     int SelectedPartRow();
 
     bool m_bNoticeStored = false; // the notice was stored when the form read or last wrote it
@@ -121,4 +124,5 @@ private:
     // and as the form showed it then.
     std::unique_ptr<CStoredRowEdit> m_storedHeader;
     CString m_strStoredParts, m_strOpenedParts;
+    long m_nPartRowsRead = -1; // the part rows as the store read them again
 };

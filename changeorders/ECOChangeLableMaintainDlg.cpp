@@ -139,12 +139,18 @@ void CECOChangeLableMaintainDlg::LoadOrderState() {
         if (!rs->IsEOF()) {
             m_strOrderSaveUser = VariantToString(rs->GetCollect(0L));
             m_strOrderState = VariantToString(rs->GetCollect(1L));
-            m_order.Keep(true, m_strOrderState);
         }
         if (m_nAdoCloseMode)
             rs->Close();
     } catch (_com_error& e) {
         theApp.ReportSqlError(e, sql);
+    }
+    // What the writes of the window depend on: the order as it stood when the window opened. Read
+    // with who prepared it when, which tells it from a notice made again under its number; the
+    // window decides its rights on this read too.
+    if (m_order.Read()) {
+        m_strOrderSaveUser = m_order.SaveUser();
+        m_strOrderState = m_order.State();
     }
 }
 
@@ -189,6 +195,7 @@ void CECOChangeLableMaintainDlg::OnAddLabel() {
     item.m_strDocType = m_strDocType;
     item.m_bReadOnly = m_bReadOnly;
     item.m_bEditOverride = m_bEditOverride;
+    item.DependOnOrder(m_order);
     if (item.DoModal() != IDOK)
         return;
     const int row = m_listLabels.InsertItem(m_listLabels.GetItemCount(), item.m_strChangeLabel, 0);
@@ -218,6 +225,7 @@ void CECOChangeLableMaintainDlg::OnModifyLabel() {
     item.m_strDocType = m_strDocType;
     item.m_bReadOnly = m_bReadOnly;
     item.m_bEditOverride = m_bEditOverride;
+    item.DependOnOrder(m_order);
     if (item.DoModal() != IDOK)
         return;
     ShowLabelRow(m_listLabels, row, item, m_arrRows);
@@ -247,9 +255,10 @@ void CECOChangeLableMaintainDlg::OnDeleteLabel() {
 bool CECOChangeLableMaintainDlg::DeleteLabelRow(int row) {
     CWaitCursor wait;
     CSqlTransaction transaction;
-    if (!transaction.IsActive() || !m_order.LockStillEditable(transaction, "选中的更改标记项") ||
-        !LockLabelAsListed(transaction, m_listLabels, row, "ECOFileChangeLabel",
-                           {{"ECOGroup", m_strECOGroup}, {"ECONo", m_strECONo}, {"DocType", m_strDocType}}))
+    CWriteGuard guard = m_order.Guard("删除选中的更改标记项", true);
+    GuardLabelAsListed(guard, m_listLabels, row, "ECOFileChangeLabel",
+                       {{"ECOGroup", m_strECOGroup}, {"ECONo", m_strECONo}, {"DocType", m_strDocType}});
+    if (!transaction.IsActive() || !guard.Check())
         return false;
     const CString sql = "DELETE FROM ECOFileChangeLabel WHERE " + Drawing().KeyCondition() +
                         " AND ChangeLabel='" + SqlQuote(m_listLabels.GetItemText(row, 0)) + "'";

@@ -3,6 +3,7 @@
 #include "changeorders/ECOConfigure.h"
 #include "core/ComError.h"
 #include "core/VqDesignTaskApp.h"
+#include "core/WriteGuard.h"
 #include "platform/db/SqlText.h"
 
 int CECOChangeNotice::StoreHeader() {
@@ -22,10 +23,10 @@ int CECOChangeNotice::StoreHeader() {
     return theApp.ExecuteSql(sql);
 }
 
-int CECOChangeNotice::StoreParts(const std::vector<ECOChangePartRow>& parts) {
+int CECOChangeNotice::StoreParts(const std::vector<ECOChangePartRow>& parts, CWriteGuard* guard, long stored) {
     CString sql;
     sql.Format("DELETE FROM ECOChangePart WHERE ECONo='%s'", SqlQuote(m_strECONo));
-    if (!theApp.ExecuteSql(sql))
+    if (guard ? !guard->ExecuteDeleting(sql, stored) : !theApp.ExecuteSql(sql))
         return 0;
     for (const ECOChangePartRow& part : parts) {
         sql.Format(

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+class CWriteGuard;
+
 struct ECOChangePartRow {
     CString m_strPartCode;
     CString m_strPartName;
@@ -20,7 +22,9 @@ public:
     // Replaces the header row; 1, or 0 after a failed statement (shown).
     int StoreHeader();
     // Replaces the part rows by these, in order; 1, or 0 at the first failed statement (shown).
-    int StoreParts(const std::vector<ECOChangePartRow>& parts);
+    // With `guard`, the deletion is counted by the caller's write guard against the `stored` rows
+    // read again (a part another client stored since then is seen by its last guard).
+    int StoreParts(const std::vector<ECOChangePartRow>& parts, CWriteGuard* guard = nullptr, long stored = -1);
     // Reads the header of m_strECONo; false when there is no row or the read failed (shown).
     bool LoadHeader();
     // The part rows in the order read; false after a failed read (shown).

@@ -15,6 +15,7 @@
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/DataExchange.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -197,6 +198,7 @@ void CECOModifyItemDlg::LoadHeader() {
         ReportComError(e);
     }
     m_bHeaderFound = found;
+    m_strStoredState = found ? m_strState : CString();
     if (!found)
         GetDlgItem(IDOK)->EnableWindow(FALSE);
 }
@@ -329,7 +331,7 @@ void CECOModifyItemDlg::KeepStoredNotice() {
     m_strOpenedParts = PartsText();
 }
 
-bool CECOModifyItemDlg::WriteParts() {
+bool CECOModifyItemDlg::WriteParts(CWriteGuard* guard) {
     std::vector<std::vector<_variant_t>> parts;
     parts.reserve(static_cast<std::size_t>(m_listParts.GetItemCount()));
     for (int row = 0; row < m_listParts.GetItemCount(); ++row) {
@@ -337,52 +339,82 @@ bool CECOModifyItemDlg::WriteParts() {
         for (int c = 0; c < kPartColumns; ++c)
             part.emplace_back(m_listParts.GetItemText(row, c));
     }
-    return ReplaceModifyParts(m_strECONo, parts);
+    return ReplaceModifyParts(m_strECONo, parts, guard, m_nPartRowsRead);
 }
 
-bool CECOModifyItemDlg::WriteChanges() {
-    const CString parts = PartsText();
-    const bool partsChanged = parts != m_strOpenedParts;
+bool CECOModifyItemDlg::PrepareChanges(CString& update) {
     // The drawings another client stored meanwhile conflict with the person's change unless they
     // are the very drawings the form now lists.
-    if (partsChanged) {
+    const CString parts = PartsText();
+    if (parts != m_strOpenedParts) {
         const CString stored = StoredPartsText();
+        m_nPartRowsRead = static_cast<long>(std::count(stored.str().begin(), stored.str().end(), '\n'));
         if (stored != m_strStoredParts &&
             CStoredRowEdit::SortedRows(stored) != CStoredRowEdit::SortedRows(parts)) {
             ShowDbMessage(CStoredRowEdit::ConflictMessage({"图纸"}));
             return false;
         }
     }
-    return m_storedHeader->StoreChanges(HeaderFields()) && (!partsChanged || WriteParts());
+    return m_storedHeader->PrepareUpdate(HeaderFields(), {}, false, update);
+}
+
+bool CECOModifyItemDlg::WriteChanges(CWriteGuard& guard, const CString& update) {
+    if (!update.IsEmpty() && !theApp.ExecuteSql(update))
+        return false;
+    // A drawing another client stored after the drawings were read again would go with the list
+    // the person replaces: the last guard sees it.
+    return PartsText() == m_strOpenedParts ||
+           (WriteParts(&guard) && guard.NothingCame(CStoredRowEdit::ConflictMessage({"图纸"})));
+}
+
+CChangeOrderState CECOModifyItemDlg::OrderAsKept() const {
+    CChangeOrderState order(kModifyNoticeGroup, m_strECONo);
+    const bool identityRead =
+        m_storedHeader && m_storedHeader->IsOpen() && m_storedHeader->Identity().size() == 2;
+    order.Keep(m_bHeaderFound, m_strStoredState, identityRead ? m_storedHeader->Identity()[0] : m_strSaveUser,
+               identityRead ? m_storedHeader->Identity()[1] : m_strSaveDate);
+    return order;
 }
 
 int CECOModifyItemDlg::StoreNotice() {
     CWaitCursor wait;
     CSqlTransaction transaction;
-    if (!transaction.IsActive())
+    // Two windows storing one notice at the same moment are taken one after the other, and each
+    // stores only over the notice it read: one that another client published, sent into review,
+    // deleted or made again meanwhile is not written.
+    CWriteGuard guard = OrderAsKept().Guard("保存", false);
+    guard.SayInstead("已被其他用户建立", "该编号已存在...");
+    // A notice stored when the form read it gets the user's changes only, over the notice as read
+    // again with its state.
+    const bool stored = m_storedHeader && m_storedHeader->IsOpen();
+    CString update;
+    if (stored)
+        guard.Also([this, &update](CString&) { return PrepareChanges(update); });
+    if (!transaction.IsActive() || !guard.Check())
         return 0;
-    if (m_storedHeader && m_storedHeader->IsOpen()) {
-        // A notice stored when the form read it gets the user's changes only.
-        if (!transaction.Lock(m_storedHeader->LockName()) || !WriteChanges() || !transaction.Commit())
+    if (stored) {
+        if (!WriteChanges(guard, update) || !transaction.Commit())
             return 0;
-        KeepStoredNotice();
-        return 1;
+    } else {
+        const CString number = SqlQuote(m_strECONo);
+        CString sql;
+        sql.Format(
+            "INSERT INTO ECOModifyManage (ECONo, ECOLevel, SaveUser, SaveDate, State, ValidDate, ValidType, "
+            "Department, Resion, Remark, AuditingType, AuditingModel, AuditorName, Content, AffectNo) "
+            "VALUES('%s', "
+            "'%s', '%s', '%s', '%s', '%s', '%s', '%s', '%s', '%s', '%s', '%s', '%s', '%s', '%s')",
+            number, SqlQuote(ECOLevelText(m_nLevel)), SqlQuote(m_strSaveUser), SqlQuote(m_strSaveDate),
+            SqlQuote(m_strState), SqlQuote(ValidDateText()), m_nValidType == 0 ? "起" : "止",
+            SqlQuote(m_strDepartment), SqlQuote(m_strResion), SqlQuote(m_strRemark),
+            SqlQuote(AuditingTypeText(m_nReviewMode)), SqlQuote(m_strAuditingModel),
+            SqlQuote(m_strAuditorName), SqlQuote(m_strContent), SqlQuote(m_strAffectNo));
+        if (!theApp.ExecuteSql("DELETE FROM ECOModifyManage WHERE ECONo='" + number + "'") ||
+            !theApp.ExecuteSql(sql) || !WriteParts() || !transaction.Commit())
+            return 0;
     }
-    const CString number = SqlQuote(m_strECONo);
-    CString sql;
-    sql.Format(
-        "INSERT INTO ECOModifyManage (ECONo, ECOLevel, SaveUser, SaveDate, State, ValidDate, ValidType, "
-        "Department, Resion, Remark, AuditingType, AuditingModel, AuditorName, Content, AffectNo) "
-        "VALUES('%s', "
-        "'%s', '%s', '%s', '%s', '%s', '%s', '%s', '%s', '%s', '%s', '%s', '%s', '%s', '%s')",
-        number, SqlQuote(ECOLevelText(m_nLevel)), SqlQuote(m_strSaveUser), SqlQuote(m_strSaveDate),
-        SqlQuote(m_strState), SqlQuote(ValidDateText()), m_nValidType == 0 ? "起" : "止",
-        SqlQuote(m_strDepartment), SqlQuote(m_strResion), SqlQuote(m_strRemark),
-        SqlQuote(AuditingTypeText(m_nReviewMode)), SqlQuote(m_strAuditingModel), SqlQuote(m_strAuditorName),
-        SqlQuote(m_strContent), SqlQuote(m_strAffectNo));
-    if (!theApp.ExecuteSql("DELETE FROM ECOModifyManage WHERE ECONo='" + number + "'") ||
-        !theApp.ExecuteSql(sql) || !WriteParts() || !transaction.Commit())
-        return 0;
+    m_bHeaderFound = true;
+    m_strStoredState = m_strState;
+    KeepStoredNotice();
     return 1;
 }
 
@@ -402,6 +434,8 @@ void CECOModifyItemDlg::ResetForNextNotice(bool cleared) {
     m_docs.FreeDocs();
     m_docs.m_strECONo.Empty();
     m_storedHeader.reset();
+    m_bHeaderFound = false;
+    m_strStoredState.Empty();
 }
 
 void CECOModifyItemDlg::OnOK() {

@@ -102,13 +102,22 @@ private:
     CString StoredPartsText() const;
     // Remembers the notice as stored and as the form shows it, for the next store.
     void KeepStoredNotice();
-    // Inside the store's transaction, after the notice's lock: the header fields and the drawing
-    // list the user changed, written over the notice as stored now; false (nothing written, one
-    // box) when another client changed the same field or the list, or deleted the notice.
-    bool WriteChanges();
-    bool WriteParts();
+    // Inside the store's transaction, after the notice's lock: reads the notice and its drawings
+    // again and gives the UPDATE of the header fields the user changed (empty: none); false
+    // (nothing to write, one box) when another client changed the same field or the list, or
+    // deleted the notice.
+    bool PrepareChanges(CString& update);
+    // Writes what PrepareChanges gave, and the drawing list when the user changed it, counted by
+    // the store's guard.
+    bool WriteChanges(CWriteGuard& guard, const CString& update);
+    bool WriteParts(CWriteGuard* guard = nullptr);
 
-    bool m_bHeaderFound = false; // the notice was stored when the form read it
+    // The notice as the form read or last stored it, what a store depends on.
+    CChangeOrderState OrderAsKept() const override;
+
+    bool m_bHeaderFound = false; // the notice was stored when the form read or last wrote it
+    CString m_strStoredState;    // ... in this state
     std::unique_ptr<CStoredRowEdit> m_storedHeader;
     CString m_strStoredParts, m_strOpenedParts;
+    long m_nPartRowsRead = -1; // the drawing rows as the store read them again
 };

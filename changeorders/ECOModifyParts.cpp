@@ -1,11 +1,14 @@
 #include "changeorders/ECOModifyParts.h"
 
 #include "core/VqDesignTaskApp.h"
+#include "core/WriteGuard.h"
 #include "platform/db/Command.h"
 #include "platform/db/SqlText.h"
 
-bool ReplaceModifyParts(const CString& number, const std::vector<std::vector<_variant_t>>& parts) {
-    if (!theApp.ExecuteSql("DELETE FROM ECOModifyPart WHERE ECONo='" + SqlQuote(number) + "'"))
+bool ReplaceModifyParts(const CString& number, const std::vector<std::vector<_variant_t>>& parts,
+                        CWriteGuard* guard, long stored) {
+    const CString deletion = "DELETE FROM ECOModifyPart WHERE ECONo='" + SqlQuote(number) + "'";
+    if (guard ? !guard->ExecuteDeleting(deletion, stored) : !theApp.ExecuteSql(deletion))
         return false;
     if (parts.empty())
         return true;

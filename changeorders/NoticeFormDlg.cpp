@@ -273,6 +273,7 @@ bool CNoticeFormDlg::ReadyToStore() {
 bool CNoticeFormDlg::StoreAll() {
     if (StoreNotice()) {
         m_docs.m_strECONo = m_strECONo;
+        m_docs.KeepOrder(OrderAsKept());
         if (m_docs.SaveRelatedDocs())
             return true;
     }

@@ -90,6 +90,8 @@ public:
     // Writes the notice itself (not its documents). Nonzero when stored; 0 when cancelled or a
     // statement failed (shown; nothing stored).
     virtual int StoreNotice() = 0;
+    // The notice as the form last read or stored it: what its writes and its documents' depend on.
+    virtual CChangeOrderState OrderAsKept() const = 0;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

@@ -10,6 +10,7 @@
 #include "core/ItemText.h"
 #include "core/SqlTransaction.h"
 #include "core/VqDesignTaskApp.h"
+#include "core/WriteGuard.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/WaitCursor.h"
 #include "platform/db/SqlText.h"
@@ -204,9 +205,10 @@ void CPartChangeLableMaintainDlg::OnDeleteLabel() {
 bool CPartChangeLableMaintainDlg::DeleteLabelRow(int row) {
     CWaitCursor wait;
     CSqlTransaction transaction;
-    if (!transaction.IsActive() ||
-        !LockLabelAsListed(transaction, m_listLabels, row, "PartChangeLabel",
-                           {{"PartCode", m_strPartCode}, {"RevNo", m_strRevision}}))
+    CWriteGuard guard("删除");
+    GuardLabelAsListed(guard, m_listLabels, row, "PartChangeLabel",
+                       {{"PartCode", m_strPartCode}, {"RevNo", m_strRevision}});
+    if (!transaction.IsActive() || !guard.Check())
         return false;
     CString sql;
     sql.Format("DELETE FROM PartChangeLabel WHERE PartCode='%s' AND RevNo='%s' AND ChangeLabel='%s'",

@@ -260,26 +260,13 @@ bool CRelateDocPanel::DeleteStoredDocument(const CRelateFileItem& item) {
     key.Format("ECOGroup='%s' AND ECONo='%s' AND DocType='%s'", SqlQuote(m_strGroup), SqlQuote(m_strECONo),
                SqlQuote(item.m_strDocType));
     CSqlTransaction transaction;
-    if (!transaction.IsActive() || !m_order.LockStillEditable(transaction, "选定文档") ||
-        !transaction.Lock(DescriptionLockName(m_strGroup, m_strECONo, item.m_strDocType)))
+    CWriteGuard guard = m_order.Guard("删除选定文档", true);
+    guard.Lock(DescriptionLockName(m_strGroup, m_strECONo, item.m_strDocType));
+    if (!transaction.IsActive() ||
+        !DeleteStoredDocumentRow(guard, "文档 " + CString(vq::VisibleText(item.m_strDocType.str())),
+                                 "ECORelateFile", key, item.m_strFileName, item.m_strFileType,
+                                 item.m_strFileSize))
         return false;
-    const CString description(vq::VisibleText(item.m_strDocType.str()));
-    const auto refuse = [&description](const char* format) {
-        CString text;
-        text.Format(format, description);
-        ShowDbMessage(text);
-        return false;
-    };
-    switch (DeleteStoredDocumentRow("ECORelateFile", key, item.m_strFileName, item.m_strFileType, item.m_strFileSize)) {
-    case StoredDocumentDeletion::Deleted:
-        break;
-    case StoredDocumentDeletion::Gone:
-        return refuse("文档 %s 已被其他用户删除...");
-    case StoredDocumentDeletion::Replaced:
-        return refuse("文档 %s 已被其他用户更换，本次没有删除。");
-    case StoredDocumentDeletion::Failed:
-        return false;
-    }
     return transaction.Commit();
 }
 
@@ -433,21 +420,16 @@ int CRelateDocPanel::StoreNewDocument(const CRelateFileItem& item, bool removeOn
     CString key;
     key.Format("ECOGroup='%s' AND ECONo='%s' AND DocType='%s'", SqlQuote(m_strGroup), SqlQuote(m_strECONo),
                SqlQuote(item.m_strDocType));
-    try {
-        theApp.m_pConnPDM->LockUntilTransactionEnds(
-            DescriptionLockName(m_strGroup, m_strECONo, item.m_strDocType));
-    } catch (_com_error& e) {
-        ReportComError(e);
+    // Stored only while the order is in its preparer's hands, and under a description no other
+    // client took meanwhile.
+    const CString count = "SELECT count(*) FROM ECORelateFile WHERE " + key;
+    const CString taken = TakenDescriptionText(item.m_strDocType);
+    CWriteGuard guard = m_order.Guard("保存文档 " + CString(vq::VisibleText(item.m_strDocType.str())), true);
+    guard.Lock(DescriptionLockName(m_strGroup, m_strECONo, item.m_strDocType)).Count(count, 0, [&taken](int) {
+        return taken;
+    });
+    if (!guard.Check())
         return 0;
-    }
-    const int taken = theApp.GetSqlInt("SELECT count(*) FROM ECORelateFile WHERE " + key);
-    if (theApp.m_bConnectionLost)
-        return 0;
-    if (taken != 0) {
-        ShowDbMessage(TakenDescriptionText(item.m_strDocType));
-        return 0;
-    }
-    RunAfterRecheckHook();
     CString sql;
     sql.Format("INSERT INTO ECORelateFile (ECOGroup, ECONo, DocType, FileName, FileBulk, FileType, Other1) "
                "VALUES('%s', '%s', '%s', '%s', '%s', '%s', '%s')",
@@ -458,12 +440,9 @@ int CRelateDocPanel::StoreNewDocument(const CRelateFileItem& item, bool removeOn
         return 0;
     // The last guard: a program that takes none of our locks may have stored a row under the
     // description since the count; the content would go into both rows.
-    if (theApp.GetSqlInt("SELECT count(*) FROM ECORelateFile WHERE " + key) != 1) {
-        if (!theApp.m_bConnectionLost) {
-            ShowDbMessage(TakenDescriptionText(item.m_strDocType));
-            if (removeOnFailure)
-                RemoveOwnRow(key, info);
-        }
+    if (!guard.CountAfter(count, 1).NothingCame(taken)) {
+        if (removeOnFailure && !theApp.m_bConnectionLost)
+            RemoveOwnRow(key, info);
         return 0;
     }
     CVQSaveFileToDB store;

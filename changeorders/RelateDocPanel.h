@@ -63,6 +63,8 @@ public:
     void FreeDocs();
     // Enables the buttons for the order's rights: adding and deleting only when editable.
     void EnableEditing();
+    // The order as the form that holds the panel stored it: what the panel's writes depend on.
+    void KeepOrder(const CChangeOrderState& order) { m_order = order; }
 
     // The local file of a row's document: fetched into the panel's own call folder when it is
     // stored, its own path when it is new. Empty after a message.

@@ -1,7 +1,8 @@
 #include "core/StoredRow.h"
 
-#include "core/VqDesignTaskApp.h"
+#include "core/ComError.h"
 #include "core/StoredRowEdit.h"
+#include "core/VqDesignTaskApp.h"
 #include "platform/db/SqlText.h"
 
 #include <utility>
@@ -72,34 +73,39 @@ void SetAfterRecheckHook(std::function<void()> hook) {
 }
 
 void RunAfterRecheckHook() {
-    if (const auto& hook = AfterRecheckHook())
+    // A copy runs: the hook may set another one, or none, while it runs.
+    if (const std::function<void()> hook = AfterRecheckHook())
         hook();
 }
 
-StoredDocumentDeletion DeleteStoredDocumentRow(const CString& table, const CString& key, const CString& fileName,
-                                               const CString& fileType, const CString& fileSize) {
+bool DeleteStoredDocumentRow(CWriteGuard guard, const CString& what, const CString& table, const CString& key,
+                             const CString& fileName, const CString& fileType, const CString& fileSize) {
+    CGuardedRow document(what, table, key,
+                         {{"FileName", GuardRole::Replaced},
+                          {"FileType", GuardRole::Replaced},
+                          {"FileBulk", GuardRole::Replaced}});
+    document.Keep(true, {fileName, fileType, fileSize});
+    guard.Row(document, "删除");
+    if (!guard.Check())
+        return false;
     const CString identity = StoredRowIdColumn();
     std::vector<CString> stored;
     bool found = false;
-    if (!ReadFirstRowTexts("SELECT FileName, FileType, FileBulk" + (identity.IsEmpty() ? CString() : ", " + identity) +
-                               " FROM " + table + " WHERE " + key + LockingReadSuffix(),
+    if (!identity.IsEmpty() &&
+        !ReadFirstRowTexts("SELECT " + identity + " FROM " + table + " WHERE " + key + LockingReadSuffix(),
                            stored, found))
-        return StoredDocumentDeletion::Failed;
-    if (!found)
-        return StoredDocumentDeletion::Gone;
-    if (stored[0] != fileName || stored[1] != fileType || stored[2] != fileSize)
-        return StoredDocumentDeletion::Replaced;
-    RunAfterRecheckHook();
+        return false;
     // Only the row re-read goes; a document stored under the key meanwhile by a program that takes
     // none of our locks is seen by the last guard, and nothing is deleted.
-    const long deleted = ExecuteCountingRows("DELETE FROM " + table + " WHERE " + key + " AND " +
-                                             StoredRowIs(stored.size() > 3 ? stored[3] : CString()));
-    if (deleted < 0)
-        return StoredDocumentDeletion::Failed;
-    if (deleted != 1)
-        return StoredDocumentDeletion::Replaced;
-    const int left = theApp.GetSqlInt("SELECT count(*) FROM " + table + " WHERE " + key);
-    if (theApp.m_bConnectionLost)
-        return StoredDocumentDeletion::Failed;
-    return left == 0 ? StoredDocumentDeletion::Deleted : StoredDocumentDeletion::Replaced;
+    long deleted = 0;
+    if (!guard.ExecuteDeleting("DELETE FROM " + table + " WHERE " + key + " AND " +
+                                   StoredRowIs(found ? stored[0] : CString()),
+                               1, &deleted))
+        return false;
+    const CString replaced = WriteRefusal(what, "已被其他用户更换", "删除");
+    if (deleted != 1) {
+        ShowDbMessage(replaced);
+        return false;
+    }
+    return guard.CountAfter("SELECT count(*) FROM " + table + " WHERE " + key, 0).NothingCame(replaced);
 }

@@ -6,6 +6,7 @@
 // taking our locks.
 #pragma once
 
+#include "core/WriteGuard.h"
 #include "platform/base/String.h"
 
 #include <functional>
@@ -28,12 +29,13 @@ CString LockingReadSuffix();
 long ExecuteCountingRows(const CString& sql);
 
 // Deletes the one stored document row of `table` that `key` names, inside the caller's
-// transaction under its lock, only while it still holds the file name, type and size the person
-// saw: re-read with its identity (kept from other writers on a server), deleted by it, and no row
-// left under the key afterwards (a document another program stored meanwhile).
-enum class StoredDocumentDeletion { Deleted, Gone, Replaced, Failed };
-StoredDocumentDeletion DeleteStoredDocumentRow(const CString& table, const CString& key, const CString& fileName,
-                                               const CString& fileType, const CString& fileSize);
+// transaction, only while it still holds the file name, type and size the person saw: `guard`
+// (the write's locks and what else it depends on) reads it again with the rest, it is deleted by
+// its stored identity (kept from other writers on a server), and no row is left under the key
+// afterwards (a document another program stored meanwhile). `what` names the document in the box
+// ("文档 说明A"). False after one box said why, or after a failure (shown): nothing deleted.
+bool DeleteStoredDocumentRow(CWriteGuard guard, const CString& what, const CString& table, const CString& key,
+                             const CString& fileName, const CString& fileType, const CString& fileSize);
 
 // Runs between a write's re-check under its lock and the write itself: tests set it to commit,
 // at that very moment, what a client that takes none of our locks writes. Empty in the product.

@@ -1,6 +1,7 @@
 #include "core/StoredRowEdit.h"
 
 #include "core/ComError.h"
+#include "core/StoredRow.h"
 #include "core/VqDesignTaskApp.h"
 #include "platform/db/SqlText.h"
 
@@ -47,8 +48,11 @@ bool CStoredRowEdit::ReadStored(const std::vector<StoredField>& fields, std::vec
     for (const CString& column : m_identity)
         columns += (columns.IsEmpty() ? "" : ", ") + column;
     identity.clear();
-    if (!ReadFirstRowTexts("SELECT " + columns + " FROM " + m_table + " WHERE " + KeyCondition(), stored,
-                           found))
+    // Read again inside a write's transaction, the row is kept from other writers until it ends.
+    const bool writing = theApp.m_pConnPDM && theApp.m_pConnPDM->InTransaction();
+    if (!ReadFirstRowTexts("SELECT " + columns + " FROM " + m_table + " WHERE " + KeyCondition() +
+                               (writing ? LockingReadSuffix() : CString()),
+                           stored, found))
         return false;
     if (found && stored.size() == fields.size() + m_identity.size()) {
         identity.assign(stored.begin() + static_cast<std::ptrdiff_t>(fields.size()), stored.end());

@@ -3,6 +3,7 @@
 #include "core/ComError.h"
 #include "core/SqlTransaction.h"
 #include "core/VqDesignTaskApp.h"
+#include "core/WriteGuard.h"
 #include "parts/DwgDetailDlg.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/WaitCursor.h"
@@ -14,6 +15,9 @@
 #include <set>
 
 namespace {
+
+// A release that would leave a borrowing below a released part.
+constexpr const char* kLevelsLeft = "存在多层的借用关系，先需逐层进行解除...";
 
 const vq::DialogTemplate kBorrowRelationTemplate{
     "借用关系浏览",
@@ -209,28 +213,51 @@ void CBorrowRelationDlg::ReleaseOne() {
         // deletes, since another client may have stored a borrowing below this part while the
         // question was open, which would then be left below a released part. The count is the
         // last step before the commit: a borrowing found below the part rolls the delete back.
+        CWriteGuard guard("解除借用关系");
+        guard.Lock(LevelLockName(m_tree.GetItemText(parent)));
         CSqlTransaction transaction;
-        if (!transaction.IsActive() || !transaction.Lock(LevelLockName(m_tree.GetItemText(parent))))
+        if (!transaction.IsActive() || !guard.Check())
             return;
         const CString sql = "DELETE FROM BorrowingRelation WHERE Code='" + SqlQuote(record->second) +
                             "' AND ProductCode='" + SqlQuote(record->first) + "'";
         if (!theApp.ExecuteSql(sql))
             return;
-        deeper = theApp.GetSqlInt("SELECT count(*) FROM BorrowingRelation WHERE UpCode='" +
-                                  SqlQuote(record->second) + "'") > 0;
-        if (theApp.m_bConnectionLost)
+        CString refusal;
+        deeper = !guard
+                      .CountAfter("SELECT count(*) FROM BorrowingRelation WHERE UpCode='" +
+                                      SqlQuote(record->second) + "'",
+                                  0)
+                      .NothingCame(kLevelsLeft, refusal);
+        if (deeper && refusal.IsEmpty())
             return;
         if (!deeper && !transaction.Commit())
             return;
     }
     if (deeper) {
-        AfxMessageBox("存在多层的借用关系，先需逐层进行解除...");
+        AfxMessageBox(kLevelsLeft);
         return;
     }
     m_tree.DeleteItem(node);
     if (parent)
         m_tree.SelectItem(parent);
     UpdateButtons();
+}
+
+bool CBorrowRelationDlg::ReadCodesBelow(const CString& upCode, std::vector<CString>& codes) {
+    codes.clear();
+    try {
+        _RecordsetPtr rs;
+        rs.CreateInstance();
+        rs->Open("SELECT Code FROM BorrowingRelation WHERE UpCode='" + SqlQuote(upCode) + "'",
+                 theApp.m_pConnPDM, adOpenForwardOnly, adLockReadOnly, adCmdText);
+        for (; !rs->IsEOF(); rs->MoveNext())
+            codes.push_back(VariantToStoredText(rs->GetCollect(0L)));
+        rs->Close();
+        return true;
+    } catch (_com_error& e) {
+        ReportComError(e);
+        return false;
+    }
 }
 
 void CBorrowRelationDlg::ReleaseAllBelow(HTREEITEM node) {
@@ -249,25 +276,45 @@ void CBorrowRelationDlg::ReleaseAllBelow(HTREEITEM node) {
         // The levels are judged again on the stored rows, in the transaction that deletes: a
         // borrowing that another client stored below one of the parts while the question was open
         // would otherwise be left below a released part.
-        CSqlTransaction transaction;
-        if (!transaction.IsActive() || !transaction.Lock(LevelLockName(upCode)))
-            return;
-        CString sql;
-        sql.Format(
+        // The parts released are those stored below the code now; a borrowing that a client
+        // taking none of our locks stores below one of them after the check is seen by the last
+        // guard, which rolls the release back.
+        CString below;
+        below.Format(
             "SELECT count(*) FROM BorrowingRelation WHERE UpCode IN (SELECT Code FROM BorrowingRelation "
             "WHERE UpCode='%s')",
             SqlQuote(upCode));
-        deeper = theApp.GetSqlInt(sql) > 0;
-        if (theApp.m_bConnectionLost)
-            return;
-        if (!deeper) {
+        std::vector<CString> codes;
+        CWriteGuard guard("解除所有借用关系");
+        guard.Lock(LevelLockName(upCode))
+            .Count(below, 0, [](int) { return CString(kLevelsLeft); })
+            .Also([&](CString&) { return ReadCodesBelow(upCode, codes); });
+        CSqlTransaction transaction;
+        CString refusal;
+        if (!transaction.IsActive() || !guard.Check(refusal)) {
+            if (refusal.IsEmpty())
+                return;
+            deeper = true;
+        } else {
+            CString sql;
             sql.Format("DELETE FROM BorrowingRelation WHERE UpCode='%s'", SqlQuote(upCode));
-            if (!theApp.ExecuteSql(sql) || !transaction.Commit())
+            if (!theApp.ExecuteSql(sql))
+                return;
+            CString released;
+            for (const CString& code : codes)
+                released += (released.IsEmpty() ? "'" : ", '") + SqlQuote(code) + "'";
+            if (!released.IsEmpty())
+                guard.CountAfter("SELECT count(*) FROM BorrowingRelation WHERE UpCode IN (" + released + ")",
+                                 0);
+            deeper = !guard.NothingCame(kLevelsLeft, refusal);
+            if (deeper && refusal.IsEmpty())
+                return;
+            if (!deeper && !transaction.Commit())
                 return;
         }
     }
     if (deeper) {
-        AfxMessageBox("存在多层的借用关系，先需逐层进行解除...");
+        AfxMessageBox(kLevelsLeft);
         return;
     }
     while (HTREEITEM child = m_tree.GetChildItem(node))

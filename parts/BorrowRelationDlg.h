@@ -48,6 +48,8 @@ public:
     // The two release commands (with their confirmations).
     void ReleaseOne();
     void ReleaseAllBelow(HTREEITEM node);
+    // The codes borrowed directly below `upCode`, as stored; false after a failed read (shown).
+    static bool ReadCodesBelow(const CString& upCode, std::vector<CString>& codes);
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

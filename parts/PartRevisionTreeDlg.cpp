@@ -9,7 +9,9 @@
 #include "core/ItemText.h"
 #include "core/Revision.h"
 #include "core/Settings.h"
+#include "core/SqlTransaction.h"
 #include "core/VqDesignTaskApp.h"
+#include "core/WriteGuard.h"
 #include "parts/DwgDetailDlg.h"
 #include "parts/PartBorrowQueryDlg.h"
 #include "parts/PartBrowseRight.h"
@@ -92,6 +94,24 @@ void CPartRevisionTreeDlg::PostNcDestroy() {
     CDialog::PostNcDestroy();
 }
 
+void CPartRevisionTreeDlg::RecordFirstRevision(const CString& count) {
+    // Recorded once: a window of another client that recorded it meanwhile (under the same lock,
+    // or, without our locks, seen by the last guard) leaves nothing to record, and nothing to say.
+    CString lock = "PartRevManage:" + m_strPartCode;
+    lock.MakeUpper();
+    CWriteGuard guard("记录第一个版本");
+    guard.Lock(lock).Count(count, 0, [](int) { return CString(); });
+    CSqlTransaction transaction;
+    if (!transaction.IsActive() || !guard.Check())
+        return;
+    CString sql;
+    sql.Format("INSERT INTO PartRevManage (PartCode, RevPath, RevNumber, CreateDate, ModifiedDate) "
+               "VALUES('%s','%s','%s','%s','%s')",
+               SqlQuote(m_strPartCode), "", SqlQuote(m_strCurrentRev), SqlQuote(theApp.GetServerDateTime()), "");
+    if (theApp.ExecuteSql(sql) && guard.CountAfter(count, 1).NothingCame(CString()))
+        transaction.Commit();
+}
+
 BOOL CPartRevisionTreeDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     CWaitCursor wait;
@@ -132,13 +152,8 @@ BOOL CPartRevisionTreeDlg::OnInitDialog() {
 
     // A part that has a title row but no revision yet gets its first revision recorded.
     sql.Format("SELECT count(*) FROM PartRevManage WHERE PartCode='%s'", SqlQuote(m_strPartCode));
-    if (theApp.GetSqlInt(sql) <= 0 && titleFound) {
-        sql.Format("INSERT INTO PartRevManage (PartCode, RevPath, RevNumber, CreateDate, ModifiedDate) "
-                   "VALUES('%s','%s','%s','%s','%s')",
-                   SqlQuote(m_strPartCode), "", SqlQuote(m_strCurrentRev),
-                   SqlQuote(theApp.GetServerDateTime()), "");
-        theApp.ExecuteSql(sql);
-    }
+    if (theApp.GetSqlInt(sql) <= 0 && titleFound)
+        RecordFirstRevision(sql);
 
     LoadPartRevisions();
     BuildRevisionTree();

@@ -41,6 +41,8 @@ public:
 
     // Steps of the dialog, public for its openers' tests.
     void ResolveBorrowedPart();
+    // Records the part's first revision, while `count` (its revision rows) finds none.
+    void RecordFirstRevision(const CString& count);
     void LoadPartRevisions();
     void BuildRevisionTree();
     void FilterRevisionsByPath(const CString& path);

@@ -6,6 +6,7 @@
 #include "core/ItemText.h"
 #include "core/SqlTransaction.h"
 #include "core/VqDesignTaskApp.h"
+#include "core/WriteGuard.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/TextCodec.h"
 #include "platform/base/WaitCursor.h"
@@ -45,19 +46,29 @@ CString WithTask(const char* format, const CString& taskNo) {
     return sql;
 }
 
+// What a statement of a task's deletion deletes: the task's documents (as many as were counted
+// after the question), what hangs on the task's work tasks (none: a deletion is refused while a
+// work task hangs on the subtree), or other rows of the task.
+enum class TaskRows { Documents, Works, Other };
+
+struct TaskDeletion {
+    CString sql;
+    TaskRows rows;
+};
+
 // The rows of one task, in the order they are deleted; the work rows go last because every
 // statement before reaches the task's work tasks through them.
-std::vector<CString> TaskDeletionStatements(const CString& taskNo, int storageMode) {
-    std::vector<const char*> formats = {
-        "DELETE FROM TaskDocuments WHERE ProjectNo=%s",
-        "DELETE FROM TaskExtDocument WHERE TaskNo=%s",
-        "DELETE FROM TaskAuditManage WHERE ProjectNo=%s",
-        "DELETE FROM TaskFileResult WHERE ProjectNo=%s",
-        "DELETE FROM TaskLogInformation WHERE ProjectNo=%s",
-        "DELETE FROM TaskRevDocuments WHERE ProjectNo=%s",
-        "DELETE FROM TaskRevManage WHERE ProjectNo=%s",
-        "DELETE FROM VqkorvelTask_title WHERE ProjectNo=%s",
-        "DELETE FROM VqkorvelTask_detail WHERE ProjectNo=%s",
+std::vector<TaskDeletion> TaskDeletionStatements(const CString& taskNo, int storageMode) {
+    const char* const taskFormats[] = {"DELETE FROM TaskDocuments WHERE ProjectNo=%s",
+                                       "DELETE FROM TaskExtDocument WHERE TaskNo=%s",
+                                       "DELETE FROM TaskAuditManage WHERE ProjectNo=%s",
+                                       "DELETE FROM TaskFileResult WHERE ProjectNo=%s",
+                                       "DELETE FROM TaskLogInformation WHERE ProjectNo=%s",
+                                       "DELETE FROM TaskRevDocuments WHERE ProjectNo=%s",
+                                       "DELETE FROM TaskRevManage WHERE ProjectNo=%s",
+                                       "DELETE FROM VqkorvelTask_title WHERE ProjectNo=%s",
+                                       "DELETE FROM VqkorvelTask_detail WHERE ProjectNo=%s"};
+    std::vector<const char*> workFormats = {
         "DELETE FROM TeamWorkRequest WHERE WorkID IN (SELECT WorkID FROM TeamWorkManage WHERE TaskNo=%s)",
         "DELETE FROM TeamWorkResourcePack WHERE ResourceID in (SELECT ResourceID FROM TeamWorkResource WHERE "
         "WorkID "
@@ -76,19 +87,22 @@ std::vector<CString> TaskDeletionStatements(const CString& taskNo, int storageMo
         "(SELECT "
         "WorkID FROM TeamWorkManage WHERE TaskNo=%s))"};
     if (storageMode == 0 || storageMode == 1)
-        formats.push_back(
+        workFormats.push_back(
             "DELETE FROM TeamWorkResultPack WHERE FileID in (SELECT FileID FROM TeamWorkResult WHERE "
             "WorkID IN (SELECT WorkID FROM TeamWorkManage WHERE TaskNo=%s))");
-    formats.push_back(
+    workFormats.push_back(
         "DELETE FROM TeamWorkResult WHERE WorkID IN (SELECT WorkID FROM TeamWorkManage WHERE TaskNo=%s)");
-    formats.push_back(
+    workFormats.push_back(
         "DELETE FROM TeamWorkPart WHERE WorkID IN (SELECT WorkID FROM TeamWorkManage WHERE TaskNo=%s)");
-    formats.push_back(
+    workFormats.push_back(
         "DELETE FROM TeamWorkPartTree WHERE WorkID IN (SELECT WorkID FROM TeamWorkManage WHERE TaskNo=%s)");
-    formats.push_back("DELETE FROM TeamWorkManage WHERE TaskNo=%s");
-    std::vector<CString> statements;
-    for (const char* format : formats)
-        statements.push_back(WithTask(format, taskNo));
+    workFormats.push_back("DELETE FROM TeamWorkManage WHERE TaskNo=%s");
+    std::vector<TaskDeletion> statements;
+    for (const char* format : taskFormats)
+        statements.push_back(
+            {WithTask(format, taskNo), statements.empty() ? TaskRows::Documents : TaskRows::Other});
+    for (const char* format : workFormats)
+        statements.push_back({WithTask(format, taskNo), TaskRows::Works});
     return statements;
 }
 
@@ -234,6 +248,7 @@ bool CDataDeleteConfirmDlg::FindStoredRefusal(StoredCheck check, CString& refusa
         ReportComError(e);
         return false;
     }
+    m_nStoredRows = static_cast<long>(stored.size());
     if (stored != listed) {
         refusal = "打开删除确认后，其他用户增加、删除或修改了该项目下的任务，没有删除任何数据，请重新打开后再"
                   "删除...";
@@ -257,11 +272,28 @@ bool CDataDeleteConfirmDlg::StillAsListed() {
         CSqlTransaction transaction;
         if (!LockAndCheck(transaction, StoredCheck::Everything, refusal))
             return false;
+        // The documents of each task as the person let them go: a task's deletion deletes no
+        // more of them.
         if (refusal.IsEmpty())
-            return true;
+            return ReadTaskDocumentCounts();
     }
     AfxMessageBox(refusal);
     return false;
+}
+
+bool CDataDeleteConfirmDlg::ReadTaskDocumentCounts() {
+    m_taskDocuments.clear();
+    for (int row = 0; row < m_list.GetItemCount(); ++row) {
+        const CString taskNo = StoredNumber(row);
+        if (taskNo.IsEmpty())
+            continue;
+        const int documents = projects::QueryGuardCount("SELECT count(*) FROM TaskDocuments WHERE " +
+                                                        projects::NumberIsExactly("ProjectNo", taskNo));
+        if (documents < 0)
+            return false;
+        m_taskDocuments[taskNo.str()] = documents;
+    }
+    return true;
 }
 
 void CDataDeleteConfirmDlg::BuildList() {
@@ -392,6 +424,7 @@ void CDataDeleteConfirmDlg::OnOK() {
     }
 
     CWaitCursor wait;
+    m_strStopReason.Empty();
     const int count = m_list.GetItemCount();
     // Which tasks go, decided before anything goes: a task whose number cannot be used keeps its
     // rows, its own ProjectManage row included; the folders of a task that goes are kept when a
@@ -457,8 +490,8 @@ void CDataDeleteConfirmDlg::OnOK() {
             serverLost = true;
             break;
         }
-        completed =
-            DeleteTask(taskNo, store, stayingKeys, leftovers, sharedFolders, sharedCopies, unnamableFolders);
+        completed = DeleteTask(row, taskNo, store, stayingKeys, leftovers, sharedFolders, sharedCopies,
+                               unnamableFolders);
         if (completed) {
             ++deletedTasks;
             OnTaskDeleted(row);
@@ -471,13 +504,19 @@ void CDataDeleteConfirmDlg::OnOK() {
     progress->ShowWindow(SW_HIDE);
     progress->DestroyWindow();
     delete progress;
-    if (!completed && !serverLost && deletedTasks > 0) {
-        // The failure shown so far names only its cause. A task's rows and folders that are gone
-        // stay gone; deleting again finds nothing of them and goes on to the rest.
-        CString message;
-        message.Format("删除未能完成：%d 项任务的文档、日志及文件服务器上的文件夹已删除，任务本身的记录仍在。\n"
-                       "再次删除即可完成删除。",
-                       deletedTasks);
+    if (!completed && !serverLost && (deletedTasks > 0 || !m_strStopReason.IsEmpty())) {
+        // A refusal says why the deletion stopped and, in the same box, what went before it; a
+        // failure shown so far names only its cause. A task's rows and folders that are gone stay
+        // gone; deleting again finds nothing of them and goes on to the rest.
+        CString message = m_strStopReason;
+        if (deletedTasks > 0) {
+            CString went;
+            went.Format(
+                "删除未能完成：%d 项任务的文档、日志及文件服务器上的文件夹已删除，任务本身的记录仍在。\n"
+                "再次删除即可完成删除。",
+                deletedTasks);
+            message += (message.IsEmpty() ? "" : "\n") + went;
+        }
         AfxMessageBox(message);
     }
     ReportFtpLeftovers(leftovers, keptTasks, completed && keptBelowDeleted, sharedFolders, sharedCopies,
@@ -556,7 +595,7 @@ bool CDataDeleteConfirmDlg::ReadStayingFolderKeys(const std::vector<bool>& delet
     }
 }
 
-bool CDataDeleteConfirmDlg::DeleteTask(const CString& taskNo, CVQTWSaveFileToFTP& store,
+bool CDataDeleteConfirmDlg::DeleteTask(int row, const CString& taskNo, CVQTWSaveFileToFTP& store,
                                        const std::set<std::string>& stayingKeys, CStringArray& leftovers,
                                        CStringArray& sharedFolders, CStringArray& sharedCopies,
                                        CStringArray& unnamableFolders) {
@@ -580,8 +619,23 @@ bool CDataDeleteConfirmDlg::DeleteTask(const CString& taskNo, CVQTWSaveFileToFTP
                      taskNo),
             sharedCopies))
         return false;
-    if (!DeleteRowsIfStillAsListed(TaskDeletionStatements(taskNo, storageMode),
-                                   StoredCheck::StateAndWorkTasks))
+    // Rows another client stored below the task since the question (a work task with its
+    // documents, a task document) would go with it unseen: they stop the deletion.
+    std::vector<std::pair<CString, long>> statements;
+    const auto taskDocuments = m_taskDocuments.find(taskNo.str());
+    for (const TaskDeletion& deletion : TaskDeletionStatements(taskNo, storageMode)) {
+        long most = -1;
+        if (deletion.rows == TaskRows::Works)
+            most = 0;
+        else if (deletion.rows == TaskRows::Documents && taskDocuments != m_taskDocuments.end())
+            most = taskDocuments->second;
+        statements.emplace_back(deletion.sql, most);
+    }
+    CString came;
+    came.Format(
+        "删除第 %d 项任务[%s]时，其他用户在该任务下存储了工作组工作任务或文档，该任务及其后的任务没有删除...",
+        row + 1, DescribeTask(row));
+    if (!DeleteRowsIfStillAsListed(statements, StoredCheck::StateAndWorkTasks, came))
         return false;
     // The rows are gone: now the contents on the server, each one that stays being reported.
     if (onFtp)
@@ -610,31 +664,50 @@ bool CDataDeleteConfirmDlg::DeleteTask(const CString& taskNo, CVQTWSaveFileToFTP
 }
 
 bool CDataDeleteConfirmDlg::DeleteProjectRows(const std::vector<bool>& deleted) {
-    std::vector<CString> statements;
+    std::vector<std::pair<CString, long>> statements;
     for (int row = 0; row < m_list.GetItemCount(); ++row) {
         if (!deleted[static_cast<std::size_t>(row)])
             continue;
         const StoredRow stored = Stored(row);
-        statements.push_back("DELETE FROM ProjectManage WHERE " +
-                             projects::NumberIsExactly("ProjectNo", stored.number) + " AND " +
-                             SqlExactEquals(Engine(), "ProjectName", stored.name) + " AND " +
-                             SqlExactEquals(Engine(), "ProjectPath", stored.path));
+        statements.emplace_back("DELETE FROM ProjectManage WHERE " +
+                                    projects::NumberIsExactly("ProjectNo", stored.number) + " AND " +
+                                    SqlExactEquals(Engine(), "ProjectName", stored.name) + " AND " +
+                                    SqlExactEquals(Engine(), "ProjectPath", stored.path),
+                                -1);
     }
-    return DeleteRowsIfStillAsListed(statements, StoredCheck::StateWorkTasksAndRows);
+    // A task another client stored below the subtree after the check would stay without its
+    // parent: the last guard finds the subtree holding only the rows the check read less those
+    // deleted.
+    CString sql;
+    sql.Format("SELECT count(*) FROM ProjectManage WHERE (%s) OR %s", NodeCondition(), SubtreeCondition());
+    return DeleteRowsIfStillAsListed(
+        statements, StoredCheck::StateWorkTasksAndRows,
+        "删除时其他用户在该项目下增加了任务，任务本身的记录没有删除，请重新打开后再删除...", sql);
 }
 
-bool CDataDeleteConfirmDlg::DeleteRowsIfStillAsListed(const std::vector<CString>& statements,
-                                                      StoredCheck check) {
-    CString refusal;
-    {
-        CSqlTransaction transaction;
-        if (!LockAndCheck(transaction, check, refusal))
+bool CDataDeleteConfirmDlg::DeleteRowsIfStillAsListed(const std::vector<std::pair<CString, long>>& statements,
+                                                      StoredCheck check, const CString& came,
+                                                      const CString& rowsLeft) {
+    // Under the node's lock the stored rows are judged again; a client that takes none of our
+    // locks and stores below a task after that is seen by the last guard: every statement deleted
+    // no more than was there, and the transaction is rolled back otherwise.
+    CWriteGuard guard("删除");
+    guard.Lock(projects::ProjectTaskLockName(ProjectNo)).Also([this, check](CString& refusal) {
+        return FindStoredRefusal(check, refusal);
+    });
+    CSqlTransaction transaction;
+    if (!transaction.IsActive() || !guard.Check(m_strStopReason))
+        return false;
+    long deletedRows = 0;
+    for (const auto& [sql, most] : statements) {
+        long deleted = 0;
+        if (!guard.ExecuteDeleting(sql, most, &deleted))
             return false;
-        if (refusal.IsEmpty())
-            return transaction.ExecuteAndCommit(statements);
+        deletedRows += deleted;
     }
-    AfxMessageBox(refusal);
-    return false;
+    if (!rowsLeft.IsEmpty())
+        guard.CountAfter(rowsLeft, static_cast<int>(m_nStoredRows - deletedRows));
+    return guard.NothingCame(came, m_strStopReason) && transaction.Commit();
 }
 
 // ---------------------------------------------------------------------------------------------

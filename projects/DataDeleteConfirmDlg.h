@@ -82,9 +82,14 @@ private:
     // Whether the stored rows are still what the list and the question showed; a change is said
     // once the lock is given back.
     bool StillAsListed();
-    // Runs the statements in one transaction, after the lock and the check found no refusal (said
-    // once the lock is given back). True when they were committed.
-    bool DeleteRowsIfStillAsListed(const std::vector<CString>& statements, StoredCheck check);
+    // The task documents of each listed task by its stored number, read after the question.
+    bool ReadTaskDocumentCounts();
+    // Runs the statements in one transaction, after the lock and the check found no refusal; each
+    // deletes no more rows than its number (-1: any), and `rowsLeft` (a count) finds the rows the
+    // check read less those deleted, else the transaction is rolled back with the refusal `came`.
+    // True when they were committed; a refusal is kept in m_strStopReason.
+    bool DeleteRowsIfStillAsListed(const std::vector<std::pair<CString, long>>& statements, StoredCheck check,
+                                   const CString& came, const CString& rowsLeft = CString());
     void BuildList();
     void FillRows(const CString& sql);
     void RenumberRows();
@@ -104,14 +109,13 @@ private:
     // chosen and the chosen rows that are kept; each key's number goes to m_stayingFolderNumbers.
     // False after a database error has been shown.
     bool ReadStayingFolderKeys(const std::vector<bool>& deleted, std::set<std::string>& keys);
-    // Deletes one task: its rows in one transaction, then its FTP contents; leftovers collects
-    // what stays on the server, sharedFolders the folders that are also another staying task's
-    // (both numbers name one folder, made valid file names and read as a server that ignores case
-    // reads them), each with both numbers, sharedCopies the work document copies that such a
-    // server reads as a staying task's folder or as another document's copy, unnamableFolders the
-    // task's folders whose names the server's code page cannot hold (never made). False when the
-    // deletion must stop.
-    bool DeleteTask(const CString& taskNo, CVQTWSaveFileToFTP& store,
+    // Deletes one task (of list row `row`): its rows in one transaction, then its FTP contents; leftovers
+    // collects what stays on the server, sharedFolders the folders that are also another staying task's (both
+    // numbers name one folder, made valid file names and read as a server that ignores case reads them), each
+    // with both numbers, sharedCopies the work document copies that such a server reads as a staying task's
+    // folder or as another document's copy, unnamableFolders the task's folders whose names the server's code
+    // page cannot hold (never made). False when the deletion must stop.
+    bool DeleteTask(int row, const CString& taskNo, CVQTWSaveFileToFTP& store,
                     const std::set<std::string>& stayingKeys, CStringArray& leftovers,
                     CStringArray& sharedFolders, CStringArray& sharedCopies, CStringArray& unnamableFolders);
     // Deletes the ProjectManage rows of the list that are marked deleted, each by its stored
@@ -134,7 +138,10 @@ private:
     bool m_bPartlyDeleted = false; // an earlier OK deleted some of the tasks
     CImageList m_imageArrows;
     CImageList m_imageRows;
-    CPtrArray m_arrItemTexts; // CItemText*, owned
-    std::map<const void*, StoredRow> m_storedRows; // by a row's item data
+    CPtrArray m_arrItemTexts;                              // CItemText*, owned
+    std::map<const void*, StoredRow> m_storedRows;         // by a row's item data
     std::map<std::string, CString> m_stayingFolderNumbers; // a staying task's number by its folder key
+    std::map<std::string, int> m_taskDocuments;            // a listed task's documents by its stored number
+    CString m_strStopReason;                               // why a running deletion was refused
+    mutable long m_nStoredRows = 0;                        // the subtree's rows as the last check read them
 };

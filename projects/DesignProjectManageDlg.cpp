@@ -5,8 +5,11 @@
 #include "core/ComError.h"
 #include "core/ItemText.h"
 #include "core/SqlTransaction.h"
+#include "core/StoredRow.h"
+#include "core/StoredRowEdit.h"
 #include "core/TeamWorkLog.h"
 #include "core/VqDesignTaskApp.h"
+#include "core/WriteGuard.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Time.h"
 #include "platform/base/WaitCursor.h"
@@ -329,31 +332,47 @@ CString ProjectIdentity(const CString& number, const CString& name) {
 }
 
 // Deletes the project's row in a transaction that first takes the project's lock and judges the
-// stored rows again: a task, a work task or a start that another client stored while the question
-// was open refuses (said once the lock is given back). True when the row was deleted.
+// stored rows again (the row itself kept from other writers on a server): a task, a work task or a
+// start that another client stored while the question was open refuses, and a task or work task
+// that a client taking none of our locks stores after that is seen by the last guard, which rolls
+// the deletion back; the refusal is said once the lock is given back. True when the row was
+// deleted.
 bool DeleteProjectIfUnchanged(const CString& number, const CString& name) {
     const CString identity = ProjectIdentity(number, name);
     CString refusal;
     {
-        CSqlTransaction transaction;
-        if (!transaction.IsActive() || !transaction.Lock(projects::ProjectTaskLockName(number)))
-            return false;
-        CString sql;
-        sql.Format("SELECT count(*) FROM ProjectManage WHERE %s", identity);
-        const int rows = projects::QueryGuardCount(sql);
-        if (rows < 0)
-            return false;
-        if (rows != 1) {
-            refusal = "选定的设计项目已不存在，或其编号不能从数据库中确切读出，不能删除...";
-        } else {
-            sql.Format("SELECT WorkState FROM ProjectManage WHERE %s", identity);
-            const CString state = theApp.GetSqlString(sql);
-            if (theApp.m_bConnectionLost || !FindProjectRefusal(number, name, state, refusal))
+        CWriteGuard guard("删除设计项目");
+        guard.Lock(projects::ProjectTaskLockName(number)).Also([&](CString& said) {
+            std::vector<CString> stored;
+            bool found = false;
+            if (!ReadFirstRowTexts("SELECT WorkState FROM ProjectManage WHERE " + identity +
+                                       LockingReadSuffix(),
+                                   stored, found))
                 return false;
-        }
-        if (refusal.IsEmpty()) {
-            sql.Format("DELETE FROM ProjectManage WHERE %s", identity);
-            return theApp.ExecuteSql(sql) && transaction.Commit();
+            const int rows =
+                projects::QueryGuardCount("SELECT count(*) FROM ProjectManage WHERE " + identity);
+            if (rows < 0)
+                return false;
+            if (rows != 1) {
+                said = "选定的设计项目已不存在，或其编号不能从数据库中确切读出，不能删除...";
+                return true;
+            }
+            return FindProjectRefusal(number, name, found ? stored[0] : CString(), said);
+        });
+        CSqlTransaction transaction;
+        if (!transaction.IsActive() || !guard.Check(refusal)) {
+            if (refusal.IsEmpty())
+                return false;
+        } else {
+            if (!theApp.ExecuteSql("DELETE FROM ProjectManage WHERE " + identity))
+                return false;
+            // Found again as the check found them: a task or work task stored since then refuses.
+            CString came;
+            if (!FindProjectRefusal(number, name, "未开始", came))
+                return false;
+            if (came.IsEmpty())
+                return transaction.Commit();
+            refusal = came;
         }
     }
     AfxMessageBox(refusal);

@@ -8,6 +8,7 @@
 #include "core/SqlTransaction.h"
 #include "core/UserNotice.h"
 #include "core/VqDesignTaskApp.h"
+#include "core/WriteGuard.h"
 #include "parts/PartBrowseDlg.h"
 #include "parts/PartSelectDlg.h"
 #include "platform/base/MessageBox.h"
@@ -250,8 +251,10 @@ BOOL CProjectTaskItemDlg::OnInitDialog() {
     if (auto* spin = dynamic_cast<CSpinButtonCtrl*>(GetDlgItem(kPrioritySpin)))
         spin->SetRange32(0, 1000);
     if (!NewItem && m_bRowFound) {
+        // The time it was made tells the item from one made again under its number.
         m_storedRow = std::make_unique<CStoredRowEdit>(
-            TableName, std::vector<std::pair<CString, CString>>{{"ProjectNo", ProjectNo}});
+            TableName, std::vector<std::pair<CString, CString>>{{"ProjectNo", ProjectNo}},
+            std::vector<CString>{"CreatedTime"});
         m_storedRow->Open(StoredFields());
     }
     return TRUE;
@@ -282,6 +285,7 @@ void CProjectTaskItemDlg::LoadExistingItem() {
             ItemNo = VariantToString(rs->GetCollect(0L));
             ProjectName = VariantToString(rs->GetCollect(1L));
             ProjectPath = VariantToString(rs->GetCollect(2L));
+            m_strStoredPath = ProjectPath;
             Manager = VariantToString(rs->GetCollect(3L));
             created = VariantToString(rs->GetCollect(4L));
             modified = VariantToString(rs->GetCollect(5L));
@@ -767,9 +771,10 @@ bool CProjectTaskItemDlg::CheckNameAndNumber() {
     }
     CString sql;
     // Numbers that differ only in letter case, in any script, or that name one folder, are one number.
-    sql.Format("SELECT ProjectName,ProjectPath FROM %s WHERE %s", TableName,
+    sql.Format("SELECT ProjectName,ProjectPath,ProjectNo FROM %s WHERE %s", TableName,
                TaskNumberIs("ProjectNo", ItemNo));
     bool taken = false;
+    CString movedTo;
     try {
         _RecordsetPtr rs;
         rs.CreateInstance();
@@ -777,8 +782,16 @@ bool CProjectTaskItemDlg::CheckNameAndNumber() {
         while (!rs->IsEOF() && !taken) {
             const CString name = VariantToString(rs->GetCollect(0L));
             const CString path = VariantToString(rs->GetCollect(1L));
-            // Only the item's own row may hold its number.
-            taken = NewItem || name.CompareNoCase(ProjectName) != 0 || path.CompareNoCase(ProjectPath) != 0;
+            if (!NewItem && VariantToString(rs->GetCollect(2L)) == ItemNo) {
+                // The item's own row: another client may have renamed it (the store decides) or
+                // moved it elsewhere in the tree.
+                if (path != m_strStoredPath)
+                    movedTo = path.IsEmpty() ? CString(kRootPath) : path;
+            } else {
+                // Only the item's own row may hold its number.
+                taken =
+                    NewItem || name.CompareNoCase(ProjectName) != 0 || path.CompareNoCase(ProjectPath) != 0;
+            }
             rs->MoveNext();
         }
         if (m_nAdoCloseMode)
@@ -799,6 +812,10 @@ bool CProjectTaskItemDlg::CheckNameAndNumber() {
     }
     if (taken) {
         Warn("该项目或任务编号已存在，请重新输入!", "", kNumber);
+        return false;
+    }
+    if (!movedTo.IsEmpty()) {
+        Warn(WriteRefusal(StoredItemWhat(), GuardChange(GuardRole::Place, movedTo), "保存"), "", -1);
         return false;
     }
     if (Manager.IsEmpty()) {
@@ -882,19 +899,37 @@ bool CProjectTaskItemDlg::StoreExistingItem(const CString&) {
     CWaitCursor wait;
     if (!m_storedRow)
         return false;
-    CSqlTransaction transaction;
-    if (!transaction.IsActive() || !transaction.Lock(projects::ProjectTaskLockName(ProjectNo)))
-        return false;
+    // The paths below a renamed item are rewritten from the item's place as read: an item another
+    // client moved meanwhile is not written.
+    CGuardedRow place(StoredItemWhat(), TableName, "ProjectNo='" + SqlQuote(ProjectNo) + "'",
+                      {{"ProjectPath", GuardRole::Place}});
+    place.Keep(true, {m_strStoredPath});
+    CWriteGuard guard("保存");
+    guard.Lock(projects::ProjectTaskLockName(ProjectNo)).Row(place);
+    guard.SayInstead("已被其他用户删除", CStoredRowEdit::DeletedMessage());
+    // The fields the user changed, over the item as read again with its place.
+    const std::vector<StoredField> fields = StoredFields();
     const std::vector<StoredField> stamps = {
         {"ModifiedTime", "", CTime::GetCurrentTime().Format("%Y-%m-%d %H:%M")}};
-    if (!m_storedRow->StoreChanges(StoredFields(), stamps, true))
+    CString update;
+    guard.Also([this, &fields, &stamps, &update](CString&) {
+        return m_storedRow->PrepareUpdate(fields, stamps, true, update);
+    });
+    CSqlTransaction transaction;
+    if (!transaction.IsActive() || !guard.Check() || (!update.IsEmpty() && !theApp.ExecuteSql(update)))
         return false;
+    m_storedRow->Written(fields);
     if (ItemName != ProjectName && !RewriteChildPaths(ProjectPath, ProjectName, ItemName))
         return false;
     if (!transaction.Commit())
         return false;
     ProjectName = ItemName;
     return true;
+}
+
+CString CProjectTaskItemDlg::StoredItemWhat() const {
+    return CString(IsProject ? "项目 " : "任务 ") + CString(vq::VisibleText(ProjectName.str())) + " [" +
+           CString(vq::VisibleText(ProjectNo.str())) + "]";
 }
 
 void CProjectTaskItemDlg::NotifyNewManager() {

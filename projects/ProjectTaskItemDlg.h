@@ -125,8 +125,8 @@ private:
     CString ItemPath() const;
     // The checks and the question before a step that stores rows under a new item's number; the
     // number is locked afterwards. False when the step must not go on.
-    bool LockNewNumber(const CString& emptyMessage, const CString& characterEnding, const CString& takenMessage,
-                       const CString& question, const CString& teamType);
+    bool LockNewNumber(const CString& emptyMessage, const CString& characterEnding,
+                       const CString& takenMessage, const CString& question, const CString& teamType);
 
     void ShowItem(int id, bool show);
     void EnableItem(int id, bool enable);
@@ -139,6 +139,9 @@ private:
     bool m_bRowFound = true;
     // The existing row as the dialog opened it; OK writes only what the user changed in it.
     std::unique_ptr<CStoredRowEdit> m_storedRow;
+    CString m_strStoredPath; // the existing item's ProjectPath as stored when it was read
+    // "任务 name [number]" of the existing item as read, for a box.
+    CString StoredItemWhat() const;
     bool m_bHasTasksBelow = false;
     CString m_strLoadedNo, m_strLoadedName, m_strLoadedManager;
     int m_nLoadedTypeIndex = 0;

@@ -2,6 +2,7 @@
 
 #include "core/SqlTransaction.h"
 #include "core/VqDesignTaskApp.h"
+#include "core/WriteGuard.h"
 #include "platform/base/MessageBox.h"
 #include "projects/ProjectTaskItemDlg.h"
 #include "projects/ProjectTaskRecords.h"
@@ -40,38 +41,40 @@ int InsertNewItemRow(const CProjectTaskItemDlg& item, const CString& path, const
 
 int StoreNewTask(CProjectTaskItemDlg& item, const CString& parentNo, const CString& path, const CString& created,
                  const CString& assigner) {
-    CSqlTransaction transaction;
-    if (!transaction.IsActive())
-        return 0;
-    CString sql;
-    sql.Format("UPDATE ProjectManage SET WorkState=WorkState WHERE ProjectNo='%s'", SqlQuote(parentNo));
-    if (!theApp.ExecuteSql(sql))
-        return 0;
-    int taken = NumberTaken(item.ItemNo);
-    if (taken < 0)
-        return 0;
-    if (taken > 0) {
+    // The parent as the divider read it, where it stood: one another client deleted, moved or
+    // renamed meanwhile gets no task below its old place. Its row, read again, is kept from other
+    // writers (a deletion of the subtree waits, and then finds the new task).
+    // A top-level project's path is read as the dialog reads it, "项目管理" for an empty one.
+    CGuardedRow parent("上级项目任务 " + CString(vq::VisibleText(parentNo.str())), "ProjectManage",
+                       NumberIsExactly("ProjectNo", parentNo),
+                       {{"coalesce(nullif(ProjectPath, ''), '" + CString(kRootPath) + "')", GuardRole::Place},
+                        {"ProjectName", GuardRole::Content}});
+    parent.Keep(true, {item.ProjectPath, item.ProjectName});
+    CWriteGuard guard("保存任务");
+    guard.Lock(ProjectTaskLockName(parentNo)).Row(parent).Also([&item](CString& refusal) {
+        int taken = NumberTaken(item.ItemNo);
+        if (taken < 0)
+            return false;
+        if (taken == 0)
+            return true;
         const CString lost = item.ItemNo;
         const CString next = item.NumberLocked() ? CString() : item.ProposeNumber();
         taken = next.IsEmpty() ? 1 : NumberTaken(next);
         if (taken < 0)
-            return 0;
+            return false;
         if (taken > 0) {
-            CString text;
-            text.Format("任务编号 %s 已被其他用户使用，任务没有保存...",
-                        CString(vq::VisibleText(lost.str())));
-            AfxMessageBox(text);
-            return 0;
+            refusal.Format("任务编号 %s 已被其他用户使用，任务没有保存...",
+                           CString(vq::VisibleText(lost.str())));
+            return true;
         }
         // The number proposed now may be longer than the one checked in the dialog.
-        if (const CString tooLong = NumberNameLengthMessage(next + (item.CreateWorkTask ? "#001" : ""));
-            !tooLong.IsEmpty()) {
-            AfxMessageBox(tooLong);
-            return 0;
-        }
-        item.ItemNo = next;
-    }
-    if (!InsertNewItemRow(item, path, created, assigner))
+        refusal = NumberNameLengthMessage(next + (item.CreateWorkTask ? "#001" : ""));
+        if (refusal.IsEmpty())
+            item.ItemNo = next;
+        return true;
+    });
+    CSqlTransaction transaction;
+    if (!transaction.IsActive() || !guard.Check() || !InsertNewItemRow(item, path, created, assigner))
         return 0;
     return transaction.Commit() ? 1 : 0;
 }

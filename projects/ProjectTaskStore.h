@@ -22,7 +22,8 @@ int InsertNewItemRow(const CProjectTaskItemDlg& item, const CString& path, const
 // waits until this one has committed; the number is then tested again: when another client
 // stored it meanwhile, the task takes the next free number below the parent (item.ItemNo
 // changes). A number under which the dialog has stored rows already is not replaced: the person
-// is told and nothing is stored. 1 when stored, else 0 after the failure has been shown.
+// is told and nothing is stored; so is a parent that another client deleted, moved or renamed
+// since the dialog read it. 1 when stored, else 0 after the failure has been shown.
 int StoreNewTask(CProjectTaskItemDlg& item, const CString& parentNo, const CString& path, const CString& created,
                  const CString& assigner);
 

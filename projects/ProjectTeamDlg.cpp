@@ -4,6 +4,7 @@
 #include "core/ComError.h"
 #include "core/SqlTransaction.h"
 #include "core/VqDesignTaskApp.h"
+#include "core/WriteGuard.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Time.h"
 #include "platform/base/WaitCursor.h"
@@ -96,7 +97,20 @@ void CProjectTeamDlg::OnDestroy() {
     CDialog::OnDestroy();
 }
 
+CGuardedRow CProjectTeamDlg::Owner(const ProjectTeamGroup& group) {
+    auto visible = [](const CString& text) { return CString(vq::VisibleText(text.str())); };
+    const CString& name = group.workGroup ? group.taskName : group.projectName;
+    return CGuardedRow(CString(group.workGroup ? "任务 " : "项目 ") +
+                           (name.IsEmpty() ? CString() : visible(name) + " ") + "[" + visible(group.Key()) +
+                           "]",
+                       "ProjectManage", projects::NumberIsExactly("ProjectNo", group.Key()), {});
+}
+
 void CProjectTeamDlg::FillTree() {
+    // The group's project or task as the window shows it: members are added while it stays so (a
+    // new project's group is set before its row is stored).
+    m_owner = Owner(Group());
+    m_owner.Read();
     m_team.Fill(Group(), CString(), nullptr);
     m_tree.SelectItem(m_team.Root());
     m_tree.Expand(m_team.Root(), TVE_EXPAND);
@@ -137,13 +151,13 @@ void CProjectTeamDlg::OnAddMembers() {
         const int count = CountTeamMember(group, login);
         if (count < 0)
             continue;
+        CString taken;
+        taken.Format("用户：%s 已在项目：%s 中...", login, m_strProjectNo);
         if (count > 0) {
-            CString text;
-            text.Format("用户：%s 已在项目：%s 中...", login, m_strProjectNo);
-            AfxMessageBox(text);
+            AfxMessageBox(taken);
             continue;
         }
-        if (StoreTeamMember(group, login, time))
+        if (StoreMember(group, login, time, taken))
             m_team.AddMember(login, picker.m_arrUserNames[i], false);
     }
     m_tree.Expand(m_team.Root(), TVE_EXPAND);
@@ -183,10 +197,30 @@ void CProjectTeamDlg::OnRefreshFromWork() {
     for (int i = 0; i < logins.GetSize(); ++i) {
         if (CountTeamMember(group, logins[i]) != 0)
             continue;
-        if (StoreTeamMember(group, logins[i], CTime::GetCurrentTime().Format("%Y-%m-%d %H:%M")))
+        // A member another client added meanwhile is there already: nothing to say.
+        if (StoreMember(group, logins[i], CTime::GetCurrentTime().Format("%Y-%m-%d %H:%M"), CString()))
             m_team.AddMember(logins[i], names[i], false);
     }
     m_tree.Expand(m_team.Root(), TVE_EXPAND);
+}
+
+bool CProjectTeamDlg::StoreMember(const ProjectTeamGroup& group, const CString& login, const CString& time,
+                                  const CString& taken) {
+    // Under the group's lock, while the group's project or task is there (kept from other writers
+    // until the member is stored) and the user is not in the group yet. Identifiers of the
+    // dialect that numbers rows by the largest one are taken one client at a time.
+    CString member;
+    member.Format(
+        "SELECT count(*) FROM DesignProjectTeam WHERE TeamType='%s' AND TeamGroup='%s' AND TeamUser='%s'",
+        group.TeamType(), SqlQuote(group.Key()), SqlQuote(login));
+    CWriteGuard guard("增加项目成员");
+    guard.Lock(GroupLockName());
+    if (theApp.m_nDatabaseType == 2)
+        guard.Lock("DESIGNPROJECTTEAM:INTERID");
+    guard.Row(m_owner).Count(member, 0, [&taken](int) { return taken; });
+    CSqlTransaction transaction;
+    return transaction.IsActive() && guard.Check() && StoreTeamMember(group, login, time) &&
+           guard.CountAfter(member, 1).NothingCame(taken) && transaction.Commit();
 }
 
 CString CProjectTeamDlg::GroupLockName() const {
@@ -226,28 +260,35 @@ void CProjectTeamDlg::OnDeleteMember() {
     CString refusal;
     {
         CWaitCursor wait;
+        CWriteGuard guard("删除项目成员");
+        guard.Lock(GroupLockName()).Also([&condition, shownLeader](CString& said) {
+            const int members =
+                projects::QueryGuardCount("SELECT count(*) FROM DesignProjectTeam WHERE " + condition);
+            if (members < 0)
+                return false;
+            const int leaders = members == 0
+                                    ? 0
+                                    : projects::QueryGuardCount("SELECT count(*) FROM DesignProjectTeam "
+                                                                "WHERE " +
+                                                                condition + " AND IsLeader='Y'");
+            if (leaders < 0)
+                return false;
+            if (members == 0)
+                said = "选定的项目成员已被其他用户删除...";
+            else if ((leaders > 0) != shownLeader)
+                said = leaders > 0 ? "选定的项目成员已被其他用户设为组长，本次没有删除。"
+                                   : "选定的项目成员已不再是组长，本次没有删除。";
+            return true;
+        });
         CSqlTransaction transaction;
-        if (!transaction.IsActive() || !transaction.Lock(GroupLockName()))
+        if (!transaction.IsActive() || !guard.Check(refusal)) {
+            if (refusal.IsEmpty())
+                return;
+        } else if (!theApp.ExecuteSql("DELETE FROM DesignProjectTeam WHERE " + condition) ||
+                   !theApp.ExecuteSql("DELETE FROM DesignProjectTeamRight WHERE " + condition) ||
+                   !transaction.Commit()) {
             return;
-        const int members =
-            projects::QueryGuardCount("SELECT count(*) FROM DesignProjectTeam WHERE " + condition);
-        if (members < 0)
-            return;
-        const int leaders = members == 0
-                                ? 0
-                                : projects::QueryGuardCount("SELECT count(*) FROM DesignProjectTeam WHERE " +
-                                                            condition + " AND IsLeader='Y'");
-        if (leaders < 0)
-            return;
-        if (members == 0)
-            refusal = "选定的项目成员已被其他用户删除...";
-        else if ((leaders > 0) != shownLeader)
-            refusal = leaders > 0 ? "选定的项目成员已被其他用户设为组长，本次没有删除。"
-                                  : "选定的项目成员已不再是组长，本次没有删除。";
-        else if (!theApp.ExecuteSql("DELETE FROM DesignProjectTeam WHERE " + condition) ||
-                 !theApp.ExecuteSql("DELETE FROM DesignProjectTeamRight WHERE " + condition) ||
-                 !transaction.Commit())
-            return;
+        }
     }
     if (!refusal.IsEmpty()) {
         AfxMessageBox(refusal);
@@ -283,13 +324,16 @@ void CProjectTeamDlg::MakeLeader(HTREEITEM item) {
     // rows, under the group's lock, in the transaction that writes).
     bool gone = false;
     {
+        CWriteGuard guard("设置组长");
+        guard.Lock(GroupLockName()).Also([&member, &gone](CString&) {
+            const int members = projects::QueryGuardCount(member);
+            gone = members == 0;
+            return members >= 0;
+        });
         CSqlTransaction transaction;
-        if (!transaction.IsActive() || !transaction.Lock(GroupLockName()))
+        if (!transaction.IsActive() || !guard.Check())
             return;
-        const int members = projects::QueryGuardCount(member);
-        if (members < 0)
-            return;
-        gone = members == 0;
+        // A member gone is said below, once the lock is given back.
         if (!gone && (!theApp.ExecuteSql(clear) || !theApp.ExecuteSql(set) || !transaction.Commit()))
             return;
     }

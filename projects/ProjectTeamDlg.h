@@ -5,6 +5,7 @@
 #pragma once
 
 #include "controls/TreeCtrlEx.h"
+#include "core/WriteGuard.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ImageList.h"
 #include "projects/ProjectTeamTree.h"
@@ -42,7 +43,16 @@ private:
     // The lock of the group's members, taken by every change of the leader or of who is a member
     // that is decided on rows read after a question.
     CString GroupLockName() const;
+    // The group's project or task row, for a box.
+    static CGuardedRow Owner(const ProjectTeamGroup& group);
+    // Stores the user as a member of the group, under the group's lock, while the group's project
+    // or task is as the window read it (m_owner) and the user is not a member yet; `taken` is said when
+    // another client made the user a member meanwhile (nothing when empty). False after one box said why, or
+    // a failure.
+    bool StoreMember(const ProjectTeamGroup& group, const CString& login, const CString& time,
+                     const CString& taken);
 
+    CGuardedRow m_owner; // the group's project or task as the window read it
     CImageList m_images;
     CTreeCtrlEx m_tree;
     CProjectTeamTree m_team;

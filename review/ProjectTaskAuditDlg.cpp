@@ -9,8 +9,11 @@
 #include "core/FileInfo.h"
 #include "core/InstallPath.h"
 #include "core/ItemText.h"
+#include "core/SqlTransaction.h"
+#include "core/StoredRowEdit.h"
 #include "core/VqConnectHolder.h"
 #include "core/VqDesignTaskApp.h"
+#include "core/WriteGuard.h"
 #include "platform/base/Folders.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/TextCodec.h"
@@ -213,6 +216,7 @@ void CProjectTaskAuditDlg::LoadStepRecord() {
         rs->Open(sql, m_pConnection, adOpenForwardOnly, adLockReadOnly, adCmdText);
         if (!rs->IsEOF()) {
             state = VariantToString(rs->GetCollect(0L));
+            m_strStepState = state;
             result = VariantToString(rs->GetCollect(1L));
             remark = VariantToString(rs->GetCollect(2L));
             redlines = VariantToString(rs->GetCollect(3L));
@@ -533,18 +537,49 @@ void CProjectTaskAuditDlg::OnAttachRedline() {
     for (const CString& name : m_arrRedlineFiles)
         if (name.CompareNoCase(remote) == 0)
             return;
-    m_arrRedlineFiles.Add(remote);
-    CString joined;
-    for (int i = 0; i < m_arrRedlineFiles.GetSize(); ++i)
-        joined += (i ? kRedlineSeparator : "") + m_arrRedlineFiles[i];
-    CString sql;
-    sql.Format("UPDATE TaskAuditManage SET RedlineFiles='%s' WHERE ProjectNo='%s' AND AuditName='%s'",
-               SqlQuote(joined), SqlQuote(m_strTaskNo), SqlQuote(m_strStepName));
-    if (!theApp.ExecuteSql(sql)) {
+    if (!RecordRedlineFile(remote)) {
         // A file the step does not name is never shown again: it does not stay on the server.
-        m_arrRedlineFiles.RemoveAt(m_arrRedlineFiles.GetSize() - 1);
         RemoveUploadedFile(remote);
     }
+}
+
+bool CProjectTaskAuditDlg::RecordRedlineFile(const CString& remote) {
+    // Written under the task's lock (the one its decisions take), while the step is as the window
+    // read it (still open, still the reviewer's), over the files the step names now: a file
+    // another window of the step recorded meanwhile stays.
+    const CString condition =
+        "ProjectNo='" + SqlQuote(m_strTaskNo) + "' AND AuditName='" + SqlQuote(m_strStepName) + "'";
+    CGuardedRow step("评审任务 " + CString(vq::VisibleText(m_strStepName.str())), "TaskAuditManage",
+                     condition, {{"AuditState", GuardRole::State}, {"Auditor", GuardRole::Owner}});
+    step.Keep(m_bStepRead, {m_strStepState, m_strStepAuditor});
+    CStringArray files;
+    CWriteGuard guard("附加红线批注");
+    guard.Lock(projects::ProjectTaskLockName(m_strTaskNo)).Row(step).Also([&condition, &files](CString&) {
+        std::vector<CString> stored;
+        bool found = false;
+        if (!ReadFirstRowTexts("SELECT RedlineFiles FROM TaskAuditManage WHERE " + condition, stored, found))
+            return false;
+        SplitRedlineFiles(found ? stored[0] : CString(), files);
+        return true;
+    });
+    CSqlTransaction transaction;
+    if (!transaction.IsActive() || !guard.Check())
+        return false;
+    bool listed = false;
+    for (const CString& name : files)
+        listed = listed || name.CompareNoCase(remote) == 0;
+    if (!listed)
+        files.Add(remote);
+    CString joined;
+    for (int i = 0; i < files.GetSize(); ++i)
+        joined += (i ? kRedlineSeparator : "") + files[i];
+    if (!theApp.ExecuteSql("UPDATE TaskAuditManage SET RedlineFiles='" + SqlQuote(joined) + "' WHERE " +
+                           condition) ||
+        !transaction.Commit())
+        return false;
+    m_arrRedlineFiles.RemoveAll();
+    m_arrRedlineFiles.Append(files);
+    return true;
 }
 
 // Takes back a file this dialog put into the task's review folder; a failure to do so changes

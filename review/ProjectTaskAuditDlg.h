@@ -82,6 +82,9 @@ protected:
     afx_msg void OnDocumentRightClick(NMHDR* header, LRESULT* result);
     afx_msg void OnBrowse();
     afx_msg void OnAttachRedline();
+    // Records an uploaded redline file on the step; false (one box said why, or a failure was
+    // shown) when nothing was recorded.
+    bool RecordRedlineFile(const CString& remote);
     afx_msg void OnOpenOpinion();
     afx_msg void OnStoreOpinion();
     afx_msg void OnTaskHistory();
@@ -143,6 +146,7 @@ private:
     bool m_bOpinionPlaced = false;    // the staged opinion has the step's name
     bool m_bFormerOpinionKept = false; // a former opinion file is under m_strFormerOpinion
     CString m_strStepAuditor;         // the step's auditor as the window read it
+    CString m_strStepState;           // ... and its state
     bool m_bStepRead = false;
     CAuditPath m_path;
     CString m_strAuditingModel;

@@ -6,6 +6,7 @@
 #include "core/StoredRowEdit.h"
 #include "core/TeamWorkLog.h"
 #include "core/VqDesignTaskApp.h"
+#include "core/WriteGuard.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/WaitCursor.h"
 #include "platform/maker/FileStore.h"
@@ -138,25 +139,27 @@ bool DeleteRowsIfUnchanged(const CString& workId, const CString& taskNo,
     CString refusal;
     bool guarded = false;
     {
-        CSqlTransaction transaction;
-        if (!transaction.IsActive() || !transaction.Lock(projects::WorkTaskLockName(workId)))
-            return false;
-        const CString identity = StoredRowIdColumn();
-        CString sql;
         // The work row is read with its stored identity, and on a server kept from other writers
         // until the transaction ends.
-        sql.Format("SELECT WorkState%s FROM TeamWorkManage WHERE %s AND TaskNo='%s'%s",
-                   identity.IsEmpty() ? CString() : ", " + identity,
-                   projects::NumberIsExactly("WorkID", workId), SqlQuote(taskNo), LockingReadSuffix());
         std::vector<CString> stored;
-        bool found = false;
-        if (!ReadFirstRowTexts(sql, stored, found))
-            return false;
-        const CString storedState = found ? stored[0] : CString();
-        if (theApp.m_bConnectionLost || !FindRefusal(workId, taskNo, storedState, refusal))
+        CWriteGuard guard("删除工作任务");
+        guard.Lock(projects::WorkTaskLockName(workId)).Also([&](CString& said) {
+            const CString identity = StoredRowIdColumn();
+            CString sql;
+            sql.Format("SELECT WorkState%s FROM TeamWorkManage WHERE %s AND TaskNo='%s'%s",
+                       identity.IsEmpty() ? CString() : ", " + identity,
+                       projects::NumberIsExactly("WorkID", workId), SqlQuote(taskNo), LockingReadSuffix());
+            bool found = false;
+            if (!ReadFirstRowTexts(sql, stored, found))
+                return false;
+            return !theApp.m_bConnectionLost &&
+                   FindRefusal(workId, taskNo, found ? stored[0] : CString(), said);
+        });
+        CSqlTransaction transaction;
+        if (!transaction.IsActive() || (!guard.Check(refusal) && refusal.IsEmpty()))
             return false;
         if (refusal.IsEmpty()) {
-            RunAfterRecheckHook();
+            CString sql;
             for (const CString& statement : statements)
                 if (!theApp.ExecuteSql(statement))
                     return false;

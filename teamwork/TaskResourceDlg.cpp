@@ -10,6 +10,7 @@
 #include "core/StoredRow.h"
 #include "core/StoredRowEdit.h"
 #include "core/VqDesignTaskApp.h"
+#include "core/WriteGuard.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Time.h"
 #include "platform/base/WaitCursor.h"
@@ -350,24 +351,12 @@ int CTaskResourceDlg::DeleteTaskDocument(const CString& description, const DocFi
     CString key;
     key.Format("TaskNo='%s' AND DocType='%s'", SqlQuote(m_strTaskNo), SqlQuote(description));
     CSqlTransaction transaction;
-    if (!transaction.IsActive() || !transaction.Lock(DescriptionLockName(description)))
+    CWriteGuard guard("删除");
+    guard.Lock(DescriptionLockName(description));
+    if (!transaction.IsActive() ||
+        !DeleteStoredDocumentRow(guard, "文档 " + CString(vq::VisibleText(description.str())), "TaskExtDocument",
+                                 key, item.m_strFile, item.m_strFileType, item.m_strFileSize))
         return 0;
-    const auto refuse = [&description](const char* format) {
-        CString text;
-        text.Format(format, CString(vq::VisibleText(description.str())));
-        ShowDbMessage(text);
-        return 0;
-    };
-    switch (DeleteStoredDocumentRow("TaskExtDocument", key, item.m_strFile, item.m_strFileType, item.m_strFileSize)) {
-    case StoredDocumentDeletion::Deleted:
-        break;
-    case StoredDocumentDeletion::Gone:
-        return refuse("文档 %s 已被其他用户删除...");
-    case StoredDocumentDeletion::Replaced:
-        return refuse("文档 %s 已被其他用户更换，本次没有删除。");
-    case StoredDocumentDeletion::Failed:
-        return 0;
-    }
     return transaction.Commit() ? 1 : 0;
 }
 
@@ -582,23 +571,20 @@ int CTaskResourceDlg::StoreWorkResource(int row, DocFileItem* item) {
         CString sql;
         std::optional<_com_error> refused;
         {
-            CSqlTransaction transaction;
-            if (!transaction.IsActive() || !transaction.Lock(projects::WorkTaskLockName(m_strTaskNo)))
-                return 0;
+            // Under the lock the work's deletion takes; on a server the work's row is kept from
+            // other writers until the transaction ends.
+            CWriteGuard guard("保存外部资源");
+            guard.Lock(projects::WorkTaskLockName(m_strTaskNo));
             if (!m_bNewWork) {
-                // On a server the work's row is kept from other writers until the transaction ends.
-                std::vector<CString> work;
-                bool found = false;
-                if (!ReadFirstRowTexts("SELECT WorkID FROM TeamWorkManage WHERE " +
-                                           projects::NumberIsExactly("WorkID", m_strTaskNo) +
-                                           LockingReadSuffix(),
-                                       work, found))
-                    return 0;
-                if (!found) {
-                    ShowDbMessage("该工作任务已被其他用户删除，外部资源没有保存...");
-                    return 0;
-                }
+                CGuardedRow work("工作任务 " + CString(vq::VisibleText(m_strTaskNo.str())), "TeamWorkManage",
+                                 projects::NumberIsExactly("WorkID", m_strTaskNo), {});
+                work.Keep(true, {});
+                guard.Row(work).SayInstead("已被其他用户删除",
+                                           "该工作任务已被其他用户删除，外部资源没有保存...");
             }
+            CSqlTransaction transaction;
+            if (!transaction.IsActive() || !guard.Check())
+                return 0;
             if (!item->m_strKey.IsEmpty()) {
                 sql.Format("DELETE FROM TeamWorkResource WHERE ResourceID='%s'", SqlQuote(item->m_strKey));
                 if (!theApp.ExecuteSql(sql))
@@ -608,7 +594,6 @@ int CTaskResourceDlg::StoreWorkResource(int row, DocFileItem* item) {
                 if (!theApp.ExecuteSql(sql))
                     return 0;
             }
-            RunAfterRecheckHook();
             key = MakeNewResourceID();
             if (key.IsEmpty())
                 return 0;
@@ -673,21 +658,14 @@ int CTaskResourceDlg::StoreTaskDocument(int row, DocFileItem* item) {
     }
     CString key;
     key.Format("TaskNo='%s' AND DocType='%s'", SqlQuote(m_strTaskNo), SqlQuote(description));
-    const auto taken = [&description] {
-        CString text;
-        text.Format("文档说明：%s 已被其他用户存储，本次没有保存，请修改文档说明后再存储。", description);
-        ShowDbMessage(text);
-        return 0;
-    };
+    const CString count = "SELECT count(*) FROM TaskExtDocument WHERE " + key;
+    CString takenText;
+    takenText.Format("文档说明：%s 已被其他用户存储，本次没有保存，请修改文档说明后再存储。", description);
+    CWriteGuard guard("保存文档");
+    guard.Lock(DescriptionLockName(description)).Count(count, 0, [&takenText](int) { return takenText; });
     CSqlTransaction transaction;
-    if (!transaction.IsActive() || !transaction.Lock(DescriptionLockName(description)))
+    if (!transaction.IsActive() || !guard.Check())
         return 0;
-    const int existing = theApp.GetSqlInt("SELECT count(*) FROM TaskExtDocument WHERE " + key);
-    if (theApp.m_bConnectionLost)
-        return 0;
-    if (existing != 0)
-        return taken();
-    RunAfterRecheckHook();
     CString sql;
     sql.Format("INSERT INTO TaskExtDocument (TaskNo, DocType, FileName, FileBulk, FileType, FileDate) "
                "VALUES('%s', '%s', '%s', '%s', '%s', '%s')",
@@ -698,11 +676,8 @@ int CTaskResourceDlg::StoreTaskDocument(int row, DocFileItem* item) {
         return 0;
     // The last guard: a program that takes none of our locks may have stored a row under the
     // description since the count; the content would go into both rows.
-    const int rows = theApp.GetSqlInt("SELECT count(*) FROM TaskExtDocument WHERE " + key);
-    if (theApp.m_bConnectionLost)
+    if (!guard.CountAfter(count, 1).NothingCame(takenText))
         return 0;
-    if (rows != 1)
-        return taken();
     CString select;
     select.Format("SELECT DocSaved, DocContent FROM TaskExtDocument WHERE %s", key);
     CVQSaveFileToDB store;

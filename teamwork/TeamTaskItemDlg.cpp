@@ -8,6 +8,7 @@
 #include "core/TeamWorkLog.h"
 #include "core/UserNotice.h"
 #include "core/VqDesignTaskApp.h"
+#include "core/WriteGuard.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/TextCodec.h"
 #include "platform/base/WaitCursor.h"
@@ -650,18 +651,18 @@ BOOL CTeamTaskItemDlg::StoreNewWork(const CString& typeLetter, const CString& da
         std::optional<_com_error> refused;
         CString sql;
         {
-            CSqlTransaction transaction;
-            if (!transaction.IsActive() || !transaction.Lock(ParentLockName()))
-                return FALSE;
-            const int parent = ParentStored();
-            if (parent < 0)
-                return FALSE;
-            if (parent == 0) {
-                ShowDbMessage(UpWorkID.CompareNoCase(TaskNo) == 0
+            CWriteGuard guard("保存工作任务");
+            guard.Lock(ParentLockName()).Also([this](CString& refusal) {
+                const int parent = ParentStored();
+                if (parent == 0)
+                    refusal = UpWorkID.CompareNoCase(TaskNo) == 0
                                   ? "上级项目任务已被其他用户删除，工作任务没有保存..."
-                                  : "上级工作任务已被其他用户删除，工作任务没有保存...");
+                                  : "上级工作任务已被其他用户删除，工作任务没有保存...";
+                return parent >= 0;
+            });
+            CSqlTransaction transaction;
+            if (!transaction.IsActive() || !guard.Check())
                 return FALSE;
-            }
             if (IsWorkIDStored(connection, WorkID, CloseMode)) {
                 const CString fresh = MakeNewWorkID();
                 if (fresh.IsEmpty())
@@ -674,7 +675,6 @@ BOOL CTeamTaskItemDlg::StoreNewWork(const CString& typeLetter, const CString& da
                 WorkID = fresh;
                 SetFieldText(kWorkIdEdit, WorkID);
             }
-            RunAfterRecheckHook();
             CString prompt;
             prompt.Format("给%s分配新工作：%s[%s]", Manager, WorkName, WorkID);
             CTeamWorkLog log;

@@ -5,7 +5,10 @@
 #include "core/DialogSeams.h"
 #include "core/Settings.h"
 #include "core/SqlTransaction.h"
+#include "core/StoredRow.h"
+#include "core/StoredRowEdit.h"
 #include "core/VqDesignTaskApp.h"
+#include "core/WriteGuard.h"
 #include "parts/DrawingCheckDlg.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Time.h"
@@ -289,10 +292,16 @@ bool CTeamWorkTaskStateDlg::WorkUpdated(const CString& sql, const CString& state
     CWaitCursor wait;
     CString refusal;
     {
+        // The work row, read again, is kept from other writers until the update is stored.
+        CGuardedRow work("工作任务 " + CString(vq::VisibleText(WorkID.str())), "TeamWorkManage",
+                         "WorkID='" + SqlQuote(WorkID) + "'", {});
+        work.Keep(true, {});
+        CWriteGuard guard("保存工作任务状态");
+        guard.Lock(projects::WorkTaskLockName(WorkID)).Row(work).Also([this, judged](CString& said) {
+            return FindStoredRefusal(judged, said);
+        });
         CSqlTransaction transaction;
-        if (!transaction.IsActive() || !transaction.Lock(projects::WorkTaskLockName(WorkID)))
-            return false;
-        if (!FindStoredRefusal(judged, refusal))
+        if (!transaction.IsActive() || (!guard.Check(refusal) && refusal.IsEmpty()))
             return false;
         if (refusal.IsEmpty()) {
             if (!theApp.ExecuteSql(sql))
@@ -325,7 +334,12 @@ bool CTeamWorkTaskStateDlg::FindStoredRefusal(Judged judged, CString& refusal) {
     if (judged != Judged::Completion)
         return true;
     // The documents as they are stored now: one stored, sent back or added since the list was
-    // filled is judged as the list would have shown it.
+    // filled is judged as the list would have shown it. On a server they are kept from other
+    // writers until the work task's state is stored.
+    if (!LockingReadSuffix().IsEmpty() &&
+        projects::QueryGuardCount("SELECT count(*) FROM (SELECT FileID FROM TeamWorkResult WHERE WorkID='" +
+                                  SqlQuote(WorkID) + "'" + LockingReadSuffix() + ") kept") < 0)
+        return false;
     sql.Format("SELECT count(*) FROM TeamWorkResult WHERE WorkID='%s'", SqlQuote(WorkID));
     const int documents = projects::QueryGuardCount(sql);
     if (documents < 0)
@@ -525,20 +539,27 @@ void CTeamWorkTaskStateDlg::OnChangeFile() {
     bool refused = false;
     {
         CWaitCursor wait;
-        CSqlTransaction transaction;
-        if (!transaction.IsActive() || !transaction.Lock(projects::WorkTaskLockName(WorkID)))
-            return;
-        for (int row : rows) {
-            const auto* record = reinterpret_cast<const DocFileItem*>(DocList.GetItemData(row));
-            sql.Format("SELECT State FROM TeamWorkResult WHERE FileID='%s'", SqlQuote(record->m_strKey));
-            const CString stored = theApp.GetSqlString(sql);
-            if (theApp.m_bConnectionLost)
-                return;
-            if (!MayChangeDocument(stored, *record, beingChanged)) {
-                refused = true;
-                break;
+        // On a server the documents read again are kept from other writers until they are stored.
+        CWriteGuard guard("更改文件");
+        guard.Lock(projects::WorkTaskLockName(WorkID)).Also([&](CString&) {
+            for (int row : rows) {
+                const auto* record = reinterpret_cast<const DocFileItem*>(DocList.GetItemData(row));
+                std::vector<CString> stored;
+                bool found = false;
+                if (!ReadFirstRowTexts("SELECT State FROM TeamWorkResult WHERE FileID='" +
+                                           SqlQuote(record->m_strKey) + "'" + LockingReadSuffix(),
+                                       stored, found))
+                    return false;
+                if (!MayChangeDocument(found ? stored[0] : CString(), *record, beingChanged)) {
+                    refused = true;
+                    break;
+                }
             }
-        }
+            return true;
+        });
+        CSqlTransaction transaction;
+        if (!transaction.IsActive() || !guard.Check())
+            return;
         if (!refused && !StoreDocumentsChanged(rows))
             return;
         if (!refused && !transaction.Commit())

@@ -3,8 +3,10 @@
 #include "core/ComError.h"
 #include "core/SqlTransaction.h"
 #include "core/VqDesignTaskApp.h"
+#include "core/WriteGuard.h"
 #include "platform/base/MessageBox.h"
 #include "platform/db/SqlText.h"
+#include "projects/ProjectTaskRecords.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -98,18 +100,20 @@ bool CollectLinkedParents(const CString& workId, const CString& code, CStringArr
 }
 
 bool DeleteWorkPartRows(const CString& workId, const CString& parentCode, const CString& code) {
-    // Reads first: a part whose design is stored keeps its rows; without a sure answer nothing goes.
+    // Read under the work's lock (the one the part form takes when it stores), in the transaction
+    // that deletes: a part whose design is stored keeps its rows, and the parts linked below are
+    // those stored now; without a sure answer nothing goes.
     CString sql;
-    sql.Format("SELECT count(*) FROM VqkorvelTeam_title WHERE TCode='%s'", SqlQuote(code));
     int stored = 0;
-    if (!ReadCount(sql, stored))
-        return false;
     CStringArray parents;
-    if (!CollectLinkedParents(workId, code, parents))
-        return false;
-
+    CWriteGuard guard("删除零部件");
+    guard.Lock(projects::WorkTaskLockName(workId)).Also([&](CString&) {
+        CString count;
+        count.Format("SELECT count(*) FROM VqkorvelTeam_title WHERE TCode='%s'", SqlQuote(code));
+        return ReadCount(count, stored) && CollectLinkedParents(workId, code, parents);
+    });
     CSqlTransaction transaction;
-    if (!transaction.IsActive())
+    if (!transaction.IsActive() || !guard.Check())
         return false;
     const CString work = SqlQuote(workId);
     sql.Format("DELETE FROM TeamWorkPartTree WHERE WorkID='%s' AND UpCode='%s' AND DCode='%s'", work,

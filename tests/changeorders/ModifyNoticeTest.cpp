@@ -1,8 +1,11 @@
 // The modification notice in both dialects: shown read-only by its entry function, stored by its
 // compiler (header and drawings replaced in one transaction, the form closing only after a
 // successful store), and picked from the notices of a part with "*" filters.
+#include "changeorders/ChangeLableItemDlg.h"
+#include "changeorders/ECOChangeLableMaintainDlg.h"
 #include "changeorders/ECOModifyItemDlg.h"
 #include "changeorders/SelectModifyItemDlg.h"
+#include "core/ComError.h"
 #include "core/Settings.h"
 #include "core/VqDesignTaskApp.h"
 #include "platform/base/Time.h"
@@ -11,8 +14,12 @@
 #include "platform/ui/ScriptedUser.h"
 #include "tests/support/DbWorkspace.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/ProcessBarrier.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 extern "C" int ShowECOModifyItemData(CString number, CString login);
 
@@ -393,6 +400,91 @@ TEST_P(ModifyNoticeTest, PickerOpensTheSelectedNoticeReadOnly) {
         .Click("取消");
     picker.DoModal();
     EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
+}
+
+// The compiler stores the notice, or adds a label to its drawing, at the very moment another client
+// that takes none of our locks publishes it (they meet at a barrier, each in a process of its
+// own), 8 times over. As one after the other: the write is stored and the notice published after
+// it, or the notice is found published and nothing of the write is stored, and one box says so.
+TEST_P(ModifyNoticeTest, AWriteAtTheMomentOfAPublicationIsOneAfterTheOther) {
+    const struct {
+        const char* what;
+        void (*open)(vq::ScriptedUser& user, const std::function<void()>& arrive);
+        const char* written; // counts 1 when the write was stored
+        const char* refusal;
+    } cases[] = {
+        {"the notice stored",
+         [](vq::ScriptedUser& user, const std::function<void()>& arrive) {
+             user.Dialog("修改通知单 - 改蓝图")
+                 .Set(Form::kRemarkId, "备注二")
+                 .Do([&arrive](CDialog&) { arrive(); })
+                 .Click("确定");
+             Form form;
+             form.m_strECONo = "EC_3";
+             form.m_bNewItem = 0;
+             form.DoModal();
+         },
+         "SELECT count(*) FROM ECOModifyManage WHERE Remark='备注二'", "修改单：EC_3 已发布，本次没有保存。"},
+        {"a label added to its drawing",
+         [](vq::ScriptedUser& user, const std::function<void()>& arrive) {
+             user.Dialog("设计更改标记管理")
+                 .Click("增加...")
+                 .Dialog("设计更改标记项")
+                 .Set(CChangeLableItemDlg::kLabelId, "b")
+                 .Do([&arrive](CDialog&) { arrive(); })
+                 .Click(IDOK)
+                 .Dialog("设计更改标记管理")
+                 .Click("退出");
+             CECOChangeLableMaintainDlg labels;
+             labels.m_strECOGroup = "修改单";
+             labels.m_strECONo = "EC_3";
+             labels.m_strDocType = "图";
+             labels.DoModal();
+         },
+         "SELECT count(*) FROM ECOFileChangeLabel WHERE ChangeLabel='b'",
+         "修改单：EC_3 已发布，本次没有保存更改标记项。"},
+    };
+    for (const auto& c : cases) {
+        for (int run = 0; run < 8; ++run) {
+            SCOPED_TRACE(std::string(c.what) + ", run " + std::to_string(run));
+            ws.Execute("UPDATE ECOModifyManage SET State='临时', Remark='' WHERE ECONo='EC_3'; DELETE FROM "
+                       "ECOFileChangeLabel");
+            const auto reports = vqtest::RunAtBarrier(2, [&](int index, const std::function<void()>& arrive) {
+                theApp.m_pConnPDM = ws.Connect();
+                if (index == 1) {
+                    // The publication, and in its transaction what of the write it finds stored.
+                    arrive();
+                    theApp.m_pConnPDM->BeginTrans();
+                    theApp.m_pConnPDM->Execute("UPDATE ECOModifyManage SET State='正式' WHERE ECONo='EC_3'",
+                                               nullptr, adCmdText);
+                    _RecordsetPtr rs;
+                    rs.CreateInstance();
+                    rs->Open(c.written, theApp.m_pConnPDM, adOpenForwardOnly, adLockReadOnly, adCmdText);
+                    const std::string seen = VariantToString(rs->GetCollect(0L)).str();
+                    rs->Close();
+                    theApp.m_pConnPDM->CommitTrans();
+                    return "published over " + seen;
+                }
+                theApp.m_strLoginUser = "lisi";
+                // The script ends at the store: a refusal is the one box it did not expect.
+                vq::ScriptedUser user;
+                c.open(user, arrive);
+                return user.Succeeded() ? std::string() : user.Error().str();
+            });
+            ASSERT_TRUE(reports[0] && reports[1]);
+            EXPECT_EQ(ws.QueryText("SELECT State FROM ECOModifyManage WHERE ECONo='EC_3'"), "正式");
+            // A write stored is one the publication found stored before it.
+            const bool written = ws.QueryText(c.written) == "1";
+            EXPECT_EQ(*reports[1], written ? "published over 1" : "published over 0");
+            if (written)
+                EXPECT_EQ(*reports[0], "");
+            else
+                EXPECT_EQ(reports[0]->rfind(
+                              "an unexpected message box [vqdesigntask]: " + std::string(c.refusal), 0),
+                          0u)
+                    << *reports[0];
+        }
+    }
 }
 
 TEST(RelatedNumbersTest, NumbersAreComparedAsWholeEntries) {

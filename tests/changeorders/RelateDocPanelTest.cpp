@@ -5,6 +5,7 @@
 // goes with it.
 #include "changeorders/RelateDocPanel.h"
 #include "changeorders/ECOConfigure.h"
+#include "core/ComError.h"
 #include "core/StoredRow.h"
 #include "core/VqDesignTaskApp.h"
 #include "platform/maker/FileStore.h"
@@ -19,10 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -420,7 +423,9 @@ INSTANTIATE_TEST_SUITE_P(Dialects, RelateDocPanelTest, vqtest::DbWorkspace::Type
 
 // A stored document is deleted on the notice and the document as stored when the person
 // answers: one that another client replaced or deleted meanwhile, or whose notice was published
-// meanwhile (a modification notice under its own table), deletes nothing and says so once.
+// meanwhile (a modification notice under its own table), deletes nothing and says so once. A
+// replacement still running when the person answers (its transaction holds the document's row
+// until the deletion waits for it) is said as a replacement.
 TEST_P(RelateDocPanelTest, AStoredDocumentChangedWhileAskedIsNotDeleted) {
     ws->Execute("INSERT INTO ECOChangeManage (ECONo, SaveUser, State) VALUES ('E-1', '张三', '临时');"
                 "INSERT INTO ECOModifyManage (ECONo, SaveUser, State) VALUES ('M-1', '张三', '更改')");
@@ -430,10 +435,16 @@ TEST_P(RelateDocPanelTest, AStoredDocumentChangedWhileAskedIsNotDeleted) {
         const char* write;
         const char* refusal;
         const char* left; // rows afterwards
+        bool heldOpen = false;
     } cases[] = {
         {"更改单", "E-1", "UPDATE ECORelateFile SET FileName='c.txt', FileBulk='2KB'",
          "文档 说明A 已被其他用户更换，本次没有删除。", "1"},
-        {"更改单", "E-1", "DELETE FROM ECORelateFile", "文档 说明A 已被其他用户删除...", "0"},
+        {"更改单", "E-1",
+         "DELETE FROM ECORelateFile; INSERT INTO ECORelateFile (ECOGroup, ECONo, DocType, FileName, "
+         "FileBulk, "
+         "FileType) VALUES ('更改单', 'E-1', '说明A', 'theirs.txt', '9KB', '文本文档')",
+         "文档 说明A 已被其他用户更换，本次没有删除。", "1", true},
+        {"更改单", "E-1", "DELETE FROM ECORelateFile", "文档 说明A 已被其他用户删除，本次没有删除。", "0"},
         {"修改单", "M-1", "UPDATE ECOModifyManage SET State='正式'",
          "修改单：M-1 已发布，本次没有删除选定文档。", "1"},
     };
@@ -455,12 +466,49 @@ TEST_P(RelateDocPanelTest, AStoredDocumentChangedWhileAskedIsNotDeleted) {
             .Click(IDCANCEL);
         vqtest::MessageBoxRecorder boxes;
         boxes.Expect("是否删除选定文档?", IDYES);
-        boxes.Expect("该文档已存储在服务器中，是否继续删?", IDYES, [&] { ws->Execute(c.write); });
+        _ConnectionPtr other;
+        std::thread committer;
+        boxes.Expect("该文档已存储在服务器中，是否继续删?", IDYES, [&] {
+            if (!c.heldOpen) {
+                ws->Execute(c.write);
+                return;
+            }
+            other = ws->Connect();
+            other->BeginTrans();
+            std::istringstream statements(c.write);
+            for (std::string statement; std::getline(statements, statement, ';');)
+                other->Execute(statement.c_str(), nullptr, adCmdText);
+            // Committed once the deletion waits for the document's row (at once where the
+            // database lets one writer in at a time).
+            committer = std::thread([this, &other] {
+                if (vqtest::DbWorkspace::OnPostgreSQL()) {
+                    const _ConnectionPtr watch = ws->Connect();
+                    const auto waiting = [&watch] {
+                        _RecordsetPtr rs;
+                        rs.CreateInstance();
+                        rs->Open(
+                            "SELECT count(*) FROM pg_locks WHERE NOT granted AND pid IN (SELECT pid FROM "
+                            "pg_stat_activity WHERE datname = current_database())",
+                            watch, adOpenForwardOnly, adLockReadOnly, adCmdText);
+                        const bool some = VariantToString(rs->GetCollect(0L)) != "0";
+                        rs->Close();
+                        return some;
+                    };
+                    for (int i = 0; i < 3000 && !waiting(); ++i)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                other->CommitTrans();
+            });
+            if (!vqtest::DbWorkspace::OnPostgreSQL())
+                committer.join();
+        });
         // The box is shown with nothing of the deletion holding the notice or the database.
         bool free = false;
         boxes.Expect(c.refusal, IDOK,
                      [&] { free = ws->WritesAtOnce("UPDATE ECORelateFile SET FileBulk=FileBulk"); });
         EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        if (committer.joinable())
+            committer.join();
         EXPECT_TRUE(free);
         EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
         EXPECT_EQ(boxes.Pending(), 0);
@@ -519,6 +567,51 @@ TEST_P(RelateDocPanelTest, AStoreNeverReplacesADocumentStoredUnderItsDescription
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
     EXPECT_EQ(Query("SELECT FileName || DocSaved FROM ECORelateFile"), "a.txt1");
+}
+
+// A new document is stored with the notice as the panel read it, or still in its preparer's hands:
+// one another client published, sent to review or deleted meanwhile gets nothing, and one box
+// says what the other client did. At the moment between the re-check and the insert a client that
+// takes none of our locks cannot change the notice until the document is stored.
+TEST_P(RelateDocPanelTest, ANewDocumentIsStoredOnlyWhileTheNoticeIsInItsPreparersHands) {
+    const struct {
+        const char* write;
+        bool atTheMoment;
+        const char* refusal; // nullptr: stored
+    } cases[] = {
+        {"UPDATE ECOChangeManage SET State='正式'", false, "更改单：E-1 已发布，本次没有保存文档 说明A。"},
+        {"UPDATE ECOChangeManage SET State='评审'", false,
+         "更改单：E-1 已提交评审，本次没有保存文档 说明A。"},
+        {"DELETE FROM ECOChangeManage", false, "更改单：E-1 已被其他用户删除，本次没有保存文档 说明A。"},
+        {"UPDATE ECOChangeManage SET State='更改'", false, nullptr},
+        {"UPDATE ECOChangeManage SET State='正式'", true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.write) + (c.atTheMoment ? " at the moment" : ""));
+        ws->Execute(
+            "DELETE FROM ECOChangeManage; DELETE FROM ECORelateFile; INSERT INTO ECOChangeManage (ECONo, "
+            "SaveUser, State) VALUES ('E-1', '张三', '临时')");
+        bool wentIn = true;
+        if (c.atTheMoment)
+            SetAfterRecheckHook([&] { wentIn = ws->WritesAtOnce(c.write); });
+        DocHostDlg dlg(kChangeNoticeGroup, "E-1");
+        vq::ScriptedUser user;
+        user.Dialog("附加文档");
+        Add(user, fileA, "说明A");
+        user.Do([&](CDialog& d) {
+            if (!c.atTheMoment)
+                ws->Execute(c.write);
+            EXPECT_EQ(Host(d).m_docs.SaveRelatedDocs(), c.refusal ? 0 : 1);
+        });
+        if (c.refusal)
+            user.Message(c.refusal, IDOK);
+        user.Click(IDCANCEL);
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        SetAfterRecheckHook(nullptr);
+        EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
+        EXPECT_EQ(wentIn, !c.atTheMoment);
+        EXPECT_EQ(Query("SELECT count(*) FROM ECORelateFile"), c.refusal ? "0" : "1");
+    }
 }
 
 // After the questions the deletion re-reads the document under its locks and deletes that row

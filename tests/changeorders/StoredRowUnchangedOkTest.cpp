@@ -564,6 +564,8 @@ struct MergeCase {
     // same key by another preparer (for rows that tell so). Null where the case has none.
     const char* sameValue = nullptr;
     const char* remade = nullptr;
+    // What the form says of a row made again, where it tells it from a deleted one.
+    const char* remadeText = nullptr;
 };
 
 const char* const kChangeNoticeRemade =
@@ -646,10 +648,11 @@ const std::vector<MergeCase> kMerges = {
      "吊耳改位",
      "SELECT AffectNo FROM ECOChangeManage WHERE ECONo = 'C-02'",
      "SC-9",
-     "更改单：C-02 已被删除，本次没有保存。",
+     "更改单：C-02 已被其他用户删除，本次没有保存。",
      nullptr,
      "UPDATE ECOChangeManage SET Remark = '吊耳改位' WHERE ECONo = 'C-02'",
-     kChangeNoticeRemade},
+     kChangeNoticeRemade,
+     "更改单：C-02 已被其他用户删除并重新建立，本次没有保存。"},
     {"ChangeNoticeParts",
      {},
      [](vq::ScriptedUser& user, const auto& atForm) {
@@ -676,10 +679,11 @@ const std::vector<MergeCase> kMerges = {
      "0",
      "SELECT AffectNo FROM ECOChangeManage WHERE ECONo = 'C-02'",
      "SC-9",
-     "更改单：C-02 已被删除，本次没有保存。",
+     "更改单：C-02 已被其他用户删除，本次没有保存。",
      nullptr,
      "DELETE FROM ECOChangePart WHERE ECONo = 'C-02'",
-     kChangeNoticeRemade},
+     kChangeNoticeRemade,
+     "更改单：C-02 已被其他用户删除并重新建立，本次没有保存。"},
     {"ModificationNotice",
      {},
      [](vq::ScriptedUser& user, const auto& atForm) {
@@ -702,10 +706,11 @@ const std::vector<MergeCase> kMerges = {
      "备注二",
      "SELECT AffectNo FROM ECOModifyManage WHERE ECONo = 'EC-3'",
      "SC-8",
-     kDeleted,
+     "修改单：EC-3 已被其他用户删除，本次没有保存。",
      nullptr,
      "UPDATE ECOModifyManage SET Remark = '备注二' WHERE ECONo = 'EC-3'",
-     kModificationNoticeRemade},
+     kModificationNoticeRemade,
+     "修改单：EC-3 已被其他用户删除并重新建立，本次没有保存。"},
     {"ModificationNoticeDrawings",
      {},
      [](vq::ScriptedUser& user, const auto& atForm) {
@@ -732,10 +737,11 @@ const std::vector<MergeCase> kMerges = {
      "0",
      "SELECT AffectNo FROM ECOModifyManage WHERE ECONo = 'EC-3'",
      "SC-8",
-     kDeleted,
+     "修改单：EC-3 已被其他用户删除，本次没有保存。",
      nullptr,
      "DELETE FROM ECOModifyPart WHERE ECONo = 'EC-3'",
-     kModificationNoticeRemade},
+     kModificationNoticeRemade,
+     "修改单：EC-3 已被其他用户删除并重新建立，本次没有保存。"},
     {"PartChangeLabel",
      {},
      [](vq::ScriptedUser& user, const auto& atForm) {
@@ -889,7 +895,8 @@ TEST_P(StoredRowMergeTest, WritesOnlyTheUsersChangeOverTheRowAsStoredNow) {
     const auto meanwhile = static_cast<Meanwhile>(std::get<2>(GetParam()));
     const char* write = MeanwhileWrite(c, meanwhile);
     const bool stores = meanwhile == Meanwhile::OtherField || meanwhile == Meanwhile::SameValue;
-    const CString refusal = meanwhile == Meanwhile::Deleted || meanwhile == Meanwhile::Remade
+    const CString refusal = meanwhile == Meanwhile::Remade && c.remadeText ? CString(c.remadeText)
+                            : meanwhile == Meanwhile::Deleted || meanwhile == Meanwhile::Remade
                                 ? CString(c.deletedText)
                                 : CString("该记录已被其他用户修改（") + c.fieldCaption + "），本次修改未保存";
     Snapshot afterWrite;

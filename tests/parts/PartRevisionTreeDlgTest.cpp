@@ -3,6 +3,7 @@
 // the chosen revision, notice sheets out of the file store, released documents fetched from a
 // real FTP server, browse rights, and the entry function.
 #include "parts/PartRevisionTreeDlg.h"
+#include "core/StoredRow.h"
 #include "core/VqDesignTaskApp.h"
 #include "parts/DwgDetailDlg.h"
 #include "platform/ftp/FtpConnection.h"
@@ -116,23 +117,40 @@ TEST_P(PartRevisionTreeTest, TreeFollowsRevisionPathsAndMarksTheCurrentRevision)
     EXPECT_EQ(dlg.m_strProductCode, "PRD");
 }
 
+// The first revision of a titled part without one is recorded once: also when a client that takes
+// none of our locks records it at the moment between the window's re-check and its insert (on a
+// server it gets in, and the window's record is rolled back without a word; on SQLite the lock
+// keeps it out until the window's record is stored).
 TEST_P(PartRevisionTreeTest, FirstRevisionIsRecordedForATitledPartWithoutOne) {
     ws->Execute("INSERT INTO VqkorvelAll_title (TCode, TName, ProductDwgCode, CurrentRev) VALUES "
                 "('N1', '新件', 'PRD', 'C')");
-    CString tree;
-    vq::ScriptedUser user;
-    user.Dialog("浏览图号版本信息")
-        .Do([&](CDialog& d) { tree = Describe(Dlg(d).m_treeRevisions.GetRootItem()); })
-        .Click(IDOK);
-    CPartRevisionTreeDlg dlg;
-    dlg.m_strPartCode = "N1";
-    dlg.DoModal();
-    EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
-    EXPECT_EQ(tree, "图号 N1 的版本信息...:4[C:2]");
-    EXPECT_EQ(ws->QueryText("SELECT count(*) FROM PartRevManage WHERE PartCode='N1' AND RevPath='' AND "
-                            "RevNumber='C'"),
-              "1");
-    EXPECT_FALSE(ws->QueryText("SELECT CreateDate FROM PartRevManage WHERE PartCode='N1'").IsEmpty());
+    for (const bool raced : {false, true}) {
+        SCOPED_TRACE(raced ? "recorded by another client at the moment" : "alone");
+        ws->Execute("DELETE FROM PartRevManage WHERE PartCode='N1'");
+        std::optional<bool> wentIn;
+        if (raced)
+            SetAfterRecheckHook([&] {
+                wentIn =
+                    ws->WritesAtOnce("INSERT INTO PartRevManage (PartCode, RevPath, RevNumber, CreateDate) "
+                                     "VALUES ('N1', '', 'C', '2026-01-01 08:00')");
+            });
+        CString tree;
+        vq::ScriptedUser user;
+        user.Dialog("浏览图号版本信息")
+            .Do([&](CDialog& d) { tree = Describe(Dlg(d).m_treeRevisions.GetRootItem()); })
+            .Click(IDOK);
+        CPartRevisionTreeDlg dlg;
+        dlg.m_strPartCode = "N1";
+        dlg.DoModal();
+        SetAfterRecheckHook(nullptr);
+        EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
+        EXPECT_EQ(tree, "图号 N1 的版本信息...:4[C:2]");
+        EXPECT_EQ(ws->QueryText("SELECT count(*) FROM PartRevManage WHERE PartCode='N1' AND RevPath='' AND "
+                                "RevNumber='C'"),
+                  "1");
+        EXPECT_EQ(wentIn.value_or(false), raced && vqtest::DbWorkspace::OnPostgreSQL());
+        EXPECT_FALSE(ws->QueryText("SELECT CreateDate FROM PartRevManage WHERE PartCode='N1'").IsEmpty());
+    }
 }
 
 TEST_P(PartRevisionTreeTest, PartWithoutTitleGetsNoRevisionAndIgnoresChoices) {

@@ -3,6 +3,7 @@
 // the rows and the server's folders afterwards in each storage mode, and a deletion stopped
 // half way when the server goes down.
 #include "projects/DataDeleteConfirmDlg.h"
+#include "core/StoredRow.h"
 #include "core/VqDesignTaskApp.h"
 #include "platform/base/String.h"
 #include "platform/ftp/FtpConnection.h"
@@ -557,40 +558,114 @@ TEST_P(DataDeleteConfirmTest, WhatAnotherClientStoresWhileAskedRefusesTheDeletio
     }
 }
 
-// A work task that another client stores on a task not yet deleted, while the deletion runs: the
-// deletion stops before that task's rows go, says why, and says what went.
-class WorkTaskArrivesDlg : public CDataDeleteConfirmDlg {
+// Another client stores below the subtree while the deletion runs, once the task of list row
+// `after` has gone: with our locks' respect at once (a work task on a task not yet reached), or as
+// a program that takes none of our locks, at the moment between the next re-check and its
+// statements (a work task with its document or a task document below the very task then being
+// deleted, a task below the subtree before its rows go).
+class RowsArriveDlg : public CDataDeleteConfirmDlg {
 public:
-    explicit WorkTaskArrivesDlg(const vqtest::DbWorkspace& ws) : m_ws(ws) {}
+    RowsArriveDlg(const vqtest::DbWorkspace& ws, int after, bool atTheMoment, const char* write)
+        : m_ws(ws), m_after(after), m_atTheMoment(atTheMoment), m_write(write) {}
+    ~RowsArriveDlg() override { SetAfterRecheckHook(nullptr); }
+    std::optional<bool> wrote; // whether the other client's write went in, once it was tried
 
 protected:
     void OnTaskDeleted(int row) override {
-        if (row == 0)
-            m_ws.Execute(
-                "INSERT INTO TeamWorkManage (TaskNo, UpWorkID, WorkID) VALUES ('P-02', 'P-02', 'P-02#001')");
+        if (row != m_after)
+            return;
+        // The next task's number, or none when the project rows come next.
+        const CString next =
+            row + 1 < m_list.GetItemCount() ? m_list.GetItemText(row + 1, 2) : CString("P-02");
+        CString write(m_write);
+        write.Replace("<task>", next);
+        if (!m_atTheMoment) {
+            m_ws.Execute(write);
+            wrote = true;
+            return;
+        }
+        SetAfterRecheckHook([this, write] {
+            SetAfterRecheckHook(nullptr);
+            wrote = m_ws.WritesAtOnce(write);
+        });
     }
 
 private:
     const vqtest::DbWorkspace& m_ws;
+    int m_after;
+    bool m_atTheMoment;
+    const char* m_write;
 };
 
-TEST_P(DataDeleteConfirmTest, AWorkTaskStoredWhileTheDeletionRunsStopsItBeforeItsTask) {
-    ws->Execute(kProjects);
-    vq::ScriptedUser user;
-    user.Dialog("数据删除确认 - 项目")
-        .Click(IDOK)
-        .Message("删除将不可再恢复，是否真的要删除?", IDYES)
-        .Message("该项目任务下有 1 个相关的工作组工作任务，不能直接删除...", IDOK)
-        .MessageContaining("删除未能完成：1 项任务", IDOK)
-        .Dialog("数据删除确认 - 项目")
-        .Click(IDCANCEL);
-    WorkTaskArrivesDlg dlg(*ws);
-    Prepare(dlg);
-    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
-    EXPECT_EQ(Rows("ProjectManage", "ProjectNo LIKE 'P%'"), 4);
-    EXPECT_EQ(Rows("TeamWorkManage"), 1);
-    EXPECT_EQ(Rows("TaskLogInformation", "ProjectNo='P-02'"), 1); // the task not reached keeps its rows
+// The deletion stops at what came, rolls back the task it was deleting and says in one box why and
+// what went before. On SQLite the deletion's lock keeps a client out until the end, and everything
+// goes.
+TEST_P(DataDeleteConfirmTest, RowsStoredBelowTheSubtreeWhileTheDeletionRunsStopIt) {
+    const bool server = vqtest::DbWorkspace::OnPostgreSQL();
+    const struct {
+        const char* what;
+        int after; // the list row whose task has gone when the other client writes
+        bool atTheMoment;
+        const char* write;   // <task>: the number of the task deleted next
+        const char* refusal; // when it stops the deletion
+        int tasksGone;       // tasks whose rows went before it stopped
+        const char* came;    // a count of what came, and the tasks' rows, when it stopped
+        const char* left;
+    } cases[] = {
+        {"a work task on a task not yet reached", 0, false,
+         "INSERT INTO TeamWorkManage (TaskNo, UpWorkID, WorkID) VALUES ('P-02', 'P-02', 'P-02#001')",
+         "该项目任务下有 1 个相关的工作组工作任务，不能直接删除...", 1, "SELECT count(*) FROM TeamWorkManage",
+         "1"},
+        {"a work task and its document below the task being deleted", 0, true,
+         "INSERT INTO TeamWorkManage (TaskNo, UpWorkID, WorkID) VALUES ('<task>', '<task>', '<task>#001'); "
+         "INSERT INTO TeamWorkResult (FileID, WorkID, FileName) VALUES ('F9', '<task>#001', 'D9.dwg')",
+         "时，其他用户在该任务下存储了工作组工作任务或文档，该任务及其后的任务没有删除...", 1,
+         "SELECT (SELECT count(*) FROM TeamWorkManage) + (SELECT count(*) FROM TeamWorkResult)", "2"},
+        {"a task document below the task being deleted", 1, true,
+         "INSERT INTO TaskDocuments (ProjectNo, DocumentType) VALUES ('<task>', '新图纸')",
+         "时，其他用户在该任务下存储了工作组工作任务或文档，该任务及其后的任务没有删除...", 2,
+         "SELECT count(*) FROM TaskDocuments WHERE DocumentType='新图纸'", "1"},
+        {"a task below the subtree before its rows go", 3, true,
+         "INSERT INTO ProjectManage (ProjectNo, ProjectName, ProjectPath, WorkState) VALUES ('P-02-09', "
+         "'T29', "
+         "'A_\\T2\\', '未开始')",
+         "删除时其他用户在该项目下增加了任务，任务本身的记录没有删除，请重新打开后再删除...", 4,
+         "SELECT count(*) FROM ProjectManage WHERE ProjectNo='P-02-09'", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ws->Execute(
+            "DELETE FROM ProjectManage; DELETE FROM TaskDocuments; DELETE FROM TaskLogInformation; DELETE "
+            "FROM TaskExtDocument; DELETE FROM TaskRevManage; DELETE FROM TaskAuditManage; DELETE FROM "
+            "TeamWorkManage; DELETE FROM TeamWorkResult");
+        ws->Execute(kProjects);
+        const bool stops = !c.atTheMoment || server;
+        CString went;
+        went.Format("删除未能完成：%d 项任务", c.tasksGone);
+        vq::ScriptedUser user;
+        user.Dialog("数据删除确认 - 项目").Click(IDOK).Message("删除将不可再恢复，是否真的要删除?", IDYES);
+        if (stops)
+            user.MessageContaining(c.refusal, IDOK).Dialog("数据删除确认 - 项目").Click(IDCANCEL);
+        RowsArriveDlg dlg(*ws, c.after, c.atTheMoment, c.write);
+        Prepare(dlg);
+        vqtest::MessageBoxRecorder boxes;
+        boxes.PassOnUnexpected();
+        EXPECT_EQ(dlg.DoModal(), stops ? IDCANCEL : IDOK);
+        EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
+        ASSERT_TRUE(dlg.wrote.has_value());
+        EXPECT_EQ(*dlg.wrote, stops);
+        if (!stops) {
+            EXPECT_EQ(Rows("ProjectManage", "ProjectNo LIKE 'P%'"), 0);
+            continue;
+        }
+        // One box: why it stopped and what went before.
+        const std::vector<CString> said = boxes.Texts();
+        ASSERT_EQ(said.size(), 2u);
+        EXPECT_GE(said[1].Find(went), 0) << said[1].c_str();
+        // What came stays, and every task row with it.
+        EXPECT_EQ(ws->QueryText(c.came), c.left);
+        EXPECT_EQ(Rows("ProjectManage", "ProjectNo LIKE 'P%'"), c.after == 3 ? 5 : 4);
+    }
 }
 
 TEST_P(DataDeleteConfirmTest, NothingIsDeletedWithoutTheFtpServer) {

@@ -2,6 +2,7 @@
 // new task whose number was taken meanwhile, the path rewrite on rename, the top-level lookup and
 // the test for anything below an item.
 #include "projects/ProjectTaskRecords.h"
+#include "core/StoredRow.h"
 #include "core/VqDesignTaskApp.h"
 #include "platform/base/Collections.h"
 #include "platform/base/Folders.h"
@@ -126,6 +127,52 @@ TEST_P(ProjectTaskRecordsTest, NewTaskWhoseNumberWasTakenTakesTheNextOneOrIsRefu
     EXPECT_EQ(StoreNewTask(item, "P1", "P1\\", "2026-12-07 10:00", "zhangsan"), 0);
     EXPECT_EQ(rec.Pending(), 0);
     EXPECT_EQ(ws.QueryText("SELECT count(*) FROM ProjectManage WHERE ProjectName='另一任务'"), "0");
+}
+
+// A new task goes below its parent only while the parent stands where the divider read it: one that
+// another client deleted, moved or renamed meanwhile gets nothing, and one box says what the other
+// client did. At the moment between the re-check and the insert, a client that takes none of our
+// locks cannot change the parent until the task is stored.
+TEST_P(ProjectTaskRecordsTest, NewTaskBelowAParentChangedMeanwhileIsNotStored) {
+    const struct {
+        const char* what;
+        const char* write;
+        const char* refusal; // nullptr: written at the re-check, kept out until the task is stored
+    } cases[] = {
+        {"deleted", "DELETE FROM ProjectManage WHERE ProjectNo='P1'",
+         "上级项目任务 P1 已被其他用户删除，本次没有保存任务。"},
+        {"moved", "UPDATE ProjectManage SET ProjectPath='R\\' WHERE ProjectNo='P1'",
+         "上级项目任务 P1 已被其他用户移到“R\\”，本次没有保存任务。"},
+        {"renamed", "UPDATE ProjectManage SET ProjectName='P1改' WHERE ProjectNo='P1'",
+         "上级项目任务 P1 已被其他用户修改，本次没有保存任务。"},
+        {"deleted at the re-check", "DELETE FROM ProjectManage WHERE ProjectNo='P1'", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ws.Execute("DELETE FROM ProjectManage WHERE ProjectNo IN ('P1', 'P1-09'); INSERT INTO ProjectManage "
+                   "(ProjectNo, ProjectName, ProjectPath, TaskType) VALUES ('P1', 'P1', '项目管理', 'V')");
+        CProjectTaskItemDlg item;
+        item.NewItem = 1;
+        item.ProjectName = "P1";
+        item.ProjectPath = "项目管理";
+        item.ItemNo = "P1-09";
+        item.ItemName = "新任务";
+        item.Manager = "zhangsan";
+        bool wentIn = true;
+        if (c.refusal)
+            ws.Execute(c.write);
+        else
+            SetAfterRecheckHook([&] { wentIn = ws.WritesAtOnce(c.write); });
+        vqtest::MessageBoxRecorder rec;
+        if (c.refusal)
+            rec.Expect(c.refusal);
+        EXPECT_EQ(StoreNewTask(item, "P1", "P1\\", "2026-12-07 10:00", "zhangsan"), c.refusal ? 0 : 1);
+        SetAfterRecheckHook(nullptr);
+        EXPECT_EQ(rec.Pending(), 0);
+        EXPECT_EQ(wentIn, c.refusal != nullptr);
+        EXPECT_EQ(ws.QueryText("SELECT count(*) FROM ProjectManage WHERE ProjectNo='P1-09'"),
+                  c.refusal ? "0" : "1");
+    }
 }
 
 namespace {

@@ -2,10 +2,13 @@
 // writes what the question was about while the question is open, the person answers Yes, and
 // nothing of the person's write is stored; one box says what changed. The roads' own tests go
 // through their refusals one by one; this table keeps each road under the same rule.
+#include "changeorders/ChangeLableItemDlg.h"
 #include "changeorders/ECOChangeItemDlg.h"
 #include "changeorders/ECOChangeLableMaintainDlg.h"
+#include "changeorders/ECOModifyItemDlg.h"
 #include "changeorders/ECONextAuditTaskDlg.h"
 #include "changeorders/PartChangeLableMaintainDlg.h"
+#include "core/StoredRow.h"
 #include "core/VqDesignTaskApp.h"
 #include "parts/BorrowRelationDlg.h"
 #include "platform/ftp/FtpConnection.h"
@@ -14,6 +17,8 @@
 #include "projects/DataDeleteConfirmDlg.h"
 #include "projects/DesignProjectManageDlg.h"
 #include "projects/DesignProjectManageIds.h"
+#include "projects/ProjectTaskItemDlg.h"
+#include "projects/ProjectTaskItemIds.h"
 #include "projects/ProjectTeamDlg.h"
 #include "projects/ProjectTeamIds.h"
 #include "review/AssistAuditDlg.h"
@@ -37,7 +42,9 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -58,6 +65,19 @@ struct Road {
     const char* refusal;  // nullptr: refused without a box
     const char* check;    // a query of what the person's write would have changed
     const char* expected; // its value afterwards
+    // The other client's write once more, at the moment between the road's re-check under its
+    // locks and its write, as a program that takes none of our locks (nullptr: not run there).
+    // The road's locks keep a change of what it re-read out until it has written (`done`: the
+    // check's value then); a row that comes (`comes`) gets in on a server, and the road's last
+    // guard refuses with `cameRefusal` (the refusal when nullptr), writing nothing.
+    struct {
+        const char* write = nullptr;
+        // The person's actions when the write goes in (the road closes as after a store).
+        void (*script)(vq::ScriptedUser&) = nullptr;
+        const char* done = nullptr;
+        bool comes = false;
+        const char* cameRefusal = nullptr;
+    } atRecheck = {};
 };
 
 void Users(Ws& ws) {
@@ -109,6 +129,22 @@ void OpenProjectGroup() {
     CProjectTeamDlg dlg;
     dlg.m_strProjectNo = "P";
     dlg.DoModal();
+}
+
+// 张三 adds 赵六 to the group; the other client writes while the user picker is open.
+void AddGroupMember(vq::ScriptedUser& user, const std::function<void()>& write) {
+    user.Dialog("项目组成员管理")
+        .Click(projects::team_ids::kAddMembers)
+        .Dialog("用户浏览 - 选择组(多用户)")
+        .Select(1059, "zhaoliu")
+        .Do([write](CDialog&) { write(); })
+        .Click(IDOK)
+        .Dialog("项目组成员管理")
+        .Click(IDCANCEL);
+}
+
+void AddedGroupMember(vq::ScriptedUser& user) {
+    AddGroupMember(user, [] {});
 }
 
 void DeleteNoticeLabel(vq::ScriptedUser& user, const std::function<void()>&) {
@@ -299,6 +335,205 @@ void PassProjectTaskStepElsewhere(Ws& ws) {
         g_projectTaskServer->WriteFile("Vq/Auditing/P-1/校对.rtf", kOtherOpinion);
 }
 
+// The modification notice EC-3 of 张三, still in his hands, with one drawing.
+void ModificationNotice(Ws& ws) {
+    Users(ws);
+    Sql(ws, "INSERT INTO ECOModifyManage (ECONo, ECOLevel, SaveUser, SaveDate, State, ValidDate, ValidType, "
+            "Remark, AuditingType) VALUES ('EC-3', '普通', '张三', '2026-11-01 08:00', '临时', '2026-12-01', "
+            "'起', "
+            "'备注一', '无')");
+    Sql(ws, "INSERT INTO ECOModifyPart (ECONo, PartCode, PartName, Result) VALUES ('EC-3', 'P-1', '箱盖', "
+            "'报废')");
+}
+
+void OpenModificationNotice() {
+    CECOModifyItemDlg form;
+    form.m_strECONo = "EC-3";
+    form.m_bNewItem = 0;
+    form.DoModal();
+}
+
+// 张三 changes the remark and stores; refused, he leaves without storing.
+void StoreModificationNotice(vq::ScriptedUser& user, const std::function<void()>& write) {
+    user.Dialog("修改通知单 - 改蓝图")
+        .Set(CECOModifyItemDlg::kRemarkId, "备注二")
+        .Do([write](CDialog&) { write(); })
+        .Click("确定")
+        .Dialog("修改通知单 - 改蓝图")
+        .Click("取消")
+        .Message("是否存储修改单信息?", IDNO);
+}
+
+// 张三 takes the drawing off the notice and stores; refused, he leaves without storing.
+void StoreModificationDrawings(vq::ScriptedUser& user, const std::function<void()>& write) {
+    user.Dialog("修改通知单 - 改蓝图")
+        .Select(CECOModifyItemDlg::kPartListId, 0)
+        .Click(CECOModifyItemDlg::kPartDeleteId)
+        .Message("是否要删除选中的图纸信息?", IDYES)
+        .Do([write](CDialog&) { write(); })
+        .Click("确定")
+        .Dialog("修改通知单 - 改蓝图")
+        .Click("取消")
+        .Message("是否存储修改单信息?", IDNO);
+}
+
+void StoredModificationDrawings(vq::ScriptedUser& user) {
+    user.Dialog("修改通知单 - 改蓝图")
+        .Select(CECOModifyItemDlg::kPartListId, 0)
+        .Click(CECOModifyItemDlg::kPartDeleteId)
+        .Message("是否要删除选中的图纸信息?", IDYES)
+        .Click("确定");
+}
+
+void StoredModificationNotice(vq::ScriptedUser& user) {
+    user.Dialog("修改通知单 - 改蓝图").Set(CECOModifyItemDlg::kRemarkId, "备注二").Click("确定");
+}
+
+// 张三 adds the label b to the drawing of the notice C-1; refused, he leaves the label dialog.
+void AddNoticeLabel(vq::ScriptedUser& user, const std::function<void()>& write) {
+    user.Dialog("设计更改标记管理")
+        .Click("增加...")
+        .Dialog("设计更改标记项")
+        .Set(CChangeLableItemDlg::kLabelId, "b")
+        .Set(CChangeLableItemDlg::kAreaId, "3C")
+        .Do([write](CDialog&) { write(); })
+        .Click(IDOK)
+        .Dialog("设计更改标记项")
+        .Click(IDCANCEL)
+        .Dialog("设计更改标记管理")
+        .Click("退出");
+}
+
+void AddedNoticeLabel(vq::ScriptedUser& user) {
+    user.Dialog("设计更改标记管理")
+        .Click("增加...")
+        .Dialog("设计更改标记项")
+        .Set(CChangeLableItemDlg::kLabelId, "b")
+        .Set(CChangeLableItemDlg::kAreaId, "3C")
+        .Click(IDOK)
+        .Dialog("设计更改标记管理")
+        .Click("退出");
+}
+
+// 张三 changes the count of the label a.
+void ModifyNoticeLabel(vq::ScriptedUser& user, const std::function<void()>& write) {
+    user.Dialog("设计更改标记管理")
+        .Select(CECOChangeLableMaintainDlg::kListId, "a")
+        .Click("修改...")
+        .Message("是否按照当前图形显示区域来设置更改标记位置?", IDNO)
+        .Dialog("设计更改标记项")
+        .Set(CChangeLableItemDlg::kCountId, "5")
+        .Do([write](CDialog&) { write(); })
+        .Click(IDOK)
+        .Dialog("设计更改标记项")
+        .Click(IDCANCEL)
+        .Dialog("设计更改标记管理")
+        .Click("退出");
+}
+
+void ModifiedNoticeLabel(vq::ScriptedUser& user) {
+    user.Dialog("设计更改标记管理")
+        .Select(CECOChangeLableMaintainDlg::kListId, "a")
+        .Click("修改...")
+        .Message("是否按照当前图形显示区域来设置更改标记位置?", IDNO)
+        .Dialog("设计更改标记项")
+        .Set(CChangeLableItemDlg::kCountId, "5")
+        .Click(IDOK)
+        .Dialog("设计更改标记管理")
+        .Click("退出");
+}
+
+// The project 项目甲 (P) with its tasks 任务一 (T1) and 任务二 (T2).
+void ProjectTasks(Ws& ws) {
+    Users(ws);
+    Sql(ws, "INSERT INTO ProjectManage (ProjectNo, ProjectName, ProjectPath, ProjectManager, CreatedTime, "
+            "WorkState, "
+            "TaskType, Remark) VALUES ('P', '项目甲', '项目管理', 'zhangsan', '2026-01-01 08:00', "
+            "'正进行中', 'V', ''), "
+            "('T1', '任务一', '项目甲\\', 'zhangsan', '2026-01-02 08:00', '未开始', 'P', '旧的描述'), "
+            "('T2', '任务二', '项目甲\\', 'zhangsan', '2026-01-03 08:00', '未开始', 'P', '')");
+}
+
+void OpenTaskItem() {
+    CProjectTaskItemDlg dlg;
+    dlg.ProjectNo = "T1";
+    dlg.Editable = 1;
+    dlg.DoModal();
+}
+
+// 张三 changes the task's description; refused, he leaves.
+void StoreTaskItem(vq::ScriptedUser& user, const std::function<void()>& write) {
+    user.Dialog("项目/任务项属性")
+        .Set(projects::item_ids::kRemark, "新的描述")
+        .Do([write](CDialog&) { write(); })
+        .Click(IDOK)
+        .Dialog("项目/任务项属性")
+        .Click(IDCANCEL);
+}
+
+void StoredTaskItem(vq::ScriptedUser& user) {
+    user.Dialog("项目/任务项属性").Set(projects::item_ids::kRemark, "新的描述").Click(IDOK);
+}
+
+// The subtree deletion of the project A_ (P, with its task P-01) against a file server.
+void OpenSubtreeDeletion() {
+    vqtest::FtpServer server;
+    for (const char* folder : {"Vq/Working", "Vq/Auditing"})
+        server.MakeFolder(folder);
+    CInternetSession session("vqtest");
+    std::unique_ptr<CFtpConnection> connection(session.GetFtpConnection(
+        server.Host(), server.User(), server.Password(), static_cast<INTERNET_PORT>(server.Port())));
+    ASSERT_TRUE(connection);
+    theApp.m_pFtpConnection = connection.get();
+    CDataDeleteConfirmDlg dlg;
+    dlg.ProjectNo = "P";
+    dlg.ProjectName = "A_";
+    dlg.ProjectPath = "项目管理";
+    dlg.DoModal();
+    theApp.m_pFtpConnection = nullptr;
+}
+
+void Subtree(Ws& ws) {
+    Sql(ws, "INSERT INTO ProjectManage (ProjectNo, ProjectName, ProjectPath, WorkState) VALUES ('P', 'A_', "
+            "'项目管理', '未开始'), ('P-01', 'T1', 'A_\\', '未开始')");
+}
+
+void DeleteSubtree(vq::ScriptedUser& user, const std::function<void()>&) {
+    user.Dialog("数据删除确认 - 项目")
+        .Click(IDOK)
+        .Message("删除将不可再恢复，是否真的要删除?", IDYES)
+        .Dialog("数据删除确认 - 项目")
+        .Click(IDCANCEL);
+}
+
+void DeletedSubtree(vq::ScriptedUser& user) {
+    user.Dialog("数据删除确认 - 项目").Click(IDOK).Message("删除将不可再恢复，是否真的要删除?", IDYES);
+}
+
+void ReleaseAllBorrowings(vq::ScriptedUser& user) {
+    user.Dialog("借用关系浏览")
+        .RightClick(1205, "借用关系/U1")
+        .Menu(1)
+        .Message("是否真的要解除所有借用关系?", IDYES)
+        .Click(IDCANCEL);
+}
+
+void ReleaseOneBorrowing(vq::ScriptedUser& user) {
+    user.Dialog("借用关系浏览")
+        .Tree(1205, "借用关系/U1/K1")
+        .Click(1091)
+        .Message("是否真的要解除借用关系?", IDYES)
+        .Click(IDCANCEL);
+}
+
+void DeleteDesignProject(vq::ScriptedUser& user) {
+    user.Dialog("设计项目管理")
+        .Select(projects::manage_ids::kProjectList, "A1")
+        .Click(projects::manage_ids::kDeleteProject)
+        .Message("是否要删除选中的设计项目?", IDYES)
+        .Click(IDCANCEL);
+}
+
 const Road kRoads[] = {
     {"work task deletion", [](Ws& ws) { WorkTask(ws, "正进行中"); },
      [](vq::ScriptedUser& user, const std::function<void()>&) {
@@ -329,20 +564,17 @@ const Road kRoads[] = {
              "WorkState, TaskType, TaskAssigner) VALUES ('A1', 'A_', '项目管理', 'zhangsan', '2026-01-01 "
              "08:00', '未开始', 'V', 'zhangsan')");
      },
-     [](vq::ScriptedUser& user, const std::function<void()>&) {
-         user.Dialog("设计项目管理")
-             .Select(projects::manage_ids::kProjectList, "A1")
-             .Click(projects::manage_ids::kDeleteProject)
-             .Message("是否要删除选中的设计项目?", IDYES)
-             .Click(IDCANCEL);
-     },
+     [](vq::ScriptedUser& user, const std::function<void()>&) { DeleteDesignProject(user); },
      [] {
          CDesignProjectManageDlg dlg;
          dlg.DoModal();
      },
      "是否要删除选中的设计项目?",
      [](Ws& ws) { Sql(ws, "UPDATE ProjectManage SET WorkState='正进行中' WHERE ProjectNo='A1'"); },
-     "指定设计项目已开始，不能删除...", "SELECT count(*) FROM ProjectManage WHERE ProjectNo='A1'", "1"},
+     "指定设计项目已开始，不能删除...", "SELECT count(*) FROM ProjectManage WHERE ProjectNo='A1'", "1",
+     {"INSERT INTO ProjectManage (ProjectNo, ProjectName, ProjectPath, WorkState) VALUES ('A1-01', 'T1', "
+      "'A_\\', '未开始')",
+      DeleteDesignProject, "0", true, "选定的设计项目已分配工作，不能直接删除..."}},
     {"project subtree deletion",
      [](Ws& ws) {
          Sql(ws,
@@ -384,13 +616,7 @@ const Road kRoads[] = {
              "INSERT INTO BorrowingRelation (Code, BorrowedCode, UpCode, ProductCode) VALUES ('K1', 'S1', "
              "'U1', 'PA'), ('K2', 'S2', 'U1', 'PA')");
      },
-     [](vq::ScriptedUser& user, const std::function<void()>&) {
-         user.Dialog("借用关系浏览")
-             .RightClick(1205, "借用关系/U1")
-             .Menu(1)
-             .Message("是否真的要解除所有借用关系?", IDYES)
-             .Click(IDCANCEL);
-     },
+     [](vq::ScriptedUser& user, const std::function<void()>&) { ReleaseAllBorrowings(user); },
      [] {
          CBorrowRelationDlg dlg;
          dlg.DoModal();
@@ -402,20 +628,16 @@ const Road kRoads[] = {
              "'K1', 'PA')");
      },
      "存在多层的借用关系，先需逐层进行解除...", "SELECT count(*) FROM BorrowingRelation WHERE UpCode='U1'",
-     "2"},
+     "2",
+     {"INSERT INTO BorrowingRelation (Code, BorrowedCode, UpCode, ProductCode) VALUES ('K5', 'S6', 'K1', 'PA')",
+      ReleaseAllBorrowings, "0", true}},
     {"release of one borrowing",
      [](Ws& ws) {
          Sql(ws,
              "INSERT INTO BorrowingRelation (Code, BorrowedCode, UpCode, ProductCode) VALUES ('K1', 'S1', "
              "'U1', 'PA'), ('K2', 'S2', 'U1', 'PA')");
      },
-     [](vq::ScriptedUser& user, const std::function<void()>&) {
-         user.Dialog("借用关系浏览")
-             .Tree(1205, "借用关系/U1/K1")
-             .Click(1091)
-             .Message("是否真的要解除借用关系?", IDYES)
-             .Click(IDCANCEL);
-     },
+     [](vq::ScriptedUser& user, const std::function<void()>&) { ReleaseOneBorrowing(user); },
      [] {
          CBorrowRelationDlg dlg;
          dlg.DoModal();
@@ -427,7 +649,9 @@ const Road kRoads[] = {
              "'K1', 'PA')");
      },
      "存在多层的借用关系，先需逐层进行解除...", "SELECT count(*) FROM BorrowingRelation WHERE UpCode='U1'",
-     "2"},
+     "2",
+     {"INSERT INTO BorrowingRelation (Code, BorrowedCode, UpCode, ProductCode) VALUES ('K5', 'S6', 'K1', 'PA')",
+      ReleaseOneBorrowing, "1", true}},
     {"work task marked changed", [](Ws& ws) { WorkTask(ws, "完成"); },
      [](vq::ScriptedUser& user, const std::function<void()>&) {
          user.Dialog("工作任务状态维护")
@@ -443,7 +667,16 @@ const Road kRoads[] = {
      "将修改工作任务状态为更改，是否继续?",
      [](Ws& ws) { Sql(ws, "UPDATE TeamWorkManage SET WorkState='正进行中' WHERE WorkID='T1#001'"); },
      "工作任务不处于完成状态，不能标记为更改...",
-     "SELECT WorkState FROM TeamWorkManage WHERE WorkID='T1#001'", "正进行中"},
+     "SELECT WorkState FROM TeamWorkManage WHERE WorkID='T1#001'", "正进行中",
+     {"UPDATE TeamWorkManage SET WorkState='正进行中' WHERE WorkID='T1#001'",
+      [](vq::ScriptedUser& user) {
+          user.Dialog("工作任务状态维护")
+              .Click("标记更改...")
+              .Message("将修改工作任务状态为更改，是否继续?", IDYES)
+              .Message("工作任务已标记为更改状态...", IDOK)
+              .Click("退出");
+      },
+      "更改"}},
     {"work task marked complete",
      [](Ws& ws) {
          WorkTask(ws, "正进行中");
@@ -466,7 +699,17 @@ const Road kRoads[] = {
      "是否继续标记任务完成?",
      [](Ws& ws) { Sql(ws, "UPDATE TeamWorkResult SET State='更改' WHERE FileID='F1'"); },
      "有未经过评审通过的设计文档，不能标记任务状态为完成...",
-     "SELECT WorkState FROM TeamWorkManage WHERE WorkID='T1#001'", "正进行中"},
+     "SELECT WorkState FROM TeamWorkManage WHERE WorkID='T1#001'", "正进行中",
+     {"UPDATE TeamWorkResult SET State='更改' WHERE FileID='F1'",
+      [](vq::ScriptedUser& user) {
+          user.Dialog("工作任务状态维护")
+              .Click("标记完成...")
+              .Message("是否进行完整性分析?", IDNO)
+              .Message("是否继续标记任务完成?", IDYES)
+              .Message("工作任务已标记为完成状态...", IDOK)
+              .Click("退出");
+      },
+      "完成"}},
     {"work documents changed",
      [](Ws& ws) {
          WorkTask(ws, "完成");
@@ -489,7 +732,17 @@ const Road kRoads[] = {
      "将修改选择工作文档的状态为更改，是否继续?",
      [](Ws& ws) { Sql(ws, "UPDATE TeamWorkResult SET State='评审' WHERE FileID='F1'"); },
      "选中工作文档不处于正式或已归档状态，不能更改状态...",
-     "SELECT State FROM TeamWorkResult WHERE FileID='F1'", "评审"},
+     "SELECT State FROM TeamWorkResult WHERE FileID='F1'", "评审",
+     {"UPDATE TeamWorkResult SET State='评审' WHERE FileID='F1'",
+      [](vq::ScriptedUser& user) {
+          user.Dialog("工作任务状态维护")
+              .Select(CTeamWorkTaskStateDlg::kListId, 0)
+              .Click("更改文件...")
+              .Message("将修改选择工作文档的状态为更改，是否继续?", IDYES)
+              .Message("选中工作文档已标记为更改状态...", IDOK)
+              .Click("退出");
+      },
+      "更改"}},
     // Refused without a box: the acceptance only writes while the task still waits for it.
     {"task acceptance", [](Ws& ws) { WorkTask(ws, "待确认"); },
      [](vq::ScriptedUser& user, const std::function<void()>&) {
@@ -886,12 +1139,328 @@ const Road kRoads[] = {
      },
      "该评审任务已被lisi评审，不能保存评审结果!",
      "SELECT AuditRemark || '/' || (SELECT count(*) FROM TaskFileResult) FROM TaskAuditManage", "可以/0"},
+    // The modification notice stored over the notice as another client left it.
+    {"modification notice stored after another client published it", ModificationNotice,
+     StoreModificationNotice, OpenModificationNotice, nullptr,
+     [](Ws& ws) { Sql(ws, "UPDATE ECOModifyManage SET State='正式' WHERE ECONo='EC-3'"); },
+     "修改单：EC-3 已发布，本次没有保存。", "SELECT Remark || '/' || State FROM ECOModifyManage", "备注一/正式",
+     {"UPDATE ECOModifyManage SET State='正式' WHERE ECONo='EC-3'", StoredModificationNotice, "备注二/临时"}},
+    {"modification notice stored after another client sent it to review", ModificationNotice,
+     StoreModificationNotice, OpenModificationNotice, nullptr,
+     [](Ws& ws) { Sql(ws, "UPDATE ECOModifyManage SET State='评审' WHERE ECONo='EC-3'"); },
+     "修改单：EC-3 已提交评审，本次没有保存。", "SELECT Remark || '/' || State FROM ECOModifyManage", "备注一/评审",
+     {"UPDATE ECOModifyManage SET State='评审' WHERE ECONo='EC-3'", StoredModificationNotice, "备注二/临时"}},
+    {"modification notice stored after another client deleted it", ModificationNotice, StoreModificationNotice,
+     OpenModificationNotice, nullptr, [](Ws& ws) { Sql(ws, "DELETE FROM ECOModifyManage WHERE ECONo='EC-3'"); },
+     "修改单：EC-3 已被其他用户删除，本次没有保存。", "SELECT count(*) FROM ECOModifyManage", "0",
+     {"DELETE FROM ECOModifyManage WHERE ECONo='EC-3'", StoredModificationNotice, "1"}},
+    {"modification notice stored after another client made it again", ModificationNotice,
+     StoreModificationNotice, OpenModificationNotice, nullptr,
+     [](Ws& ws) {
+         Sql(ws, "DELETE FROM ECOModifyManage WHERE ECONo='EC-3'");
+         Sql(ws, "INSERT INTO ECOModifyManage (ECONo, SaveUser, SaveDate, State, Remark) VALUES ('EC-3', '李四', "
+                 "'2026-12-01 09:00', '临时', '他人的')");
+     },
+     "修改单：EC-3 已被其他用户删除并重新建立，本次没有保存。", "SELECT Remark FROM ECOModifyManage", "他人的"},
+    {"modification notice drawings stored after another client added a drawing", ModificationNotice,
+     StoreModificationDrawings, OpenModificationNotice, nullptr,
+     [](Ws& ws) {
+         Sql(ws, "INSERT INTO ECOModifyPart (ECONo, PartCode, PartName) VALUES ('EC-3', 'P-2', '箱座')");
+     },
+     "该记录已被其他用户修改（图纸），本次修改未保存，请重新打开后再修改。",
+     "SELECT count(*) FROM ECOModifyPart", "2",
+     {"INSERT INTO ECOModifyPart (ECONo, PartCode, PartName) VALUES ('EC-3', 'P-2', '箱座')",
+      StoredModificationDrawings, "0", true}},
+    // A change label stored while the notice stays as the label window read it.
+    {"change label added after another client published the notice", LabelledNotice, AddNoticeLabel,
+     OpenNoticeLabels, nullptr, [](Ws& ws) { Sql(ws, "UPDATE ECOChangeManage SET State='正式' WHERE ECONo='C-1'"); },
+     "更改单：C-1 已发布，本次没有保存更改标记项。", "SELECT count(*) FROM ECOFileChangeLabel", "1",
+     {"UPDATE ECOChangeManage SET State='正式' WHERE ECONo='C-1'", AddedNoticeLabel, "2"}},
+    {"change label added after another client sent the notice to review", LabelledNotice, AddNoticeLabel,
+     OpenNoticeLabels, nullptr, [](Ws& ws) { Sql(ws, "UPDATE ECOChangeManage SET State='评审' WHERE ECONo='C-1'"); },
+     "更改单：C-1 已提交评审，本次没有保存更改标记项。", "SELECT count(*) FROM ECOFileChangeLabel", "1"},
+    {"change label added after another client deleted the notice", LabelledNotice, AddNoticeLabel,
+     OpenNoticeLabels, nullptr, [](Ws& ws) { Sql(ws, "DELETE FROM ECOChangeManage WHERE ECONo='C-1'"); },
+     "更改单：C-1 已被其他用户删除，本次没有保存更改标记项。", "SELECT count(*) FROM ECOFileChangeLabel", "1",
+     {"DELETE FROM ECOChangeManage WHERE ECONo='C-1'", AddedNoticeLabel, "2"}},
+    {"change label added after another client stored the same label", LabelledNotice, AddNoticeLabel,
+     OpenNoticeLabels, nullptr,
+     [](Ws& ws) {
+         Sql(ws, "INSERT INTO ECOFileChangeLabel (ECOGroup, ECONo, DocType, ChangeLabel, ChangeArea) VALUES "
+                 "('更改单', 'C-1', '箱盖图', 'b', '他人')");
+     },
+     "该更改标记项已存在，请重新输入...",
+     "SELECT ChangeArea FROM ECOFileChangeLabel WHERE ChangeLabel='b'", "他人",
+     {"INSERT INTO ECOFileChangeLabel (ECOGroup, ECONo, DocType, ChangeLabel, ChangeArea) VALUES ('更改单', "
+      "'C-1', '箱盖图', 'b', '他人')",
+      AddedNoticeLabel, "3C", true}},
+    {"change label modified after another client published the notice", LabelledNotice, ModifyNoticeLabel,
+     OpenNoticeLabels, nullptr, [](Ws& ws) { Sql(ws, "UPDATE ECOChangeManage SET State='正式' WHERE ECONo='C-1'"); },
+     "更改单：C-1 已发布，本次没有保存更改标记项。", "SELECT ChangeCount FROM ECOFileChangeLabel", "1",
+     {"UPDATE ECOChangeManage SET State='正式' WHERE ECONo='C-1'", ModifiedNoticeLabel, "5"}},
+    {"change label modified after another client deleted the notice", LabelledNotice, ModifyNoticeLabel,
+     OpenNoticeLabels, nullptr, [](Ws& ws) { Sql(ws, "DELETE FROM ECOChangeManage WHERE ECONo='C-1'"); },
+     "更改单：C-1 已被其他用户删除，本次没有保存更改标记项。", "SELECT ChangeCount FROM ECOFileChangeLabel", "1"},
+    {"change label modified after another client deleted it", LabelledNotice, ModifyNoticeLabel, OpenNoticeLabels,
+     nullptr, [](Ws& ws) { Sql(ws, "DELETE FROM ECOFileChangeLabel WHERE ChangeLabel='a'"); },
+     "该记录已被其他用户删除，本次修改未保存。", "SELECT count(*) FROM ECOFileChangeLabel", "0",
+     {"DELETE FROM ECOFileChangeLabel WHERE ChangeLabel='a'", ModifiedNoticeLabel, "1"}},
+    {"change label deleted after another client deleted the notice", LabelledNotice, DeleteNoticeLabel,
+     OpenNoticeLabels, "是否真的要删除选中的更改标记项?",
+     [](Ws& ws) { Sql(ws, "DELETE FROM ECOChangeManage WHERE ECONo='C-1'"); },
+     "更改单：C-1 已被其他用户删除，本次没有删除选中的更改标记项。", "SELECT count(*) FROM ECOFileChangeLabel", "1"},
+    // The task's properties stored where the task stands.
+    {"task properties stored after another client moved the task", ProjectTasks, StoreTaskItem, OpenTaskItem,
+     nullptr, [](Ws& ws) { Sql(ws, "UPDATE ProjectManage SET ProjectPath='项目甲\\任务二\\' WHERE ProjectNo='T1'"); },
+     "任务 任务一 [T1] 已被其他用户移到“项目甲\\任务二\\”，本次没有保存。",
+     "SELECT Remark FROM ProjectManage WHERE ProjectNo='T1'", "旧的描述",
+     {"UPDATE ProjectManage SET ProjectPath='项目甲\\任务二\\' WHERE ProjectNo='T1'", StoredTaskItem, "新的描述"}},
+    {"task properties stored after another client deleted the task", ProjectTasks, StoreTaskItem, OpenTaskItem,
+     nullptr, [](Ws& ws) { Sql(ws, "DELETE FROM ProjectManage WHERE ProjectNo='T1'"); },
+     "该记录已被其他用户删除，本次修改未保存。", "SELECT count(*) FROM ProjectManage", "2"},
+    // A member added to the group as another client left it.
+    {"group member added after another client deleted the project", ProjectGroup, AddGroupMember,
+     OpenProjectGroup, nullptr, [](Ws& ws) { Sql(ws, "DELETE FROM ProjectManage WHERE ProjectNo='P'"); },
+     "项目 项目 [P] 已被其他用户删除，本次没有增加项目成员。",
+     "SELECT count(*) FROM DesignProjectTeam WHERE TeamUser='zhaoliu'", "0",
+     {"DELETE FROM ProjectManage WHERE ProjectNo='P'", AddedGroupMember, "1"}},
+    {"group member added after another client added the same member", ProjectGroup, AddGroupMember,
+     OpenProjectGroup, nullptr,
+     [](Ws& ws) {
+         Sql(ws, "INSERT INTO DesignProjectTeam (ProjectNo, TeamType, TeamGroup, TeamUser, IsLeader) VALUES ('P', "
+                 "'_P', 'P', 'zhaoliu', 'N')");
+     },
+     "用户：zhaoliu 已在项目：P 中...", "SELECT count(*) FROM DesignProjectTeam WHERE TeamUser='zhaoliu'", "1",
+     {"INSERT INTO DesignProjectTeam (ProjectNo, TeamType, TeamGroup, TeamUser, IsLeader) VALUES ('P', '_P', 'P', "
+      "'zhaoliu', 'N')",
+      AddedGroupMember, "1", true}},
+    // The subtree deletion with what another client stores below it.
+    {"project subtree deletion after another client stored a work task below it", Subtree, DeleteSubtree,
+     OpenSubtreeDeletion, "删除将不可再恢复，是否真的要删除?",
+     [](Ws& ws) { Sql(ws, "INSERT INTO TeamWorkManage (TaskNo, UpWorkID, WorkID) VALUES ('P-01', 'P-01', 'P-01#001')"); },
+     "该项目任务下有 1 个相关的工作组工作任务，不能直接删除...",
+     "SELECT count(*) FROM ProjectManage", "2",
+     {"INSERT INTO TeamWorkManage (TaskNo, UpWorkID, WorkID) VALUES ('P', 'P', 'P#001'); INSERT INTO TeamWorkResult "
+      "(FileID, WorkID, FileName) VALUES ('F9', 'P#001', 'D9.dwg')",
+      DeletedSubtree, "0", true,
+      "删除第 1 项任务[A_ [P]]时，其他用户在该任务下存储了工作组工作任务或文档，该任务及其后的任务没有删除..."}},
 };
 
-// Each road in each dialect: (the database type, the road's index in kRoads).
-class AnsweredWriteRoadsTest : public ::testing::TestWithParam<std::tuple<int, int>> {
+// Every road that writes: a button (or the opening) of a dialog that inserts, updates or deletes a
+// row or a file on the server, what its write depends on as the window read it, and the rows of
+// kRoads that write what it depends on meanwhile. Each reads what it depends on again under the
+// lock the write takes: through the write guard (CWriteGuard, whose last guard counts a row that
+// may come), or, for the review decisions, the hand-over, the submission, the assisting tasks and
+// the forms of one row, through their own re-read under the document's or the row's lock. Roads
+// whose conflicts another table writes besides name it.
+struct WriteRoad {
+    const char* dialog;
+    const char* command;
+    const char* dependsOn; // nullptr: nothing the window read (the write replaces what is stored)
+    std::vector<const char*> conflicts;
+    const char* elsewhere = nullptr;
+};
+
+const WriteRoad kInventory[] = {
+    // Change orders.
+    {"更改通知单 - 改底图",
+     "确定 (临时/正式)",
+     "the notice (there or not, its state, who prepared it when); the fields and parts the person changed",
+     {"change notice publication"},
+     "StoredRowMergeTest (ChangeNotice, ChangeNoticeParts), ChangeItemDlgTest"},
+    {"修改通知单 - 改蓝图",
+     "确定",
+     "the notice (there or not, its state, who prepared it when); the fields and drawings the person changed",
+     {"modification notice stored after another client published it",
+      "modification notice stored after another client sent it to review",
+      "modification notice stored after another client deleted it",
+      "modification notice stored after another client made it again",
+      "modification notice drawings stored after another client added a drawing"},
+     "StoredRowMergeTest (ModificationNotice, ModificationNoticeDrawings)"},
+    {"更改通知单 / 修改通知单",
+     "附加文档 删除...",
+     "the notice in its preparer's hands; the document as listed (name, type, size)",
+     {"stored document deleted from a notice sent for review meanwhile",
+      "stored document of a notice replaced under its description meanwhile"},
+     "RelateDocPanelTest"},
+    {"更改通知单 / 修改通知单",
+     "附加文档 增加... (stored with the notice)",
+     "the notice in its preparer's hands; no document under the description",
+     {},
+     "RelateDocPanelTest"},
+    {"设计更改标记管理",
+     "删除...",
+     "the notice in its preparer's hands; the label as listed",
+     {"change label deletion of a notice published meanwhile", "change label of a notice changed meanwhile",
+      "change label deleted after another client deleted the notice"}},
+    {"设计更改标记管理",
+     "增加... / 确定",
+     "the notice in its preparer's hands; no label of the mark",
+     {"change label added after another client published the notice",
+      "change label added after another client sent the notice to review",
+      "change label added after another client deleted the notice",
+      "change label added after another client stored the same label"}},
+    {"设计更改标记管理",
+     "修改... / 确定",
+     "the notice in its preparer's hands; the label as read",
+     {"change label modified after another client published the notice",
+      "change label modified after another client deleted the notice",
+      "change label modified after another client deleted it"},
+     "StoredRowMergeTest (ChangeOrderDocumentLabel)"},
+    {"零部件更改标记管理", "删除...", "the label as listed", {"part change label"}},
+    {"零部件更改标记管理",
+     "增加... / 修改... / 确定",
+     "no label of the mark; the label as read",
+     {},
+     "ChangeLableItemDlgTest, StoredRowMergeTest (PartChangeLabel)"},
+    {"更改单—协助评审任务管理",
+     "重新评审",
+     "the task as listed; the step open",
+     {"assisting-review task restarted after its reviewer finished it meanwhile",
+      "assisting-review task restarted after it was deleted meanwhile"}},
+    {"更改单—协助评审任务管理",
+     "删除",
+     "the task as listed",
+     {"assisting-review task deleted after it was handed to another reviewer meanwhile"}},
+    {"更改单—协助评审任务管理 / 更改单—协助评审任务",
+     "增加... / 确定",
+     "the step open; the task as read",
+     {},
+     "NextAuditTaskTest, StoredRowMergeTest"},
+    {"更改通知单 / 修改通知单",
+     "编号...",
+     "no reservation of the serial (the unique key)",
+     {},
+     "ECONumberingClientsTest"},
+    // Parts.
+    {"借用关系浏览", "解除所有借用关系", "no borrowing below those released", {"release of all borrowings"}},
+    {"借用关系浏览", "解除借用关系", "no borrowing below the one released", {"release of one borrowing"}},
+    {"浏览图号版本信息",
+     "(opening) the first revision of a part",
+     "no revision recorded",
+     {},
+     "PartRevisionTreeDlgTest"},
+    {"图纸完整性查询", "审查", nullptr, {}},
+    {"产品结构数据导入", "导入", nullptr, {}},
+    // Projects.
+    {"设计项目管理", "删除", "the project not started", {"design project deletion"}},
+    {"数据删除确认",
+     "确定",
+     "the node's state; no work task on the subtree; the subtree's rows as listed; the task documents "
+     "as counted; nothing stored below a task or the subtree since the re-check",
+     {"project subtree deletion",
+      "project subtree deletion after another client stored a work task below it"},
+     "DataDeleteConfirmDlgTest"},
+    {"项目/任务项属性",
+     "修改",
+     "the item as read, where it stands",
+     {"task properties stored after another client moved the task",
+      "task properties stored after another client deleted the task"},
+     "StoredRowMergeTest (ProjectTaskItem)"},
+    {"设计项目结构管理 — WBS分解",
+     "分解... / 确定",
+     "the parent where it stood; the number not taken",
+     {},
+     "ProjectTaskRecordsTest"},
+    {"项目组成员管理",
+     "增加成员... / 从工作任务刷新",
+     "the group's project or task; the user no member",
+     {"group member added after another client deleted the project",
+      "group member added after another client added the same member"}},
+    {"项目组成员管理", "设为组长", "the member in the group", {"group leader"}},
+    {"项目组成员管理",
+     "删除成员",
+     "the member as shown (leader or not)",
+     {"group member deleted after another client made it leader"}},
+    // Work-group work.
+    {"工作任务管理 / 设计工作组工作管理",
+     "删除任务... / 删除...",
+     "the work task's state; no sub-work task, no work document; the work row as re-read",
+     {"work task deletion", "work task deletion from the list"},
+     "DeleteWorkCascadeTest"},
+    {"工作任务分解",
+     "确定 (a new work task)",
+     "the parent work task or project task",
+     {},
+     "TeamTaskItemDlgTest"},
+    {"工作任务分解",
+     "确定 (a work task's properties)",
+     "the work task as read",
+     {},
+     "StoredRowMergeTest (WorkTaskItem)"},
+    {"工作任务状态维护", "标记更改...", "the work task finished", {"work task marked changed"}},
+    {"工作任务状态维护", "标记完成...", "every document of the work formal", {"work task marked complete"}},
+    {"工作任务状态维护",
+     "更改文件...",
+     "the chosen documents formal or archived",
+     {"work documents changed"}},
+    {"设计产品结构管理", "(opening) 接受此任务", "the work task waiting for acceptance", {"task acceptance"}},
+    {"设计产品结构管理",
+     "删除零部件...",
+     "whether the part's design is stored; the parts linked below",
+     {},
+     "TaskPartDlgTest"},
+    {"增加设计零部件", "确定", "the part as read; the work", {}, "StoredRowMergeTest (DesignPartBelowAPart)"},
+    {"任务资源管理",
+     "删除",
+     "the document as listed",
+     {"project-task document replaced under its description meanwhile"},
+     "TaskResourceDlgTest"},
+    {"任务资源管理",
+     "存储... / 确定",
+     "no document under the description; the work task",
+     {},
+     "TaskResourceDlgTest"},
+    // Reviews.
+    {"设计文档提交评审", "提交", "the document in work and its flow", {"design document submission"}},
+    {"工作文档评审结果", "更换负责人", "the step open", {"hand-over of a review step"}},
+    {"设计过程—协助评审任务管理",
+     "重新启动",
+     "the document under review; the task as listed",
+     {"work document's assisting task restarted after the document was released meanwhile"}},
+    {"设计过程—协助评审任务管理",
+     "删除",
+     "the task as listed",
+     {"work document's assisting task deleted after it was handed to another reviewer meanwhile"}},
+    {"设计过程—协助评审任务管理 / 设计过程—协助评审任务",
+     "增加... / 确定",
+     "the step open; the task as read",
+     {},
+     "AssistAuditDlgTest"},
+    {"评审意见 (设计文档)",
+     "确定 (通过 / 不通过 / 稍后)",
+     "the step open and the reviewer's",
+     {"work-document pass after the step was handed over meanwhile",
+      "work-document fail after another window passed the step meanwhile",
+      "work-document decided later after another window passed the step meanwhile"},
+     "AuditConcurrencyTest"},
+    {"评审意见 (项目任务)",
+     "确定 (通过 / 不通过 / 稍后)",
+     "the step open and the reviewer's; the task under review",
+     {"project-task pass after the step was handed over meanwhile",
+      "project-task fail after another window passed the step meanwhile",
+      "project-task decided later after another window decided the step meanwhile",
+      "project-task decided later after another window passed the step meanwhile"},
+     "AuditConcurrencyTest"},
+    {"评审意见 (项目任务)",
+     "取消 / 保存审查文档结果",
+     "the task under review",
+     {"project task review closed with its document results"}},
+    {"评审意见 (项目任务)",
+     "附加红线",
+     "the step open and the reviewer's; the files it names",
+     {},
+     "ProjectTaskAuditTest"},
+    {"设计文档评审意见", "红线批注 (store)", "the markup as read", {}, "AuditConcurrencyTest"},
+};
+
+// Each road in each dialect, with the other client's write while the person is asked, and where
+// the road has it at the moment between its re-check and its write: (the database type, the
+// road's index in kRoads, the moment: 0 while asked, 1 at the re-check).
+class AnsweredWriteRoadsTest : public ::testing::TestWithParam<std::tuple<int, int, int>> {
 protected:
     void TearDown() override {
+        SetAfterRecheckHook(nullptr);
         theApp.m_pConnPDM = nullptr;
         theApp.m_nDatabaseType = 0;
         theApp.m_nAdoCloseMode = 0;
@@ -902,9 +1471,10 @@ protected:
 } // namespace
 
 TEST_P(AnsweredWriteRoadsTest, WhatAnotherClientWritesWhileAskedStopsTheAnsweredWrite) {
-    const auto [databaseType, index] = GetParam();
+    const auto [databaseType, index, moment] = GetParam();
     const Road& road = kRoads[index];
     SCOPED_TRACE(road.name);
+    const bool atRecheck = moment == 1;
     Ws ws(databaseType);
     theApp.m_pConnPDM = ws.Connect();
     theApp.m_nDatabaseType = databaseType;
@@ -913,16 +1483,33 @@ TEST_P(AnsweredWriteRoadsTest, WhatAnotherClientWritesWhileAskedStopsTheAnswered
     theApp.m_strUserName = "张三";
     ws.WriteSetting("公共管理功能", "当前登陆用户帐号", "zhangsan");
     road.setUp(ws);
-    const std::function<void()> write = [&] { road.write(ws); };
+    // At the re-check the write is tried once, by a client that waits for no lock of ours; it goes
+    // in only where it makes a row that comes, on a server.
+    const bool goesIn = atRecheck && road.atRecheck.comes && Ws::OnPostgreSQL();
+    std::optional<bool> wentIn;
+    if (atRecheck)
+        SetAfterRecheckHook([&] {
+            SetAfterRecheckHook(nullptr);
+            wentIn = ws.WritesAtOnce(road.atRecheck.write);
+        });
+    const std::function<void()> write = [&] {
+        if (!atRecheck)
+            road.write(ws);
+    };
+    const bool refused = !atRecheck || goesIn;
+    const char* refusal = atRecheck && road.atRecheck.cameRefusal ? road.atRecheck.cameRefusal : road.refusal;
     vq::ScriptedUser user;
-    road.script(user, write);
+    if (refused)
+        road.script(user, write);
+    else
+        road.atRecheck.script(user);
     {
         vqtest::MessageBoxRecorder boxes;
         boxes.PassOnUnexpected(); // the person's script answers the question and closes the road
-        if (road.question)
+        if (road.question && !atRecheck)
             boxes.WhenShown(road.question, write);
-        if (road.refusal)
-            boxes.Expect(road.refusal);
+        if (refused && refusal)
+            boxes.Expect(refusal);
         road.open();
         const std::vector<CString> texts = boxes.Texts();
         auto answered = texts.begin();
@@ -940,18 +1527,25 @@ TEST_P(AnsweredWriteRoadsTest, WhatAnotherClientWritesWhileAskedStopsTheAnswered
         };
         EXPECT_EQ(std::count_if(answered, texts.end(),
                                 [&](const CString& text) { return !answeredByScript(text); }),
-                  road.refusal ? 1 : 0)
+                  refused && refusal ? 1 : 0)
             << "boxes after the answer";
     }
     EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
-    EXPECT_EQ(ws.QueryText(road.check), road.expected);
+    if (atRecheck) {
+        // The road went through the guard's re-check, and its locks kept the other client out of
+        // what it re-read.
+        ASSERT_TRUE(wentIn.has_value()) << "the road wrote without its re-check under its locks";
+        EXPECT_EQ(*wentIn, goesIn);
+    }
+    EXPECT_EQ(ws.QueryText(road.check), refused ? road.expected : road.atRecheck.done);
     theApp.m_pConnPDM = nullptr;
 }
 
 namespace {
 
-// A road's test is named after the road, its words joined in capitals: "SqlServer_WorkTaskDeletion".
-std::string RoadTestName(const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
+// A road's test is named after the road, its words joined in capitals, and the moment:
+// "SqlServer_WorkTaskDeletion", "Oracle_ChangeLabelAddedAfter..._AtTheRecheck".
+std::string RoadTestName(const ::testing::TestParamInfo<std::tuple<int, int, int>>& info) {
     std::string name = std::get<0>(info.param) == 2 ? "Oracle_" : "SqlServer_";
     bool capital = true;
     for (const char* c = kRoads[std::get<1>(info.param)].name; *c; ++c) {
@@ -962,12 +1556,35 @@ std::string RoadTestName(const ::testing::TestParamInfo<std::tuple<int, int>>& i
             capital = true;
         }
     }
-    return name;
+    return name + (std::get<2>(info.param) == 1 ? "_AtTheRecheck" : "");
+}
+
+// Every road in both dialects while asked, and at the re-check where it has that moment.
+std::vector<std::tuple<int, int, int>> RoadParams() {
+    std::vector<std::tuple<int, int, int>> params;
+    for (int type : {0, 2})
+        for (int road = 0; road < static_cast<int>(std::size(kRoads)); ++road)
+            for (int moment = 0; moment < (kRoads[road].atRecheck.write ? 2 : 1); ++moment)
+                params.emplace_back(type, road, moment);
+    return params;
 }
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(Dialects, AnsweredWriteRoadsTest,
-                         ::testing::Combine(vqtest::DbWorkspace::Types(),
-                                            ::testing::Range(0, static_cast<int>(std::size(kRoads)))),
-                         RoadTestName);
+INSTANTIATE_TEST_SUITE_P(Dialects, AnsweredWriteRoadsTest, ::testing::ValuesIn(RoadParams()), RoadTestName);
+
+// The inventory leaves no road out and names each conflict once: every road that depends on what
+// the window read meets a conflicting write here or in the table it names, and every row of
+// kRoads belongs to one road.
+TEST(WriteRoadInventoryTest, EveryRoadMeetsAConflictingWriteAndEveryConflictIsARoads) {
+    std::map<std::string, int> claimed;
+    for (const WriteRoad& road : kInventory) {
+        SCOPED_TRACE(std::string(road.dialog) + " " + road.command);
+        EXPECT_TRUE(!road.dependsOn || !road.conflicts.empty() || road.elsewhere);
+        for (const char* conflict : road.conflicts)
+            ++claimed[conflict];
+    }
+    for (const Road& road : kRoads)
+        EXPECT_EQ(claimed[road.name], 1) << road.name;
+    EXPECT_EQ(claimed.size(), std::size(kRoads)) << "a conflict names no row of kRoads";
+}

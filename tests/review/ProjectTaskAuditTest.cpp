@@ -752,41 +752,66 @@ TEST_P(ProjectTaskAuditTest, ADecisionWaitingTooLongForTheTaskSaysSoOnceAndStore
     EXPECT_EQ(Step("校对", "AuditState"), "已完成");
 }
 
-// A redline file whose name cannot be recorded with the step (the statement fails) does not stay
-// on the server unrecorded; one recorded before is kept.
-TEST_P(ProjectTaskAuditTest, ARedlineFileThatCannotBeRecordedIsTakenBack) {
+// A redline file is recorded with the step under the task's lock, over the files the step names
+// now: one another window recorded meanwhile stays beside it. One that cannot be recorded (the
+// statement fails, another client decided the step or handed it over meanwhile) does not stay on
+// the server unrecorded, and one recorded before is kept.
+TEST_P(ProjectTaskAuditTest, ARedlineFileIsRecordedOverTheStepAsStoredOrTakenBack) {
     const CString redline = ws->TempDir() + "/mark.dwf";
     std::ofstream(redline.str()) << "markup";
     ws->Execute("UPDATE TaskDocuments SET FileName='side.dwg' WHERE DocumentType='说明书'");
-    vq::ScriptedUser user;
-    user.DialogContaining("评审意见")
-        .Select(D::kDocumentsId, "总图")
-        .Click(D::kAttachId)
-        .Dialog("输入文件名")
-        .Set(1182, redline)
-        .Click(IDOK)
-        .Do([this](CDialog&) {
-            ws->Execute("ALTER TABLE TaskAuditManage RENAME COLUMN RedlineFiles TO Gone");
-        })
-        .Select(D::kDocumentsId, "说明书")
-        .Click(D::kAttachId)
-        .Dialog("输入文件名")
-        .Set(1182, redline)
-        .Click(IDOK)
-        .AnyMessage(IDOK)
-        .AnyMessage(IDOK)
-        .Do([](CDialog& d) {
-            auto& dlg = static_cast<D&>(d);
-            ASSERT_EQ(dlg.m_arrRedlineFiles.GetSize(), 1);
-            EXPECT_EQ(dlg.m_arrRedlineFiles[0], "校对_总图.dwf");
-        })
-        .Click(IDCANCEL)
-        .Message("是否要保存审查文档结果?", IDNO);
-    Run(user, "u1", "校对");
-    ws->Execute("ALTER TABLE TaskAuditManage RENAME COLUMN Gone TO RedlineFiles");
-    EXPECT_EQ(Step("校对", "RedlineFiles"), "校对_总图.dwf");
-    EXPECT_EQ(ftp.ReadFile("Vq/Auditing/P-1/校对_总图.dwf"), "markup");
-    EXPECT_FALSE(ftp.Exists("Vq/Auditing/P-1/校对_说明书.dwf"));
+    const struct {
+        const char* what;
+        const char* write;   // another client's, between the first record and the second
+        const char* refusal; // nullptr: recorded; "": a failure the database reports
+        const char* recorded;
+    } cases[] = {
+        {"another window recorded a file",
+         "UPDATE TaskAuditManage SET RedlineFiles=RedlineFiles || '>;<校对_其他.dwf'", nullptr,
+         "校对_总图.dwf>;<校对_其他.dwf>;<校对_说明书.dwf"},
+        {"the step passed in another window", "UPDATE TaskAuditManage SET AuditState='已完成'",
+         "评审任务 校对 的状态已被其他用户改为“已完成”，本次没有附加红线批注。", "校对_总图.dwf"},
+        {"the step handed over", "UPDATE TaskAuditManage SET Auditor='u3'",
+         "评审任务 校对 已被其他用户交给u3，本次没有附加红线批注。", "校对_总图.dwf"},
+        {"the statement fails", "ALTER TABLE TaskAuditManage RENAME COLUMN RedlineFiles TO Gone", "",
+         "校对_总图.dwf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ws->Execute("UPDATE TaskAuditManage SET RedlineFiles='', AuditState='未完成', Auditor='u1' WHERE "
+                    "AuditName='校对'");
+        std::filesystem::remove((ftp.Root() + "/Vq/Auditing/P-1/校对_说明书.dwf").str());
+        vq::ScriptedUser user;
+        user.DialogContaining("评审意见")
+            .Select(D::kDocumentsId, "总图")
+            .Click(D::kAttachId)
+            .Dialog("输入文件名")
+            .Set(1182, redline)
+            .Click(IDOK)
+            .Do([&](CDialog&) { ws->Execute(c.write); })
+            .Select(D::kDocumentsId, "说明书")
+            .Click(D::kAttachId)
+            .Dialog("输入文件名")
+            .Set(1182, redline)
+            .Click(IDOK);
+        if (c.refusal && *c.refusal)
+            user.Message(c.refusal, IDOK);
+        else if (c.refusal)
+            user.AnyMessage(IDOK);
+        user.Do([&](CDialog& d) {
+                auto& dlg = static_cast<D&>(d);
+                EXPECT_EQ(dlg.m_arrRedlineFiles.GetSize(), c.refusal ? 1 : 3);
+                EXPECT_EQ(dlg.m_arrRedlineFiles[0], "校对_总图.dwf");
+            })
+            .Click(IDCANCEL)
+            .Message("是否要保存审查文档结果?", IDNO);
+        Run(user, "u1", "校对");
+        if (c.refusal && !*c.refusal)
+            ws->Execute("ALTER TABLE TaskAuditManage RENAME COLUMN Gone TO RedlineFiles");
+        EXPECT_EQ(Step("校对", "RedlineFiles"), c.recorded);
+        EXPECT_EQ(ftp.ReadFile("Vq/Auditing/P-1/校对_总图.dwf"), "markup");
+        EXPECT_EQ(ftp.Exists("Vq/Auditing/P-1/校对_说明书.dwf"), c.refusal == nullptr);
+    }
 }
 
 // The database takes no writes (read-only, or locked by another program) as the window opens:

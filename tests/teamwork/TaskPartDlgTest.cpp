@@ -294,17 +294,35 @@ TEST_P(TaskPartTest, TheRowsOfAnAddedAndOfAReplacedPart) {
     EXPECT_EQ(Rows("SELECT UpCode FROM TeamWorkPartTree WHERE DCode='P-1-1-1'"), "P-1-1");
 }
 
+// A part whose design is stored, also by another client while the deletion is asked (decided on
+// the rows read under the work's lock after the answer), loses only its links.
 TEST_P(TaskPartTest, APartWhoseDesignIsStoredLosesOnlyItsLinks) {
-    ws.Execute("INSERT INTO VqkorvelTeam_title (TCode, TName) VALUES ('P-1', '机座')");
+    const char* const design = "INSERT INTO VqkorvelTeam_title (TCode, TName) VALUES ('P-1', '机座')";
     ws.Execute("DELETE FROM TeamWorkPartTree WHERE DCode <> 'P-1'");
     ws.Execute("INSERT INTO TeamWorkPartTree (WorkID, UpCode, DCode, DName) VALUES ('P1-01#001', 'P-1', "
                "'P-1-1', '底板')");
-    CTaskPartDlg dlg;
-    vq::ScriptedUser user;
-    DeleteBasePart(user.Dialog("设计产品结构管理")).Click("退出");
-    Run(dlg, user);
-    EXPECT_EQ(Rows("SELECT count(*) FROM TeamWorkPartTree"), "0");
-    EXPECT_EQ(Rows("SELECT count(*) FROM TeamWorkPart WHERE WorkID='P1-01#001'"), "3");
+    for (const bool whileAsked : {false, true}) {
+        SCOPED_TRACE(whileAsked ? "stored while asked" : "stored before");
+        ws.Execute("DELETE FROM VqkorvelTeam_title; DELETE FROM TeamWorkPartTree; INSERT INTO TeamWorkPartTree "
+                   "(WorkID, UpCode, DCode, DName) VALUES ('P1-01#001', 'P1-01#001', 'P-1', '机座'), ('P1-01#001', "
+                   "'P-1', 'P-1-1', '底板')");
+        if (!whileAsked)
+            ws.Execute(design);
+        CTaskPartDlg dlg;
+        vq::ScriptedUser user;
+        user.Dialog("设计产品结构管理")
+            .Tree(kTaskPartTree, root + "/机座 [P-1]")
+            .Click("删除零部件...")
+            .Message("是否要删除选定的零部件?", IDYES)
+            .Click("退出");
+        vqtest::MessageBoxRecorder boxes;
+        boxes.PassOnUnexpected();
+        if (whileAsked)
+            boxes.WhenShown("是否要删除选定的零部件?", [&] { ws.Execute(design); });
+        Run(dlg, user);
+        EXPECT_EQ(Rows("SELECT count(*) FROM TeamWorkPartTree"), "0");
+        EXPECT_EQ(Rows("SELECT count(*) FROM TeamWorkPart WHERE WorkID='P1-01#001'"), "3");
+    }
 }
 
 TEST_P(TaskPartTest, AFailedStatementKeepsTheNodeAndEveryRow) {

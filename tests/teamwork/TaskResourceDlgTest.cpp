@@ -462,8 +462,8 @@ TEST_P(TaskResourceTest, ADeletionDeletesOnlyTheDocumentThePersonSaw) {
     } cases[] = {
         {"replaced while asked", replace.c_str(), false, "文档 a.txt 已被其他用户更换，本次没有删除。", "0",
          "1"},
-        {"deleted while asked", "DELETE FROM TaskExtDocument", false, "文档 a.txt 已被其他用户删除...", "0",
-         "0"},
+        {"deleted while asked", "DELETE FROM TaskExtDocument", false,
+         "文档 a.txt 已被其他用户删除，本次没有删除。", "0", "0"},
         {"stored beside it at the moment", nullptr, true,
          server ? "文档 a.txt 已被其他用户更换，本次没有删除。" : nullptr, server ? "1" : "0",
          server ? "1" : "0"},
