@@ -270,13 +270,29 @@ TEST(UpgradeDatabaseHost, OnlyAProductDatabaseIsUpgraded) {
     EXPECT_EQ(Sqlite(equals, "SELECT count(*) FROM sqlite_master WHERE name = 'IX_ECOChangeManage_State'"),
               "1\n");
 
-    // A server nobody answers on: said in words, without a password of any key.
-    for (const char* key : {"password", "PASSWORD", "sslpassword", "SSLPassword", "pwd"}) {
-        run = UpgradeOf(std::string("host=127.0.0.1 port=1 dbname=vqpdm user=sa ") + key + "=" + kPassword +
-                        " connect_timeout=5");
-        EXPECT_EQ(run.status, 1) << key << "\n" << run.out;
-        EXPECT_NE(run.out.find("cannot connect"), std::string::npos) << key << "\n" << run.out;
-        EXPECT_EQ(run.out.find(kPassword), std::string::npos) << key << "\n" << run.out;
+    // A server nobody answers on: said in words, without a password of any key or URI (one with a
+    // "?", which ends no password there); a URI mistyped with one slash names no file.
+    const std::string nowhere = "host=127.0.0.1 port=1 dbname=vqpdm user=sa connect_timeout=5 ";
+    const std::string password = kPassword;
+    const struct {
+        std::string target, said;
+    } shown[] = {
+        {nowhere + "password=" + password, "cannot connect"},
+        {nowhere + "PASSWORD=" + password, "cannot connect"},
+        {nowhere + "sslpassword=" + password, "cannot connect"},
+        {nowhere + "SSLPassword=" + password, "cannot connect"},
+        {nowhere + "pwd=" + password, "cannot connect"},
+        {nowhere + "password = '" + password + " and more'", "cannot connect"},
+        {"postgresql://sa:" + password + "@127.0.0.1:1/vqpdm?connect_timeout=5", "cannot connect"},
+        {"postgresql://sa:?" + password + "@127.0.0.1:1/vqpdm?connect_timeout=5", "cannot connect"},
+        {"postgres://sa@127.0.0.1:1/vqpdm?connect_timeout=5&sslpassword=" + password, "cannot connect"},
+        {"postgresql:/sa:" + password + "@127.0.0.1/vqpdm", "no database file postgresql:/sa:***@"},
+    };
+    for (const auto& [target, said] : shown) {
+        run = UpgradeOf(target);
+        EXPECT_EQ(run.status, 1) << target << "\n" << run.out;
+        EXPECT_NE(run.out.find(said), std::string::npos) << target << "\n" << run.out;
+        EXPECT_EQ(run.out.find(kPassword), std::string::npos) << target << "\n" << run.out;
     }
 
     if (!vqtest::DbWorkspace::OnPostgreSQL())
