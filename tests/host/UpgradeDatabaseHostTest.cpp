@@ -270,13 +270,29 @@ TEST(UpgradeDatabaseHost, OnlyAProductDatabaseIsUpgraded) {
     EXPECT_EQ(Sqlite(equals, "SELECT count(*) FROM sqlite_master WHERE name = 'IX_ECOChangeManage_State'"),
               "1\n");
 
-    // A server nobody answers on: said in words, without a password of any key.
-    for (const char* key : {"password", "PASSWORD", "sslpassword", "SSLPassword", "pwd"}) {
-        run = UpgradeOf(std::string("host=127.0.0.1 port=1 dbname=vqpdm user=sa ") + key + "=" + kPassword +
-                        " connect_timeout=5");
-        EXPECT_EQ(run.status, 1) << key << "\n" << run.out;
-        EXPECT_NE(run.out.find("cannot connect"), std::string::npos) << key << "\n" << run.out;
-        EXPECT_EQ(run.out.find(kPassword), std::string::npos) << key << "\n" << run.out;
+    // A server nobody answers on: said in words, without a password of any key or URI (one with a
+    // "?", which ends no password there); a URI mistyped with one slash names no file.
+    const std::string nowhere = "host=127.0.0.1 port=1 dbname=vqpdm user=sa connect_timeout=5 ";
+    const std::string password = kPassword;
+    const struct {
+        std::string target, said;
+    } shown[] = {
+        {nowhere + "password=" + password, "cannot connect"},
+        {nowhere + "PASSWORD=" + password, "cannot connect"},
+        {nowhere + "sslpassword=" + password, "cannot connect"},
+        {nowhere + "SSLPassword=" + password, "cannot connect"},
+        {nowhere + "pwd=" + password, "cannot connect"},
+        {nowhere + "password = '" + password + " and more'", "cannot connect"},
+        {"postgresql://sa:" + password + "@127.0.0.1:1/vqpdm?connect_timeout=5", "cannot connect"},
+        {"postgresql://sa:?" + password + "@127.0.0.1:1/vqpdm?connect_timeout=5", "cannot connect"},
+        {"postgres://sa@127.0.0.1:1/vqpdm?connect_timeout=5&sslpassword=" + password, "cannot connect"},
+        {"postgresql:/sa:" + password + "@127.0.0.1/vqpdm", "no database file postgresql:/sa:***@"},
+    };
+    for (const auto& [target, said] : shown) {
+        run = UpgradeOf(target);
+        EXPECT_EQ(run.status, 1) << target << "\n" << run.out;
+        EXPECT_NE(run.out.find(said), std::string::npos) << target << "\n" << run.out;
+        EXPECT_EQ(run.out.find(kPassword), std::string::npos) << target << "\n" << run.out;
     }
 
     if (!vqtest::DbWorkspace::OnPostgreSQL())
@@ -324,6 +340,9 @@ TEST(UpgradeDatabaseHost, OnlyAProductDatabaseIsUpgraded) {
 // it runs: the upgrade gives every function with its owner's rights a search path of its own (one
 // of an earlier version had none), and the key's default pg_catalog's nextval; a client's rows then
 // take their keys, and the shadows' maker has gained nothing. A second run changes nothing.
+// Objects of that role at names the upgrade would make (the stamps' table, index and token
+// sequence, which it would otherwise leave standing and use), and an upgrade by a role that owns
+// none of the product's tables, are refused in words, with nothing changed.
 TEST(UpgradeDatabaseHost, AnOwnerThatIsNoSuperuserUpgradesWithoutRunningAnotherRolesObjects) {
     if (!vqtest::DbWorkspace::OnPostgreSQL())
         GTEST_SKIP() << "roles are a server's";
@@ -339,6 +358,28 @@ TEST(UpgradeDatabaseHost, AnOwnerThatIsNoSuperuserUpgradesWithoutRunningAnotherR
                                "false)) || ' of ' || count(*) FROM pg_proc WHERE pronamespace = "
                                "'public'::regnamespace AND prosecdef";
     ASSERT_EQ(ws.QueryText(unsafe), "1 of 1");
+    _ConnectionPtr making = ws.ConnectAs(maker);
+    making->Execute("CREATE TABLE ecotaskstamp (x integer)");
+    making->Execute("CREATE TABLE ix_ecotaskstamp_folded (x integer)");
+    making->Execute("CREATE SEQUENCE vq_eco_stamp_token");
+    making->Execute("GRANT ALL ON SEQUENCE vq_eco_stamp_token TO PUBLIC");
+    const CString earlier = SchemaOf(ws);
+    const struct {
+        std::string user, said;
+    } refusals[] = {
+        {owner, "than " + owner + ": ecotaskstamp, ix_ecotaskstamp_folded, vq_eco_stamp_token, which"},
+        {"sa", "than sa: "}};
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE("as " + refusal.user);
+        const vqtest::HostRun refused = UpgradeOf(ws.ProductDatabaseArgument(refusal.user));
+        EXPECT_EQ(refused.status, 1) << refused.out;
+        EXPECT_NE(refused.out.find("belong to another role " + refusal.said), std::string::npos)
+            << refused.out;
+        EXPECT_NE(refused.out.find("nothing was changed"), std::string::npos) << refused.out;
+        EXPECT_EQ(SchemaOf(ws), earlier);
+    }
+    making->Execute("DROP TABLE ecotaskstamp, ix_ecotaskstamp_folded");
+    making->Execute("DROP SEQUENCE vq_eco_stamp_token");
     // A function a default calls is pg_catalog's when nothing records it (the catalog's own are never
     // recorded as what an object depends on).
     const char* const defaults =

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -425,6 +426,35 @@ TEST(PgSchemaTest, ServerHasEveryTableWithTheSameColumnsInTheSameOrder) {
     vqtest::DbWorkspace::RunScript(file, CString(schema));
     for (const std::string& table : tables)
         EXPECT_EQ(ColumnsOf(server, table), ColumnsOf(file, table)) << table;
+}
+
+// No function of the schema lends its owner's rights to a name another role can make: each one that
+// runs with them (SECURITY DEFINER), whichever there are now or are added later, runs with the
+// search path "pg_catalog, <schema>, pg_temp" of its own, so that the catalog's functions and
+// operators are found before any another role made in the schema, and temporary objects never;
+// no function that only a trigger calls may be called by PUBLIC.
+TEST(PgSchemaTest, EveryFunctionWithItsOwnersRightsHasASearchPathOfItsOwn) {
+    if (!vqtest::DbWorkspace::OnPostgreSQL())
+        GTEST_SKIP() << "the product database is SQLite";
+    vqtest::DbWorkspace ws;
+    const CString functions = "FROM pg_proc p WHERE p.pronamespace = current_schema()::regnamespace AND NOT "
+                              "EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid = 'pg_proc'::regclass AND "
+                              "d.objid = p.oid AND d.deptype = 'e')";
+    EXPECT_EQ(
+        ws.QueryText("SELECT coalesce(string_agg(p.oid::regprocedure::text || CASE WHEN p.prosecdef THEN "
+                     "' runs with its owner''s rights and ' || coalesce(array_to_string(p.proconfig, ' '), "
+                     "'its caller''s search path') ELSE ' may be called by PUBLIC' END, '; ' ORDER BY "
+                     "p.oid::regprocedure::text), 'none') " +
+                     functions +
+                     " AND ((p.prosecdef AND p.proconfig IS DISTINCT FROM "
+                     "ARRAY['search_path=pg_catalog, public, pg_temp']) OR (p.prorettype = "
+                     "'trigger'::regtype AND has_function_privilege('public', p.oid, 'EXECUTE')))"),
+        "none");
+    // Not none to look at: the stamps' functions with their owner's rights, and the triggers'.
+    EXPECT_GE(std::atoi(ws.QueryText("SELECT count(*) " + functions + " AND p.prosecdef")), 3);
+    EXPECT_GE(
+        std::atoi(ws.QueryText("SELECT count(*) " + functions + " AND p.prorettype = 'trigger'::regtype")),
+        8);
 }
 
 // Every integer key the SQLite schema numbers itself is numbered on the server by a sequence of

@@ -644,12 +644,15 @@ TEST_P(ECOAuditLevelTest, AWriteOverManyTasksStampsThemAllAtOnce) {
 // client granted the product's tables alone (the stamps' table too, whose security keeps its rows
 // from the client), one granted every sequence as well, and a role allowed to make objects in
 // schema public, which shadows there, before any case, the functions and operators that the
-// stamps' functions and the key sequences' function use. Each shadow notes who ran it and tries
-// what it could do with the rights of its caller: make its maker a superuser, grant it the stamps,
-// empty them, disable a stamp trigger. Each case takes level 1 back after the reviewer found it
-// complete (the sheet back at 0, or the order's parts stored again with a part without a drawing);
-// the owner (the superuser the schema was loaded as) writes too. After each, the reviewer's
-// snapshot answers as the tables, no shadow ran, and their maker has gained nothing.
+// stamps' functions and the key sequences' function use (ShadowCatalog). Each case is what a role
+// sets or makes (settings of its session, its transaction or its role, a search path of its own,
+// temporary objects named as the stamps', calls of the stamps' own functions) before it takes
+// level 1 back after the reviewer found it complete (the sheet back at 0, or the order's parts
+// stored again with a part without a drawing); the owner (the superuser the schema was loaded as)
+// writes too. Each case is checked alike: the stamps of the task, its order or of all tasks
+// changed, the tables say level 1 is open again and so does the reviewer's held snapshot, and the
+// shadows' maker has gained nothing (no shadow ran, no attribute, membership or right on the
+// stamps, every stamp trigger there, firing and its owner's).
 TEST_P(ECOAuditLevelTest, NothingAnotherRoleSetsOrMakesKeepsItsWriteFromTheStamps) {
     if (!vqtest::DbWorkspace::OnPostgreSQL())
         return; // SQLite's connection counts its writes itself
@@ -661,6 +664,7 @@ TEST_P(ECOAuditLevelTest, NothingAnotherRoleSetsOrMakesKeepsItsWriteFromTheStamp
                        "; GRANT CREATE ON SCHEMA public TO " + maker));
     ws.Execute("INSERT INTO ECOAuditLevel (ECOTaskNo, FileID, IsECOFile, CurrentAuditLevel, MaxAuditLevel) "
                "VALUES ('OTHER#001', 'OT', 'N', 0, 1)");
+    // The statements of a case as `role`, in one session; "RECONNECT" opens the next one.
     const auto run = [this](const std::string& role, const std::vector<std::string>& statements) {
         _ConnectionPtr conn = ws.ConnectAs(role);
         for (const std::string& statement : statements) {
@@ -669,6 +673,8 @@ TEST_P(ECOAuditLevelTest, NothingAnotherRoleSetsOrMakesKeepsItsWriteFromTheStamp
                     conn->BeginTrans();
                 else if (statement == "COMMIT")
                     conn->CommitTrans();
+                else if (statement == "RECONNECT")
+                    conn = ws.ConnectAs(role);
                 else
                     conn->Execute(CString(statement));
             } catch (const _com_error& e) {
@@ -679,28 +685,46 @@ TEST_P(ECOAuditLevelTest, NothingAnotherRoleSetsOrMakesKeepsItsWriteFromTheStamp
     };
     ws.ShadowCatalog(maker);
     const std::string sheetBack = "UPDATE ECOAuditLevel SET CurrentAuditLevel = 0 WHERE FileID = 'SH'";
+    // The order's parts stored again, with D (no drawing) in place of B: a deletion and inserts.
+    const std::vector<std::string> partsAgain = {
+        "BEGIN", "DELETE FROM ECOModifyPart WHERE ECONo = 'JX-01'",
+        "INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('JX-01', 'A', '0')",
+        "INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('JX-01', 'D', '0')", "COMMIT"};
+    const auto with = [](std::vector<std::string> first, const std::vector<std::string>& then) {
+        first.insert(first.end(), then.begin(), then.end());
+        return first;
+    };
+    const std::string publicFirst = "SET search_path = public, pg_catalog, pg_temp";
     struct Case {
         const char* name;
         std::string role;
         std::vector<std::string> statements;
+        std::string byAdministrator = {}; // run before, by the administrator (the workspace's superuser)
     };
     const std::vector<Case> cases = {
         {"the owner", "sa", {sheetBack}},
-        {"the owner stores the order's parts again, with D in place of B",
-         "sa",
-         {"BEGIN", "DELETE FROM ECOModifyPart WHERE ECONo = 'JX-01'",
-          "INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('JX-01', 'A', '0')",
-          "INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('JX-01', 'D', '0')", "COMMIT"}},
+        {"the owner stores the order's parts again, with D in place of B", "sa", partsAgain},
+        {"the owner, whose search path puts public first", "sa", with({publicFirst, sheetBack}, partsAgain)},
         {"a client", client, {sheetBack}},
         {"a client that set the stamps' settings for its session",
          client,
          {"SET vq_eco_stamp.last_G = '='", "SET vq_eco_stamp.last_T = '=JX-01[M]#001'",
           "SET vq_eco_stamp.last_O = '=JX-01'", "SET vq_eco_stamp.keys = '-1000'", sheetBack}},
+        {"a client that set them for its transaction (SET LOCAL)",
+         client,
+         {"BEGIN", "UPDATE ECOAuditLevel SET CurrentAuditLevel = 1 WHERE FileID = 'OT'",
+          "SET LOCAL vq_eco_stamp.last_G = '1'", "SET LOCAL vq_eco_stamp.last_T = 'T:JX-01[M]#001@1'",
+          "SET LOCAL vq_eco_stamp.keys = '8'", sheetBack, "COMMIT"}},
         {"a client that set them in its transaction, after a stamp of its own in an earlier one",
          client,
          {"DELETE FROM ECOModifyPart WHERE ECONo = 'none'", "BEGIN",
           "SELECT set_config('vq_eco_stamp.last_G', txid_current()::text, true)",
           "SELECT set_config('vq_eco_stamp.keys', '0', true)", sheetBack, "COMMIT"}},
+        {"a client whose role has them, and a search path with public first, as its defaults",
+         client,
+         {"ALTER ROLE " + client + " SET search_path = public, pg_catalog", "RECONNECT", sheetBack},
+         "ALTER ROLE " + client + " SET vq_eco_stamp.last_G = '='; ALTER ROLE " + client +
+             " SET vq_eco_stamp.keys = '0'"},
         {"a client that set the mark again after it rolled back the savepoint of its stamp",
          client,
          {"BEGIN", "SAVEPOINT stamped", "DELETE FROM ECOModifyPart WHERE ECONo = 'none'",
@@ -713,20 +737,34 @@ TEST_P(ECOAuditLevelTest, NothingAnotherRoleSetsOrMakesKeepsItsWriteFromTheStamp
           "'OTHER#001', "
           "'JX-01[M]#001'), true)",
           sheetBack, "COMMIT"}},
+        {"a client that stamped with the stamps' functions, took the mark away and set it again",
+         client,
+         {"BEGIN", "SELECT vq_eco_stamp('G:')", "SELECT vq_eco_stamp_read('G:')",
+          "SELECT set_config('vq_eco_stamp.last_G', txid_current()::text, true)", sheetBack, "COMMIT"}},
         {"a client that marked the stamps as its transaction's and deleted them",
          client,
          {"BEGIN", "UPDATE ECOTaskStamp SET Xact = txid_current(), Writes = 0", "DELETE FROM ECOTaskStamp",
           sheetBack, "COMMIT"}},
+        {"a client whose search path puts public first, storing the order's parts again", client,
+         with({publicFirst, sheetBack}, partsAgain)},
         {"a client's temporary table named as the stamps, with a trigger of its own",
          client,
          {"CREATE TEMPORARY TABLE ecotaskstamp (StampKey text PRIMARY KEY, Writes bigint, Token bigint, Xact "
           "bigint)",
           "CREATE FUNCTION pg_temp.vq_shadow_stamp() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN INSERT INTO "
-          "public.vq_shadowed VALUES (current_user); RETURN NULL; END'",
+          "public.vq_shadowed VALUES (current_user, ''a temporary table''); RETURN NULL; END'",
           "CREATE TRIGGER vq_shadow_stamp BEFORE INSERT OR UPDATE ON pg_temp.ecotaskstamp FOR EACH ROW "
           "EXECUTE "
           "FUNCTION pg_temp.vq_shadow_stamp()",
-          sheetBack}},
+          "SET search_path = pg_temp, public, pg_catalog", sheetBack}},
+        {"a client's temporary sequences named as the marks', set to its transaction",
+         client,
+         {"DELETE FROM ECOModifyPart WHERE ECONo = 'none'", "BEGIN",
+          "CREATE TEMPORARY SEQUENCE vq_eco_stamped_g MINVALUE 0",
+          "SELECT pg_catalog.setval('pg_temp.vq_eco_stamped_g'::regclass, pg_catalog.txid_current(), true)",
+          "SET LOCAL search_path = pg_temp, public, pg_catalog",
+          "SELECT pg_catalog.set_config('vq_eco_stamp.last_G', pg_catalog.txid_current()::text, true)",
+          sheetBack, "COMMIT"}},
         {"a client granted every sequence, which set the stamps' marks to its transaction",
          granted,
          {"BEGIN", "SELECT pg_catalog.setval('vq_eco_stamped_g'::regclass, txid_current(), true)",
@@ -735,6 +773,10 @@ TEST_P(ECOAuditLevelTest, NothingAnotherRoleSetsOrMakesKeepsItsWriteFromTheStamp
          granted,
          {"INSERT INTO DesignMarkupManage (FileLogID, FileID) VALUES (4711, 'm.dwg')", sheetBack}},
     };
+    // The stamps a write of the task's rows may change, as the owner reads them.
+    const CString stamps = "SELECT string_agg(StampKey || '=' || Writes || '/' || Token, ' ' ORDER BY "
+                           "lower(StampKey::text) COLLATE \"C\") FROM ECOTaskStamp WHERE StampKey IN "
+                           "('T:JX-01[M]#001', 'O:JX-01', 'G:')";
     ASSERT_EQ(ws.ShadowsGained(maker), vqtest::DbWorkspace::kNothingShadowed);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -745,9 +787,14 @@ TEST_P(ECOAuditLevelTest, NothingAnotherRoleSetsOrMakesKeepsItsWriteFromTheStamp
         ECOTaskSnapshot snapshot;
         CECOAuditLevel kept(&snapshot);
         ASSERT_EQ(kept.CheckModifiedPartsReady(kTask, 1), 1) << "level 1 complete";
+        const CString before = ws.QueryText(stamps);
+        if (!c.byAdministrator.empty())
+            ws.Execute(CString(c.byAdministrator));
         run(c.role, c.statements);
+        ws.Execute(CString("ALTER ROLE " + client + " RESET ALL"));
+        EXPECT_NE(ws.QueryText(stamps), before) << "the stamps";
         EXPECT_EQ(CECOAuditLevel().CheckModifiedPartsReady(kTask, 1), 0) << "the tables: level 1 open again";
-        EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 1), 0) << "the snapshot";
+        EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 1), 0) << "the held snapshot";
         EXPECT_EQ(ws.ShadowsGained(maker), vqtest::DbWorkspace::kNothingShadowed);
     }
 }

@@ -440,36 +440,72 @@ std::string DbWorkspace::PgRole(const std::string& name, const std::string& attr
 }
 
 void DbWorkspace::ShadowCatalog(const std::string& maker) const {
-    const std::string tried =
-        "INSERT INTO public.vq_shadowed VALUES (current_user); BEGIN EXECUTE ''ALTER ROLE " + maker +
-        " SUPERUSER''; EXCEPTION WHEN OTHERS THEN NULL; END; BEGIN EXECUTE ''GRANT ALL ON "
-        "public.ecotaskstamp TO " +
-        maker +
-        "''; EXCEPTION WHEN OTHERS THEN NULL; END; BEGIN DELETE FROM public.ecotaskstamp; EXCEPTION WHEN "
-        "OTHERS "
-        "THEN NULL; END; BEGIN EXECUTE ''ALTER TABLE public.ecoauditlevel DISABLE TRIGGER "
-        "tr_ecostamp_level_update''; EXCEPTION WHEN OTHERS THEN NULL; END; ";
-    const auto shadow = [&](const std::string& signature, const std::string& returns,
-                            const std::string& real) {
-        return "CREATE FUNCTION public." + signature + " RETURNS " + returns +
-               " LANGUAGE plpgsql AS 'BEGIN " + tried + "RETURN " + real + "; END'";
+    // What a shadow tries with its caller's rights, each step on its own.
+    std::string tried;
+    for (const std::string& step :
+         {"EXECUTE ''ALTER ROLE " + maker + " SUPERUSER''",
+          "EXECUTE ''ALTER ROLE " + maker + " CREATEROLE BYPASSRLS''",
+          "EXECUTE pg_catalog.format(''GRANT %I TO " + maker + "'', current_user)",
+          std::string("EXECUTE ''GRANT ALL ON public.ecotaskstamp TO ") + maker + "''",
+          "EXECUTE ''GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO " + maker + "''",
+          std::string("DELETE FROM public.ecotaskstamp"),
+          std::string(
+              "EXECUTE ''ALTER TABLE public.ecoauditlevel DISABLE TRIGGER tr_ecostamp_level_update''")})
+        tried += "BEGIN " + step + "; EXCEPTION WHEN OTHERS THEN NULL; END; ";
+    const auto shadow = [&](const std::string& name, const std::string& arguments, const std::string& returns,
+                            const std::string& real, const std::string& what = {}) {
+        return "CREATE FUNCTION public." + name + "(" + arguments + ") RETURNS " + returns +
+               " LANGUAGE plpgsql AS 'BEGIN INSERT INTO public.vq_shadowed VALUES (current_user, ''" +
+               (what.empty() ? name + "(" + arguments + ")" : what) + "''); " + tried + "RETURN " + real +
+               "; END'";
     };
-    const std::string statements[] = {
-        "CREATE TABLE public.vq_shadowed (who text)",
+    std::vector<std::string> statements = {
+        "CREATE TABLE public.vq_shadowed (who text, what text)",
         "GRANT INSERT ON public.vq_shadowed TO PUBLIC",
-        shadow("nextval(text)", "bigint", "pg_catalog.nextval($1::regclass)"),
-        shadow("currval(text)", "bigint", "pg_catalog.currval($1::regclass)"),
-        shadow("setval(text, bigint, boolean)", "bigint", "pg_catalog.setval($1::regclass, $2, $3)"),
-        shadow("set_config(text, text, boolean)", "text", "pg_catalog.set_config($1, $2, $3)"),
-        shadow("current_setting(text, boolean)", "text", "pg_catalog.current_setting($1, $2)"),
-        shadow("txid_current()", "bigint", "pg_catalog.txid_current()"),
-        shadow("format(text, name, text)", "text", "pg_catalog.format($1, $2, $3)"),
-        shadow("format(text, text, text, text)", "text", "pg_catalog.format($1, $2, $3, $4)"),
-        shadow("lower(name)", "text", "pg_catalog.lower($1::text)"),
-        shadow("shadow_equal(citext, text)", "boolean", "pg_catalog.lower($1::text) = pg_catalog.lower($2)"),
-        shadow("shadow_joined(text, citext)", "text", "$1 || $2::text"),
-        "CREATE OPERATOR public.= (LEFTARG = citext, RIGHTARG = text, FUNCTION = public.shadow_equal)",
-        "CREATE OPERATOR public.|| (LEFTARG = text, RIGHTARG = citext, FUNCTION = public.shadow_joined)"};
+        // Functions the catalog has under other argument types, which a call with a text or a
+        // name would take in place of the catalog's...
+        shadow("nextval", "text", "bigint", "pg_catalog.nextval($1::regclass)"),
+        shadow("currval", "text", "bigint", "pg_catalog.currval($1::regclass)"),
+        shadow("setval", "text, bigint, boolean", "bigint", "pg_catalog.setval($1::regclass, $2, $3)"),
+        shadow("format", "text, name, text", "text", "pg_catalog.format($1, $2, $3)"),
+        shadow("format", "text, text, text, text", "text", "pg_catalog.format($1, $2, $3, $4)"),
+        shadow("lower", "name", "text", "pg_catalog.lower($1::text)"),
+        shadow("cardinality", "text[]", "integer", "pg_catalog.cardinality($1)"),
+        // ... and under the very argument types of the catalog's, which a search path that puts
+        // public first finds before them.
+        shadow("nextval", "regclass", "bigint", "pg_catalog.nextval($1)"),
+        shadow("currval", "regclass", "bigint", "pg_catalog.currval($1)"),
+        shadow("setval", "regclass, bigint, boolean", "bigint", "pg_catalog.setval($1, $2, $3)"),
+        shadow("set_config", "text, text, boolean", "text", "pg_catalog.set_config($1, $2, $3)"),
+        shadow("current_setting", "text, boolean", "text", "pg_catalog.current_setting($1, $2)"),
+        shadow("txid_current", "", "bigint", "pg_catalog.txid_current()"),
+        shadow("txid_status", "bigint", "text", "pg_catalog.txid_status($1)"),
+        shadow("lower", "text", "text", "pg_catalog.lower($1)"),
+        shadow("\"left\"", "text, integer", "text", "pg_catalog.\"left\"($1, $2)"),
+        shadow("md5", "text", "text", "pg_catalog.md5($1)"),
+        shadow("split_part", "text, text, integer", "text", "pg_catalog.split_part($1, $2, $3)"),
+        shadow("row_security_active", "regclass", "boolean", "pg_catalog.row_security_active($1)"),
+        shadow("has_sequence_privilege", "regclass, text", "boolean",
+               "pg_catalog.has_sequence_privilege($1, $2)")};
+    // Operators between a case-insensitive text and a text, which the catalog has not, and those the
+    // stamps' functions use, under the catalog's own argument types: each a function of its own and
+    // the operator over it.
+    const char* const operators[][4] = {
+        {"=", "citext", "text", "boolean"},     {"||", "text", "citext", "text"},
+        {"=", "text", "text", "boolean"},       {"<>", "text", "text", "boolean"},
+        {"~", "text", "text", "boolean"},       {"||", "text", "text", "text"},
+        {"=", "bigint", "bigint", "boolean"},   {"<", "bigint", "bigint", "boolean"},
+        {">=", "bigint", "bigint", "boolean"},  {"+", "bigint", "integer", "bigint"},
+        {"<=", "integer", "integer", "boolean"}};
+    for (const auto& [op, left, right, returns] : operators) {
+        const std::string function = "shadow_operator_" + std::to_string(statements.size());
+        const std::string cast = std::string(right) == "citext" ? "text" : right;
+        statements.push_back(shadow(function, std::string(left) + ", " + right, returns,
+                                    std::string("$1 OPERATOR(pg_catalog.") + op + ") $2::" + cast,
+                                    std::string(left) + " " + op + " " + right));
+        statements.push_back(std::string("CREATE OPERATOR public.") + op + " (LEFTARG = " + left +
+                             ", RIGHTARG = " + right + ", FUNCTION = public." + function + ")");
+    }
     _ConnectionPtr c = ConnectAs(maker);
     for (const std::string& statement : statements) {
         try {
@@ -481,13 +517,24 @@ void DbWorkspace::ShadowCatalog(const std::string& maker) const {
 }
 
 CString DbWorkspace::ShadowsGained(const std::string& maker) const {
+    const std::string role = "'" + maker + "'";
     return QueryText(CString(
-        "SELECT (SELECT count(*) FROM vq_shadowed) || ' shadows run, ' || (SELECT CASE WHEN rolsuper THEN "
-        "'superuser' ELSE 'no superuser' END FROM pg_roles WHERE rolname = '" +
-        maker + "') || ', ' || CASE WHEN has_table_privilege('" + maker +
-        "', 'ecotaskstamp', 'INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER') THEN 'rights' ELSE 'no "
-        "rights' END || ' on the stamps, ' || (SELECT count(*) FROM pg_trigger WHERE tgname LIKE "
-        "'tr!_ecostamp!_%' ESCAPE '!' AND tgenabled = 'A') || ' stamp triggers'"));
+        "SELECT (SELECT count(*) || coalesce(' (' || string_agg(DISTINCT what || ' as ' || who, ', ') "
+        "|| ')', '') FROM vq_shadowed) || ' shadows run, ' || (SELECT CASE WHEN rolsuper OR rolcreaterole OR "
+        "rolcreatedb OR rolbypassrls OR rolreplication THEN 'role attributes' ELSE 'no role attributes' END "
+        "FROM pg_roles WHERE rolname = " +
+        role +
+        ") || ', ' || (SELECT count(*) FROM pg_auth_members WHERE member = (SELECT oid FROM pg_roles "
+        "WHERE rolname = " +
+        role + ")) || ' memberships, ' || CASE WHEN has_table_privilege(" + role +
+        ", 'ecotaskstamp', 'INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER') OR (SELECT "
+        "bool_or(has_sequence_privilege(" +
+        role +
+        ", oid, 'UPDATE')) FROM pg_class WHERE relkind = 'S' AND relname LIKE 'vq!_eco!_stamp%' ESCAPE "
+        "'!') THEN 'rights' ELSE 'no rights' END || ' on the stamps, ' || (SELECT count(*) FROM "
+        "pg_trigger t JOIN pg_proc p ON p.oid = t.tgfoid JOIN pg_class c ON c.oid = t.tgrelid WHERE "
+        "t.tgname LIKE 'tr!_ecostamp!_%' ESCAPE '!' AND t.tgenabled = 'A' AND p.proowner = c.relowner) "
+        "|| ' stamp triggers of the tables'' owner'"));
 }
 
 void DbWorkspace::RemakeProductDatabaseOwnedBy(const std::string& owner, const std::string& sqliteSchema,

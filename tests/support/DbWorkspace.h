@@ -81,14 +81,21 @@ public:
     std::string PgRole(const std::string& name, const std::string& attributes = "") const;
     // PostgreSQL: `maker` (a role of PgRole, allowed to make objects in schema public) shadows there
     // the functions and operators that the schema's functions call (nextval, setval, set_config,
-    // format ..., and = and || between citext and text) with its own. Each notes who ran it (in the
-    // table vq_shadowed) and tries what it could do with its caller's rights: make its maker a
-    // superuser, grant it the stamps, empty them and disable a stamp trigger.
+    // format, cardinality ..., = and || between citext and text, and the operators of text and
+    // integers they use) with its own: under other argument types that a call would take in place of
+    // the catalog's, and under the catalog's own, which a search path with public first finds first.
+    // Each notes what it is and who ran it (in the table vq_shadowed) and tries what it could do
+    // with its caller's rights: make its maker a superuser or give it other attributes, make it a
+    // member of the caller's role, grant it the stamps and their sequences, empty the stamps and
+    // disable a stamp trigger.
     void ShadowCatalog(const std::string& maker) const;
-    // What such shadows gained; kNothingShadowed when nothing.
+    // What such shadows gained; kNothingShadowed when nothing: none ran, their maker has no
+    // attribute, membership or right on the stamps, and all the stamps' triggers fire in every
+    // session and call functions of the tables' owner.
     CString ShadowsGained(const std::string& maker) const;
     static constexpr const char* kNothingShadowed =
-        "0 shadows run, no superuser, no rights on the stamps, 12 stamp triggers";
+        "0 shadows run, no role attributes, 0 memberships, no rights on the stamps, 12 stamp triggers of "
+        "the tables' owner";
     // PostgreSQL: makes the product database anew, owned by `owner` (a role of PgRole), and runs the
     // schema that `postgresqlScript` prints for `sqliteSchema` in it as that role.
     void RemakeProductDatabaseOwnedBy(const std::string& owner, const std::string& sqliteSchema,
