@@ -25,8 +25,13 @@
 // sizes. Last, per size: a decision at a complete level against the same decision answered by the tables,
 // with whether it holds the goal of at most 1.5 times it, and against a decision of the plain work (how far
 // from flat in the parts); then a drawing's decision against the previous build's, on a database of the
-// earlier schema (goal: no more) and of this one (goal: at most 1.2 times). Processor time on
-// SQLite, the clock on PostgreSQL (where the process's processor time leaves out the server's share).
+// earlier schema (goal: no more) and of this one (goal: at most 1.2 times). Then, per size, one
+// engine's decisions while another client writes before every other one (a deletion of another
+// work's documents, the documents of 1,000 works stored at once, a write to a table that decides no
+// change task; bench::DecideBetweenWrites), at an open and at a complete level, against the quiet
+// decision and against the previous build deciding in the same shape (goal: at most 1.2 times).
+// Processor time on SQLite, the clock on PostgreSQL (where the process's processor time leaves out
+// the server's share).
 //
 // With --writes it measures what the stamps cost the writes of many rows to the tables they watch
 // instead (default 2,000, 10,000 and 20,000 rows): a change order's parts stored again as the change

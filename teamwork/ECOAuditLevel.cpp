@@ -877,8 +877,11 @@ bool CECOAuditLevel::CountOwnWrite(ECOTaskSnapshot& task, long rows) {
                  !now.order.marked && !now.truncated.marked;
     const bool server = theApp.m_pConnPDM->GetEngine() == vq::db::Engine::PostgreSQL;
     const long stamps = !server ? rows : rows > 0 ? 1 : 0;
-    alone = alone && now.task.marked == (server && rows > 0) &&
-            std::atol(now.task.writes) == std::atol(held.writes) + stamps;
+    // The mark is its transaction's: a write that committed on its own (no transaction) is read in
+    // the next one, unmarked, and its one stamp is counted alone.
+    const bool marked = server && rows > 0 && theApp.m_pConnPDM->InTransaction();
+    alone =
+        alone && now.task.marked == marked && std::atol(now.task.writes) == std::atol(held.writes) + stamps;
     if (stale) {
         // Another write beside the own one: the questions until the next are not quiet.
         if (!alone)
