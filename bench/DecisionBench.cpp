@@ -25,8 +25,13 @@
 // sizes. Last, per size: a decision at a complete level against the same decision answered by the tables,
 // with whether it holds the goal of at most 1.5 times it, and against a decision of the plain work (how far
 // from flat in the parts); then a drawing's decision against the previous build's, on a database of the
-// earlier schema (goal: no more) and of this one (goal: at most 1.2 times). Processor time on
-// SQLite, the clock on PostgreSQL (where the process's processor time leaves out the server's share).
+// earlier schema (goal: no more) and of this one (goal: at most 1.2 times). Then, per size, one
+// engine's decisions while another client writes before every other one (a deletion of another
+// work's documents, the documents of 1,000 works stored at once, a write to a table that decides no
+// change task; bench::DecideBetweenWrites), at an open and at a complete level, against the quiet
+// decision and against the previous build deciding in the same shape (goal: at most 1.2 times).
+// Processor time on SQLite, the clock on PostgreSQL (where the process's processor time leaves out
+// the server's share).
 //
 // With --writes it measures what the stamps cost the writes of many rows to the tables they watch
 // instead (default 2,000, 10,000 and 20,000 rows): a change order's parts stored again as the change
@@ -130,6 +135,27 @@ struct SettingsCost {
 };
 SettingsCost g_settings;
 
+// One document decided by `engine` (passed at `step`) in an entry call of its own, as a reviewer's
+// review is; false when it was not decided.
+bool DecideOne(CAuditFlowEngine& engine, const char* work, const char* step, int i) {
+    CSettingsCallScope call;
+    const unsigned long lookups = InstallFolderLookupsSoFar();
+    const vq::ProfileReadCounts reads = vq::ProfileReadCountsSoFar();
+    engine.m_strFileID = FileId(work, i);
+    engine.m_strAuditTask = step;
+    if (engine.LoadDocument() == 0)
+        return false;
+    engine.m_strOpinion = "同意";
+    engine.m_nResult = CAuditFlowEngine::kPass;
+    if (engine.ApplyAuditResult() == 0)
+        return false;
+    g_settings.lookups += InstallFolderLookupsSoFar() - lookups;
+    g_settings.opens += vq::ProfileReadCountsSoFar().opens - reads.opens;
+    g_settings.parses += vq::ProfileReadCountsSoFar().parses - reads.parses;
+    ++g_settings.documents;
+    return true;
+}
+
 Decision Decide(const char* work, const char* step, const char* login, int documents, int first,
                 int from = 0) {
     theApp.m_strLoginUser = login;
@@ -142,24 +168,9 @@ Decision Decide(const char* work, const char* step, const char* login, int docum
             decision.first = watch.Elapsed();
             watch.Restart();
         }
-        // Each document is decided in an entry call of its own, as a reviewer's review is.
-        CSettingsCallScope call;
-        const unsigned long lookups = InstallFolderLookupsSoFar();
-        const vq::ProfileReadCounts reads = vq::ProfileReadCountsSoFar();
-        engine.m_strFileID = FileId(work, i);
-        engine.m_strAuditTask = step;
-        decision.ok = engine.LoadDocument() != 0;
+        decision.ok = DecideOne(engine, work, step, i);
         if (!decision.ok)
             return decision;
-        engine.m_strOpinion = "同意";
-        engine.m_nResult = CAuditFlowEngine::kPass;
-        decision.ok = engine.ApplyAuditResult() != 0;
-        if (!decision.ok)
-            return decision;
-        g_settings.lookups += InstallFolderLookupsSoFar() - lookups;
-        g_settings.opens += vq::ProfileReadCountsSoFar().opens - reads.opens;
-        g_settings.parses += vq::ProfileReadCountsSoFar().parses - reads.parses;
-        ++g_settings.documents;
     }
     (first < documents ? decision.rest : decision.first) = watch.Elapsed();
     return decision;
@@ -298,8 +309,31 @@ struct SizeResult {
     Figure tables;           // ... at a complete level: every question asked of the tables
     Figure previousDrawings; // the previous build's, on a database of its own schema
     Figure previousComplete;
+    // One engine's decisions with another client writing before every other one (RunBetweenWrites),
+    // [level open or complete][what the other client writes], and the previous build's.
+    Figure between[2][bench::kBetweenKinds];
+    Figure previousBetween[2][bench::kBetweenKinds];
     bool ok = true;
 };
+
+// Decisions of one engine while another client writes before every other one
+// (bench::DecideBetweenWrites), on a database of this version's schema.
+void RunBetweenWrites(SizeResult& result) {
+    vqtest::DbWorkspace ws(0);
+    _ConnectionPtr conn = ws.Connect();
+    MakeChangeTask(conn, result.parts);
+    theApp.m_pConnPDM = conn;
+    theApp.m_strLoginUser = "lisi";
+    const bench::BetweenFigures figures = bench::DecideBetweenWrites<CAuditFlowEngine>(
+        ws.Connect(), result.parts,
+        [](CAuditFlowEngine& engine, int i) { return DecideOne(engine, kChangeTask, "审核", i); });
+    result.ok = result.ok && figures.ok;
+    for (int level = 0; level < 2; ++level)
+        for (int kind = 0; kind < bench::kBetweenKinds; ++kind)
+            result.between[level][kind].Add(
+                {figures.clock[level][kind] / 1000, figures.process[level][kind] / 1000}, 1, 1);
+    theApp.m_pConnPDM = nullptr;
+}
 
 // The same change task on a database made by an earlier version (the schema of
 // tests/host/data/earlier-product.sql, as scripts/upgrade-database finds it: no stamps of the
@@ -389,6 +423,35 @@ void RunPrevious(const char* program, SizeResult& result, bool drawingsOnly = fa
     result.previousDrawings = drawings;
     if (second)
         result.previousComplete = complete;
+    std::printf("\n");
+}
+
+// The previous build's decisions while another client writes before every other one: its
+// decision_bench (bench/PreviousDecisionBench.cpp) run in its "between" mode, which prints
+// "between <level> <kind> <clock ms> <process ms>" per level (0 open, 1 complete) and kind of write.
+void RunPreviousBetween(const char* program, SizeResult& result) {
+    const std::string command = std::string("'") + program + "' " + std::to_string(result.parts) + " between";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        std::printf("the previous build's benchmark could not be started: %s\n", command.c_str());
+        return;
+    }
+    std::printf("the previous build, another client writing between its decisions (%s):\n", command.c_str());
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::fputs(line, stdout);
+        int level = -1, kind = -1;
+        double clock = 0, process = 0;
+        if (std::sscanf(line, "between %d %d %lf %lf", &level, &kind, &clock, &process) == 4 && level >= 0 &&
+            level < 2 && kind >= 0 && kind < bench::kBetweenKinds)
+            result.previousBetween[level][kind].Add({clock / 1000, process / 1000}, 1, 1);
+    }
+    if (pclose(pipe) != 0) {
+        std::printf("the previous build's benchmark failed\n\n");
+        for (auto& level : result.previousBetween)
+            for (Figure& figure : level)
+                figure = Figure();
+    }
     std::printf("\n");
 }
 
@@ -743,9 +806,11 @@ int main(int argc, char** argv) {
         results.push_back(RunSize(parts));
         SizeResult& result = results.back();
         RunEarlierSchema(result);
+        RunBetweenWrites(result);
         if (!previous)
             continue;
         RunPrevious(previous, result);
+        RunPreviousBetween(previous, result);
         // The drawings' figures that are judged against the previous build's are measured again,
         // this build's and the previous build's in turn, and the best of each is kept: a clock that
         // a busy moment slowed by a fifth would otherwise decide the verdict.
@@ -816,6 +881,32 @@ int main(int argc, char** argv) {
                             r.tables.Judged() / r.previousComplete.Judged());
             else
                 std::printf(" %10s %10.3f %7s\n", "-", r.tables.Judged(), "-");
+        }
+    }
+    std::printf("\nanother client's write before every other decision of one engine (the first step), ms per "
+                "decision on %s, judged on %s: against the quiet decision, and against the previous build's "
+                "in the same shape (goal at most %.1f times)\n",
+                engine, judged, kCurrentGoal);
+    std::printf("%-8s %-9s %-19s %10s %9s %10s %7s %s\n", "parts", "level", "between", "ms", "/quiet",
+                "previous", "/prev", "goal");
+    for (const SizeResult& r : results) {
+        for (int level = 0; level < 2; ++level) {
+            const char* levelName = level ? "complete" : "open";
+            for (int kind = 0; kind < bench::kBetweenKinds; ++kind) {
+                const Figure& f = r.between[level][kind];
+                const Figure& quiet = r.between[level][bench::kNothing];
+                const Figure& before = r.previousBetween[level][kind];
+                const std::string name = std::string(bench::kBetweenNames[kind]) +
+                                         " before every other decision, " + levelName + " level, " +
+                                         std::to_string(r.parts) + " parts (" + engine + ")";
+                if (!before.measured && previous)
+                    bench::Failed(name + ": the previous build's figure is missing");
+                const double ratio = before.measured ? f.Judged() / before.Judged() : 0;
+                std::printf("%-8d %-9s %-19s %10.3f %9.2f %10.3f %7.2f %s\n", r.parts, levelName,
+                            bench::kBetweenNames[kind], f.Judged(), f.Judged() / quiet.Judged(),
+                            before.measured ? before.Judged() : 0.0, ratio,
+                            before.measured ? Verdict(name, r.ok, ratio, kCurrentGoal) : "-");
+            }
         }
     }
     const double documents = static_cast<double>(std::max(1ul, g_settings.documents));

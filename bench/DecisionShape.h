@@ -22,6 +22,9 @@
 #include "platform/db/Command.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -166,6 +169,113 @@ inline void Generate(const _ConnectionPtr& conn, int parts) {
            "'90.000000', '90.000000', '210.000000', '180.000000')",
            labels);
     conn->CommitTrans();
+}
+
+// What another client writes before every other decision of one engine: nothing (the quiet
+// decision), three documents of a work of its own deleted, the documents of 1,000 works stored in
+// one statement, or one row of a table that decides nothing of a change task changed.
+enum Between { kNothing, kDeletion, kBulkWrite, kUnrelated, kBetweenKinds };
+constexpr const char* kBetweenNames[kBetweenKinds] = {"nothing", "a deletion", "a bulk write",
+                                                      "an unrelated write"};
+
+// The other client: a connection of its own, which takes none of the reviewer's locks.
+class OtherClient {
+public:
+    OtherClient(const _ConnectionPtr& conn, int deletions) : m_conn(conn) {
+        std::vector<std::vector<_variant_t>> documents;
+        for (int i = 0; i < 3 * deletions; ++i)
+            documents.push_back({CString("OT-F-" + std::to_string(i)), CString("P-" + std::to_string(i))});
+        m_conn->BeginTrans();
+        Insert(m_conn,
+               "INSERT INTO TeamWorkResult (FileID, WorkID, PartCode, FileName, State) VALUES (?, 'OT-1', ?, "
+               "'o.dwg', '评审')",
+               documents);
+        m_conn->Execute("INSERT INTO UserInformation (UserLogName, UserName) VALUES ('other', '他人')");
+        m_conn->CommitTrans();
+    }
+    // False when the write failed (said on standard error).
+    bool Write(int kind) {
+        std::string sql;
+        if (kind == kDeletion) {
+            sql = "DELETE FROM TeamWorkResult WHERE FileID IN (";
+            for (int i = 0; i < 3; ++i, ++m_deleted)
+                sql += std::string(i ? ", " : "") + "'OT-F-" + std::to_string(m_deleted) + "'";
+            sql += ")";
+        } else if (kind == kBulkWrite) {
+            sql = "INSERT INTO TeamWorkResult (FileID, WorkID, PartCode, FileName, State) VALUES ";
+            for (int i = 0; i < 1000; ++i, ++m_stored)
+                sql += std::string(i ? ", " : "") + "('BW-F-" + std::to_string(m_stored) + "', 'BW-" +
+                       std::to_string(m_stored) + "', 'P', 'w.dwg', '评审')";
+        } else if (kind == kUnrelated) {
+            sql = "UPDATE UserInformation SET UserDescription = '" + std::to_string(++m_changed) +
+                  "' WHERE UserLogName = 'other'";
+        } else {
+            return true;
+        }
+        try {
+            m_conn->Execute(CString(sql));
+        } catch (const _com_error& e) {
+            std::fprintf(stderr, "the other client's write failed: %s\n", e.Description().c_str());
+            return false;
+        }
+        return true;
+    }
+
+private:
+    _ConnectionPtr m_conn;
+    int m_deleted = 0;
+    int m_stored = 0;
+    int m_changed = 0;
+};
+
+// Milliseconds per decision, on the clock and of the process's processor time, [level open or
+// complete][what the other client wrote]; ok is false when a decision or a write failed.
+struct BetweenFigures {
+    double clock[2][kBetweenKinds] = {};
+    double process[2][kBetweenKinds] = {};
+    bool ok = true;
+};
+
+// The change task's documents decided at its first step ("审核", by lisi) while another client
+// (`other`, on a connection of its own) writes before every other decision of one engine: a sample
+// of the drawings while their level is open, then (the other drawings decided meanwhile) a sample
+// of the second documents at the complete level. Each kind of write has an engine of its own, whose
+// first decisions (reading the task) are not counted. `decide(engine, i)` decides document i.
+template <class Engine, class Decide>
+BetweenFigures DecideBetweenWrites(const _ConnectionPtr& other, int parts, Decide&& decide) {
+    const int sample = parts <= 200 ? 40 : 200;
+    constexpr int kWarmUp = 2;
+    BetweenFigures figures;
+    OtherClient client(other, 2 * kBetweenKinds * sample);
+    for (int level = 0; level < 2 && figures.ok; ++level) {
+        int next = level * parts;
+        for (int kind = 0; kind < kBetweenKinds && figures.ok; ++kind) {
+            Engine engine(Engine::OpinionDialogOptions(true));
+            engine.m_strLogin = "lisi";
+            for (int i = 0; i < kWarmUp && figures.ok; ++i)
+                figures.ok = decide(engine, next++);
+            double wall = 0, cpu = 0;
+            for (int i = 0; i < sample && figures.ok; ++i) {
+                if (i % 2 == 0)
+                    figures.ok = client.Write(kind);
+                const auto startWall = std::chrono::steady_clock::now();
+                const std::clock_t startCpu = std::clock();
+                figures.ok = figures.ok && decide(engine, next++);
+                cpu += static_cast<double>(std::clock() - startCpu) / CLOCKS_PER_SEC;
+                wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - startWall).count();
+            }
+            figures.clock[level][kind] = 1000 * wall / sample;
+            figures.process[level][kind] = 1000 * cpu / sample;
+        }
+        // The other drawings complete the level before the second documents are decided.
+        if (level == 0 && figures.ok) {
+            Engine engine(Engine::OpinionDialogOptions(true));
+            engine.m_strLogin = "lisi";
+            while (next < parts && figures.ok)
+                figures.ok = decide(engine, next++);
+        }
+    }
+    return figures;
 }
 
 } // namespace bench

@@ -8,10 +8,13 @@
 // lacks.
 //
 //   decision_bench [parts] [decide the second documents: 0 or 1]   (default: 1000 1)
+//   decision_bench parts between
 //
 // It prints a line per step and kind of document, "step drawings clock process ..." and "step
 // second documents clock process ...", milliseconds per decision, which the decision benchmark
-// reads. Runs on SQLite, or on PostgreSQL when VQ_PG_PORT names a server.
+// reads; in the "between" mode, the decisions of bench::DecideBetweenWrites (another client writing
+// before every other decision), a line "between level kind clock process" each. Runs on SQLite, or on
+// PostgreSQL when VQ_PG_PORT names a server.
 #include "core/VqDesignTaskApp.h"
 #include "platform/base/MessageBox.h"
 #include "review/AuditFlowEngine.h"
@@ -73,6 +76,7 @@ void PrintLine(const char* step, const char* documents, const Times& spent, int 
 
 int main(int argc, char** argv) {
     const int parts = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const bool between = argc > 2 && std::string(argv[2]) == "between";
     const bool second = !(argc > 2 && std::atoi(argv[2]) == 0);
     if (parts <= 0) {
         std::fprintf(stderr, "decision_bench: the number of parts must be positive\n");
@@ -93,6 +97,27 @@ int main(int argc, char** argv) {
     theApp.m_nUseChangeTask = 1;
     // Nobody answers the decisions' messages: each is answered with OK, as a reviewer would.
     vq::SetMessageBoxPresenter([](const vq::MessageBoxRequest&) { return IDOK; });
+    if (between) {
+        theApp.m_strLoginUser = "lisi";
+        const bench::BetweenFigures figures = bench::DecideBetweenWrites<CAuditFlowEngine>(
+            ws.Connect(), parts, [](CAuditFlowEngine& engine, int i) {
+                engine.m_strFileID = bench::FileId(bench::kChangeTask, i);
+                engine.m_strAuditTask = "审核";
+                if (!engine.LoadDocument())
+                    return false;
+                engine.m_strOpinion = "同意";
+                engine.m_nResult = CAuditFlowEngine::kPass;
+                return engine.ApplyAuditResult() != 0;
+            });
+        for (int level = 0; level < 2 && figures.ok; ++level)
+            for (int kind = 0; kind < bench::kBetweenKinds; ++kind)
+                std::printf("between %d %d %.4f %.4f\n", level, kind, figures.clock[level][kind],
+                            figures.process[level][kind]);
+        theApp.m_pConnPDM = nullptr;
+        if (!figures.ok)
+            std::printf("a decision failed\n");
+        return figures.ok ? 0 : 1;
+    }
     std::printf("one decision over the change task of %d parts (%d documents%s) on %s\n", parts, 2 * parts,
                 second ? "" : ", the drawings decided",
                 vqtest::DbWorkspace::OnPostgreSQL() ? "PostgreSQL" : "SQLite");

@@ -50,6 +50,24 @@ bool ReadRows(const CString& sql, long columns, const char* errorText,
     return true;
 }
 
+// A question a guide answers with the tables: its time is counted toward reading a stale
+// snapshot again.
+class GuidedQuestion {
+public:
+    explicit GuidedQuestion(ECOTaskSnapshot& guide)
+        : m_guide(guide), m_started(std::chrono::steady_clock::now()) {}
+    ~GuidedQuestion() {
+        m_guide.SpentGuided(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count());
+    }
+    GuidedQuestion(const GuidedQuestion&) = delete;
+    GuidedQuestion& operator=(const GuidedQuestion&) = delete;
+
+private:
+    ECOTaskSnapshot& m_guide;
+    std::chrono::steady_clock::time_point m_started;
+};
+
 // The count of a statement that counts: -1 after the error was shown.
 long CountRows(const CString& sql) {
     long count = 0;
@@ -280,7 +298,9 @@ bool ECOTaskSnapshot::WaitingIndexed() {
 }
 
 bool ECOTaskSnapshot::Read(const CString& workId, const CString& triggers) {
+    const auto started = std::chrono::steady_clock::now();
     m_workId.Empty();
+    m_stale = false;
     m_readingId = workId;
     m_triggers = triggers;
     m_order.clear();
@@ -373,7 +393,29 @@ bool ECOTaskSnapshot::Read(const CString& workId, const CString& triggers) {
         Count(m_orderReach, best == m_bestByTrimmed.end() ? kNoLevel : best->second, 1);
     }
     m_workId = workId;
+    ++m_reads;
+    m_readCost = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return true;
+}
+
+void ECOTaskSnapshot::MakeStale() {
+    if (m_workId.IsEmpty() || m_stale)
+        return;
+    m_stale = true;
+    m_staleStamps = m_stamps;
+    m_staleTriggers = m_triggers;
+    m_quiet = false;
+    m_quietSpent = 0;
+}
+
+void ECOTaskSnapshot::SpentGuided(double seconds) {
+    if (m_stale && m_quiet)
+        m_quietSpent += seconds;
+}
+
+void ECOTaskSnapshot::Refuted() {
+    if (!m_stale)
+        m_workId.Empty();
 }
 
 ECOTaskSnapshot::Ready ECOTaskSnapshot::Prepare(const CString& workId, bool beforeOwnWrite) {
@@ -383,6 +425,8 @@ ECOTaskSnapshot::Ready ECOTaskSnapshot::Prepare(const CString& workId, bool befo
     // next snapshot uses them). It asks the catalog nothing more.
     if (m_stamped == 0)
         return Ready::Untrusted;
+    if (m_stale && Holds(workId))
+        return PrepareStale(beforeOwnWrite);
     if (Holds(workId) && !m_triggers.IsEmpty()) {
         if (TakeConfirmed())
             return Ready::Yes;
@@ -400,6 +444,14 @@ ECOTaskSnapshot::Ready ECOTaskSnapshot::Prepare(const CString& workId, bool befo
         // stamped before (or a read that took the mark away was rolled back).
         if (!triggers.IsEmpty() && triggers == m_triggers && now == m_stamps && !now.Marked())
             return Ready::Yes;
+        if (!triggers.IsEmpty()) {
+            // Another write came: the rows guide from here, at the plain road's cost, instead of
+            // being read again at once.
+            MakeStale();
+            m_staleStamps = now;
+            m_staleTriggers = triggers;
+            return Ready::Stale;
+        }
         m_workId.Empty();
     } else if (!ReadTriggers(triggers)) {
         m_workId.Empty();
@@ -409,6 +461,41 @@ ECOTaskSnapshot::Ready ECOTaskSnapshot::Prepare(const CString& workId, bool befo
     if (triggers.IsEmpty())
         return Ready::Untrusted;
     return Read(workId, triggers) ? Ready::Yes : Ready::Failed;
+}
+
+ECOTaskSnapshot::Ready ECOTaskSnapshot::PrepareStale(bool beforeOwnWrite) {
+    // The stamps now, against those of the question before: unchanged, nothing wrote the task
+    // between the two, and this question is one a snapshot read again would have answered.
+    Stamps now;
+    CString triggers;
+    m_readingId = m_workId;
+    if (!(beforeOwnWrite ? ReadStamps(now) : ReadStampsAndTriggers(now, triggers))) {
+        m_workId.Empty();
+        m_stale = false;
+        return Ready::Failed;
+    }
+    if (beforeOwnWrite)
+        triggers = m_staleTriggers;
+    if (triggers.IsEmpty()) {
+        // The stamps stopped working: a guide for the rest of the snapshot's life.
+        m_stamped = 0;
+        m_stale = false;
+        m_workId.Empty();
+        return Ready::Untrusted;
+    }
+    m_quiet = triggers == m_staleTriggers && now == m_staleStamps && !now.Marked();
+    if (!m_quiet)
+        m_quietSpent = 0;
+    m_staleStamps = now;
+    m_staleTriggers = triggers;
+    // Read again once the quiet questions since the last write have cost what a read costs: a task
+    // written between every other question keeps the plain road's cost, and a quiet one returns to
+    // the snapshot's after at most twice the cost of a read.
+    if (m_quiet && m_quietSpent >= m_readCost) {
+        const CString workId = m_workId; // Read empties m_workId first
+        return Read(workId, triggers) ? Ready::Yes : Ready::Failed;
+    }
+    return Ready::Stale;
 }
 
 void ECOTaskSnapshot::MarkConfirmed() {
@@ -582,6 +669,7 @@ ECOTaskSnapshot* CECOAuditLevel::Snapshot(const CString& workId, bool& failed, b
         failed = true;
         return nullptr;
     case ECOTaskSnapshot::Ready::Untrusted:
+    case ECOTaskSnapshot::Ready::Stale:
         return nullptr;
     case ECOTaskSnapshot::Ready::Yes:
         break;
@@ -591,7 +679,7 @@ ECOTaskSnapshot* CECOAuditLevel::Snapshot(const CString& workId, bool& failed, b
 
 ECOTaskSnapshot* CECOAuditLevel::Guide(const CString& workId, bool& failed) {
     failed = false;
-    if (!m_pSnapshot || !theApp.m_pConnPDM || m_pSnapshot->m_stamped != 0)
+    if (!m_pSnapshot || !theApp.m_pConnPDM || (m_pSnapshot->m_stamped != 0 && !m_pSnapshot->m_stale))
         return nullptr;
     ECOTaskSnapshot& guide = *m_pSnapshot;
     if (guide.m_byBytes < 0)
@@ -777,16 +865,31 @@ bool CECOAuditLevel::CountOwnWrite(ECOTaskSnapshot& task, long rows) {
     // one new stamp and its mark (none when it wrote no row).
     // The triggers are read with the stamps, as a question reads them: the snapshot is then
     // confirmed as the tables are now, and the decision's next question needs no read of its own.
-    const ECOTaskSnapshot::Stamp held = task.m_stamps.task;
+    // A stale snapshot compares with the stamps of its last question instead.
+    const bool stale = task.m_stale;
+    ECOTaskSnapshot::Stamps& kept = stale ? task.m_staleStamps : task.m_stamps;
+    const CString keptTriggers = stale ? task.m_staleTriggers : task.m_triggers;
+    const ECOTaskSnapshot::Stamp held = kept.task;
     ECOTaskSnapshot::Stamps now;
     CString triggers;
     bool alone = rows >= 0 && task.ReadStampsAndTriggers(now, triggers) && !triggers.IsEmpty() &&
-                 triggers == task.m_triggers && now.order == task.m_stamps.order &&
-                 now.truncated == task.m_stamps.truncated && !now.order.marked && !now.truncated.marked;
+                 triggers == keptTriggers && now.order == kept.order && now.truncated == kept.truncated &&
+                 !now.order.marked && !now.truncated.marked;
     const bool server = theApp.m_pConnPDM->GetEngine() == vq::db::Engine::PostgreSQL;
     const long stamps = !server ? rows : rows > 0 ? 1 : 0;
-    alone = alone && now.task.marked == (server && rows > 0) &&
-            std::atol(now.task.writes) == std::atol(held.writes) + stamps;
+    // The mark is its transaction's: a write that committed on its own (no transaction) is read in
+    // the next one, unmarked, and its one stamp is counted alone.
+    const bool marked = server && rows > 0 && theApp.m_pConnPDM->InTransaction();
+    alone =
+        alone && now.task.marked == marked && std::atol(now.task.writes) == std::atol(held.writes) + stamps;
+    if (stale) {
+        // Another write beside the own one: the questions until the next are not quiet.
+        if (!alone)
+            task.m_quietSpent = 0;
+        kept = now;
+        task.m_staleTriggers = triggers;
+        return alone;
+    }
     if (alone) {
         task.m_stamps = now;
         // Inside a transaction the write keeps the task's stamp locked: nobody else writes the
@@ -795,7 +898,7 @@ bool CECOAuditLevel::CountOwnWrite(ECOTaskSnapshot& task, long rows) {
             task.MarkConfirmed();
         return true;
     }
-    task.m_workId.Empty();
+    task.MakeStale();
     return false;
 }
 
@@ -863,11 +966,12 @@ int CECOAuditLevel::CheckModifiedPartsReady(CString workId, int level) {
     if (failed)
         return 0; // shown
     if (ECOTaskSnapshot* guide = Guide(workId, failed)) {
+        const GuidedQuestion question(*guide);
         if (const std::size_t* part = guide->MissingPart(level)) {
             const int missing = ConfirmMissing(*guide, *part, level);
             if (missing != 0)
-                return 0;            // still missing, or the read failed (shown)
-            guide->m_workId.Empty(); // read again when next used
+                return 0; // still missing, or the read failed (shown)
+            guide->Refuted();
         }
         return CheckPartsOnServer(*guide, workId, level);
     }
@@ -947,9 +1051,9 @@ bool CECOAuditLevel::ReadFileRow(const CString& workId, const CString& fileId, i
 int CECOAuditLevel::AdvanceFileLevel(CString workId, CString fileId, int advance) {
     CString sql;
     if (!advance) {
-        // Back to the start, with the order's sheet: a snapshot reads the task again when next used.
+        // Back to the start, with the order's sheet: the rows held only guide from here.
         if (m_pSnapshot)
-            m_pSnapshot->m_workId.Empty();
+            m_pSnapshot->MakeStale();
         sql.Format("UPDATE ECOAuditLevel SET CurrentAuditLevel = 0 WHERE ECOTaskNo = '%s' AND FileID = '%s'",
                    SqlQuote(workId), SqlQuote(fileId));
         if (!theApp.ExecuteSql(sql))
@@ -963,6 +1067,10 @@ int CECOAuditLevel::AdvanceFileLevel(CString workId, CString fileId, int advance
     ECOTaskSnapshot* task = Snapshot(workId, failed, true);
     if (failed)
         return 0; // shown
+    // A stale snapshot of the task counts its own write as a held one does: a decision of its own
+    // leaves it quiet, so that it is read again once it has guided as much as a read costs.
+    if (!task && m_pSnapshot && m_pSnapshot->m_stale && m_pSnapshot->Holds(workId))
+        task = m_pSnapshot;
     if (m_pSnapshot && theApp.m_pConnPDM->GetEngine() == vq::db::Engine::PostgreSQL)
         return AdvanceOnServer(task, workId, fileId);
     int current = 0, maximum = 0;
@@ -1003,7 +1111,7 @@ int CECOAuditLevel::AdvanceFileLevel(CString workId, CString fileId, int advance
             return 0;
         }
         // A guide of the task follows the decision's own write (it only guides: the tables confirm).
-        if (m_pSnapshot && m_pSnapshot->m_stamped == 0 && m_pSnapshot->Holds(workId) && !key.empty())
+        if (m_pSnapshot && m_pSnapshot->Guides(workId) && !key.empty())
             m_pSnapshot->SetReached(key, current + 1);
         return 1;
     }
@@ -1014,12 +1122,13 @@ int CECOAuditLevel::AdvanceFileLevel(CString workId, CString fileId, int advance
             ->Execute(&rows, nullptr, adCmdText);
     } catch (_com_error& e) {
         theApp.ReportSqlError(e, sql);
-        task->m_workId.Empty();
+        task->MakeStale();
         m_lastRow.known = false;
         return 0;
     }
-    if (CountOwnWrite(*task, rows))
-        task->SetReached(key, current + 1);
+    // The rows follow the own write whether they still answer or only guide from here.
+    CountOwnWrite(*task, rows);
+    task->SetReached(key, current + 1);
     return 1;
 }
 
@@ -1052,7 +1161,7 @@ int CECOAuditLevel::AdvanceOnServer(ECOTaskSnapshot* task, const CString& workId
         // Said as a failed read of the levels is: the decision names what it could not do.
         ReportComError(e);
         if (task)
-            task->m_workId.Empty();
+            task->MakeStale();
         m_lastRow.known = false;
         return 0;
     }
@@ -1063,12 +1172,12 @@ int CECOAuditLevel::AdvanceOnServer(ECOTaskSnapshot* task, const CString& workId
     ++m_lastRow.current;
     if (!task) {
         // A guide of the task follows the decision's own write (it only guides: the tables confirm).
-        if (m_pSnapshot->m_stamped == 0 && m_pSnapshot->Holds(workId) && !key.empty())
+        if (m_pSnapshot->Guides(workId) && !key.empty())
             m_pSnapshot->SetReached(key, current + 1);
         return 1;
     }
-    if (CountOwnWrite(*task, rows))
-        task->SetReached(key, current + 1);
+    CountOwnWrite(*task, rows);
+    task->SetReached(key, current + 1);
     return 1;
 }
 
@@ -1088,6 +1197,7 @@ int CECOAuditLevel::CountUnfinishedFiles(CString workId) {
     if (failed)
         return 0; // shown
     if (ECOTaskSnapshot* guide = Guide(workId, failed)) {
+        const GuidedQuestion question(*guide);
         // Not finished while a part has no drawing at level 0 (the part check comes first), or while
         // a document is below its maximum: either one, named by the guide and confirmed by the
         // tables, is the answer. Where the guide has more parts at level 0 than the order, the part
@@ -1097,13 +1207,13 @@ int CECOAuditLevel::CountUnfinishedFiles(CString workId) {
             const int missing = ConfirmMissing(*guide, *part, 0);
             if (missing != 0)
                 return 0; // still missing, or the read failed (shown)
-            guide->m_workId.Empty();
+            guide->Refuted();
         } else if (guide->Answer(0, warn) && !warn) {
             if (const ECOTaskSnapshot::LevelRow* row = guide->UnfinishedRow()) {
                 const int unfinished = ConfirmUnfinished(*guide, row->key);
                 if (unfinished != 0)
                     return 0; // still unfinished, or the read failed (shown)
-                guide->m_workId.Empty();
+                guide->Refuted();
             }
         }
         return CheckPartsOnServer(*guide, workId, 0) ? CountUnfinishedInTable(workId) : 0;

@@ -30,13 +30,15 @@
 // Stamps say whether anything wrote the rows that decide since the snapshot read them, whichever
 // client wrote. On PostgreSQL triggers stamp them (table ECOTaskStamp: a count and a token new at
 // every stamp, for the task, for its order, and for every TRUNCATE), a key once per transaction, at
-// its first write there, marking the stamp row with the transaction that stamped it until a reader
-// of the stamp in that transaction takes the mark away. On SQLite the application's
+// its first write or deletion there, marking the stamp row with the transaction that stamped it until
+// a reader of the stamp in that transaction takes the mark away. On SQLite the application's
 // connection counts the rows it writes to those tables itself (vq_watched_writes), and the
-// database's data version changes whenever another connection commits: any other client's write
-// then reads the task again. The snapshot compares the stamps with its own before each question,
-// counts its own writes in, and reads the task again when anything else wrote (also its own
-// transaction), when a decision was rolled back, or when one of the triggers changed. It leaves
+// database's data version changes whenever another connection commits: any other client's commit
+// then counts as a write of the task. The snapshot compares the stamps with its own before each
+// question and counts its own writes in. When anything else wrote (also its own transaction), a
+// decision was rolled back, or one of the triggers changed, its rows go stale: they guide the
+// questions as below, and the task is read again only once the questions guided with nothing
+// written between them have cost what reading it costs. It leaves
 // the question to the guide below while a PostgreSQL database lacks the stamp's table or one of its
 // triggers, or a trigger does not fire in every session (disabled, or left to origin sessions).
 //
@@ -50,6 +52,14 @@
 // every document of the task.
 class ECOTaskSnapshot {
 public:
+    // How many times the rows of a task were read whole (a benchmark and the tests watch it).
+    unsigned long Reads() const { return m_reads; }
+    // Whether the rows held only guide until they are read again (another client wrote the task).
+    bool Stale() const { return m_stale; }
+    // A question of a stale snapshot took `seconds` on the guide's road: counted toward reading the
+    // task again when nothing else wrote it since the question before.
+    void SpentGuided(double seconds);
+
 private:
     friend class CECOAuditLevel;
     static constexpr int kNoLevel = -2147483647 - 1; // a NULL level reaches none
@@ -86,7 +96,14 @@ private:
     };
 
     bool Holds(const CString& workId) const { return !m_workId.IsEmpty() && m_workId == workId; }
-    enum class Ready { Yes, Untrusted, Failed };
+    // Whether the rows held of the task guide its questions (the tables confirm what they name):
+    // read without working stamps, or stale since another client wrote the task.
+    bool Guides(const CString& workId) const { return (m_stamped == 0 || m_stale) && Holds(workId); }
+    // Yes: the snapshot answers. Stale: the stamps say another write came since the rows were read;
+    // they guide this question (the tables confirm what they name) at the cost of the plain road,
+    // and are read again only once the questions a trusted snapshot would have answered have cost
+    // as much as reading them (a task that others keep writing is never read again for nothing).
+    enum class Ready { Yes, Stale, Untrusted, Failed };
     // The snapshot of the task as the tables are now: read again unless it holds the task and the
     // stamps say nobody else wrote. Untrusted while the stamps cannot tell (the triggers are not all
     // there and firing, or the own transaction wrote the task's rows outside the snapshot); Failed
@@ -95,10 +112,18 @@ private:
     // with the stamps after the write, and unchanged then they were unchanged all along (every
     // change of a trigger gives its catalog row a new version).
     Ready Prepare(const CString& workId, bool beforeOwnWrite = false);
+    // Prepare of a stale snapshot of the task: Stale, or Yes after reading it again.
+    Ready PrepareStale(bool beforeOwnWrite);
     // Reads the task whose stamps' triggers were `triggers` before; holds it unless its own
     // transaction had written its rows. With no triggers, reads it as a guide, without stamps.
     // False after a failed read (shown).
     bool Read(const CString& workId, const CString& triggers);
+    // The rows held no longer answer as they stand (another write came, or the own write could not
+    // be counted): they guide until read again.
+    void MakeStale();
+    // A hint of the guide that the tables refuted: a guide without stamps is read again when next
+    // used; a stale one keeps its rows (reading them would cost more than the road it guides).
+    void Refuted();
     // What the stamps' triggers are now (a text that changes whenever one of them is dropped,
     // created, disabled, enabled or replaced); empty when they are not all there and firing in every
     // session. False after a failed read (shown).
@@ -149,7 +174,17 @@ private:
     CString m_workId;    // empty: nothing held
     CString m_readingId; // the task whose stamps are read
     Stamps m_stamps;     // as the snapshot's rows are
-    CString m_triggers;  // the triggers as they were when the task was read; empty: a guide
+    // Stale (see Ready::Stale): the stamps at the last question, whether nothing wrote the task
+    // between that question and this one, what the questions asked while nothing wrote it have
+    // cost on the guide's road since, and what the last read of the task cost (seconds).
+    bool m_stale = false;
+    Stamps m_staleStamps;
+    CString m_staleTriggers;
+    bool m_quiet = false;
+    double m_quietSpent = 0;
+    double m_readCost = 0;
+    unsigned long m_reads = 0; // the task's rows read so far (whole reads)
+    CString m_triggers;        // the triggers as they were when the task was read; empty: a guide
     // Whether the stamps were found working (else the snapshot is a guide only, for the rest of its
     // life): -1 not known yet.
     int m_stamped = -1;

@@ -258,14 +258,27 @@ TEST_P(ECOAuditLevelTest, ASnapshotFollowsItsOwnWritesOtherWritersAndRollbacks) 
 // with the stamps and on a database made before them, where the snapshot only guides.
 TEST_P(ECOAuditLevelTest, ASnapshotDecidesTasksWhoseKeysHoldQuotesAndMarks) {
     const CString order = "JX'0?1\\%k", task = order + "[M]#001", drawing = "D'A?\\";
-    const CString quotedOrder = "JX''0?1\\%k", quotedTask = quotedOrder + "[M]#001", quotedDrawing = "D''A?\\";
-    ws.Execute("UPDATE ECOModifyPart SET ECONo='" + quotedOrder + "';"
-               "UPDATE TeamWorkResult SET WorkID='" + quotedTask + "';"
-               "UPDATE TeamWorkResult SET FileID='" + quotedDrawing + "' WHERE FileID='DA';"
-               "UPDATE ECOAuditLevel SET ECOTaskNo='" + quotedTask + "';"
-               "UPDATE ECOAuditLevel SET FileID='" + quotedDrawing + "' WHERE FileID='DA';"
-               "UPDATE TeamWorkAudit SET FileID='" + quotedDrawing + "' WHERE FileID='DA';"
-               "UPDATE TeamWorkGroupAudit SET FileID='" + quotedDrawing + "' WHERE FileID='DA'");
+    const CString quotedOrder = "JX''0?1\\%k", quotedTask = quotedOrder + "[M]#001",
+                  quotedDrawing = "D''A?\\";
+    ws.Execute("UPDATE ECOModifyPart SET ECONo='" + quotedOrder +
+               "';"
+               "UPDATE TeamWorkResult SET WorkID='" +
+               quotedTask +
+               "';"
+               "UPDATE TeamWorkResult SET FileID='" +
+               quotedDrawing +
+               "' WHERE FileID='DA';"
+               "UPDATE ECOAuditLevel SET ECOTaskNo='" +
+               quotedTask +
+               "';"
+               "UPDATE ECOAuditLevel SET FileID='" +
+               quotedDrawing +
+               "' WHERE FileID='DA';"
+               "UPDATE TeamWorkAudit SET FileID='" +
+               quotedDrawing +
+               "' WHERE FileID='DA';"
+               "UPDATE TeamWorkGroupAudit SET FileID='" +
+               quotedDrawing + "' WHERE FileID='DA'");
     for (const bool earlier : {false, true}) {
         SCOPED_TRACE(earlier ? "the earlier schema" : "the stamps");
         if (earlier) {
@@ -549,11 +562,11 @@ TEST_P(ECOAuditLevelTest, StampsPastTheRangeOfAnIntegerKeepEveryWriteWorking) {
     }
 }
 
-// A key is stamped once per transaction however many rows and spellings of it a statement writes
-// (twins in case among them, which the database takes for one key). A transaction stamps its first
-// eight keys one by one; a statement or transaction over more stamps the key every reader compares
-// ("G:") once instead, as every deletion does, and nothing more until it reads: a bulk load costs one
-// stamp, not one per key.
+// A key is stamped once per transaction however many rows and spellings of it a statement writes or
+// deletes (twins in case among them, which the database takes for one key). A transaction stamps its
+// first eight keys one by one; a statement or transaction over more stamps the key every reader
+// compares ("G:") once instead, and nothing more until it reads: a bulk load costs one stamp, not one
+// per key. The documents of works that are no change task are not stamped.
 TEST_P(ECOAuditLevelTest, AWriteOverManyTasksStampsThemAllAtOnce) {
     if (!vqtest::DbWorkspace::OnPostgreSQL())
         return; // SQLite's connection counts its writes itself
@@ -562,82 +575,188 @@ TEST_P(ECOAuditLevelTest, AWriteOverManyTasksStampsThemAllAtOnce) {
             ws.QueryText(CString("SELECT Writes FROM ECOTaskStamp WHERE StampKey = '") + key + "'");
         return text.IsEmpty() ? 0 : std::atoi(text.c_str());
     };
-    const char* const perTask = "SELECT count(*) FROM ECOTaskStamp WHERE StampKey LIKE 'T:MANY#%'";
+    const char* const perTask = "SELECT count(*) FROM ECOTaskStamp WHERE StampKey LIKE 'T:MANY%'";
+    const char* const stamps = "SELECT count(*) || '/' || sum(Writes) FROM ECOTaskStamp";
     ws.Execute(
-        "INSERT INTO TeamWorkResult (FileID, WorkID, FileName, PartCode) SELECT 'M' || g, 'MANY#' || g, "
-        "'m.dwg', 'P' FROM generate_series(1, 300) g UNION ALL SELECT 'A', 'xm-01#002', 'a.dwg', 'P' UNION "
-        "ALL SELECT 'B', 'XM-01#002', 'b.dwg', 'P'");
+        "INSERT INTO TeamWorkResult (FileID, WorkID, FileName, PartCode) SELECT 'M' || g, 'MANY' || g || "
+        "'[M]#001', 'm.dwg', 'P' FROM generate_series(1, 300) g UNION ALL SELECT 'A', 'xm-01[m]#001', "
+        "'a.dwg', 'P' UNION ALL SELECT 'B', 'XM-01[M]#001', 'b.dwg', 'P'");
     EXPECT_EQ(writes("G:"), 1);
-    EXPECT_EQ(writes("T:XM-01#002"), 0);
+    EXPECT_EQ(writes("T:XM-01[M]#001"), 0);
     EXPECT_EQ(ws.QueryText(perTask), "0");
+
+    // The documents of works that are no change task decide none: written or deleted, in any number,
+    // they stamp nothing.
+    CString before = ws.QueryText(stamps);
+    ws.Execute(
+        "INSERT INTO TeamWorkResult (FileID, WorkID, FileName, PartCode) SELECT 'W' || g, 'WORK' || g || "
+        "'#002', 'w.dwg', 'P' FROM generate_series(1, 30) g UNION ALL SELECT 'W0', '[M]#001', 'w.dwg', 'P'");
+    ws.Execute("UPDATE TeamWorkResult SET FileName = 'w2.dwg' WHERE FileID LIKE 'W%'");
+    ws.Execute("DELETE FROM TeamWorkResult WHERE FileID LIKE 'W%'");
+    EXPECT_EQ(ws.QueryText(stamps), before);
 
     // Two keys in one transaction: each stamped once, however often written.
     _ConnectionPtr other = ws.Connect();
     other->BeginTrans();
     other->Execute(
-        "INSERT INTO TeamWorkResult (FileID, WorkID, FileName, PartCode) VALUES ('A2', 'XM-01#002', "
-        "'a.dwg', 'P'), ('M7B', 'MANY#7', 'm.dwg', 'P')");
+        "INSERT INTO TeamWorkResult (FileID, WorkID, FileName, PartCode) VALUES ('A2', 'XM-01[M]#001', "
+        "'a.dwg', 'P'), ('M7B', 'MANY7[M]#001', 'm.dwg', 'P')");
     other->Execute("UPDATE TeamWorkResult SET FileName = 'b2.dwg' WHERE FileID = 'B'");
     other->Execute(
-        "INSERT INTO TeamWorkResult (FileID, WorkID, FileName, PartCode) VALUES ('C', 'XM-01#002', "
+        "INSERT INTO TeamWorkResult (FileID, WorkID, FileName, PartCode) VALUES ('C', 'XM-01[M]#001', "
         "'c.dwg', 'P')");
     other->CommitTrans();
-    EXPECT_EQ(writes("T:XM-01#002"), 1) << "one transaction, one stamp";
-    EXPECT_EQ(writes("T:MANY#7"), 1);
-    EXPECT_EQ(writes("T:MANY#8"), 0);
+    EXPECT_EQ(writes("T:XM-01[M]#001"), 1) << "one transaction, one stamp";
+    EXPECT_EQ(writes("T:MANY7[M]#001"), 1);
+    EXPECT_EQ(writes("T:MANY8[M]#001"), 0);
     EXPECT_EQ(writes("G:"), 1);
 
-    // A deletion stamps "G:" once, whatever rows it deletes (also none), and its transaction's
-    // writes after it stamp nothing more.
+    // A deletion stamps the keys of the rows it deletes, as a write does: once per transaction, and a
+    // statement that deletes no row stamps nothing.
     other->BeginTrans();
     other->Execute("DELETE FROM TeamWorkResult WHERE FileID IN ('A', 'M7')");
     other->Execute("DELETE FROM TeamWorkResult WHERE FileID = 'none'");
     other->Execute(
-        "INSERT INTO TeamWorkResult (FileID, WorkID, FileName, PartCode) VALUES ('C2', 'XM-01#002', "
+        "INSERT INTO TeamWorkResult (FileID, WorkID, FileName, PartCode) VALUES ('C2', 'XM-01[M]#001', "
         "'c.dwg', 'P')");
     other->CommitTrans();
-    EXPECT_EQ(writes("G:"), 2);
-    EXPECT_EQ(writes("T:XM-01#002"), 1);
-    EXPECT_EQ(writes("T:MANY#7"), 1);
+    EXPECT_EQ(writes("T:XM-01[M]#001"), 2);
+    EXPECT_EQ(writes("T:MANY7[M]#001"), 2);
+    EXPECT_EQ(writes("G:"), 1);
+    const int order = writes("O:JX-01");
     ws.Execute("DELETE FROM ECOModifyPart WHERE ECONo = 'none'");
-    EXPECT_EQ(writes("G:"), 3);
+    ws.Execute("DELETE FROM ECOModifyPart WHERE ECONo = 'JX-01' AND PartCode = 'C'");
+    EXPECT_EQ(writes("O:JX-01"), order + 1);
+    EXPECT_EQ(writes("G:"), 1);
 
-    ws.Execute("DELETE FROM TeamWorkResult WHERE WorkID LIKE 'MANY#%'");
-    EXPECT_EQ(writes("G:"), 4);
+    // A deletion under more keys than a transaction stamps one by one stamps "G:" once instead.
+    ws.Execute("DELETE FROM TeamWorkResult WHERE WorkID LIKE 'MANY%'");
+    EXPECT_EQ(writes("G:"), 2);
     EXPECT_EQ(ws.QueryText(perTask), "1");
 
     // Rows of twelve tasks one statement each, and a change order's and the level rows' after them.
     other->BeginTrans();
     for (int i = 1; i <= 12; ++i)
         other->Execute(CString("INSERT INTO TeamWorkResult (FileID, WorkID, FileName, PartCode) VALUES ('N") +
-                       std::to_string(i) + "', 'MANY#" + std::to_string(i) + "', 'n.dwg', 'P')");
+                       std::to_string(i) + "', 'MANY" + std::to_string(i) + "[M]#001', 'n.dwg', 'P')");
     other->Execute("INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('XM-01', 'P', '0')");
     other->Execute("UPDATE ECOAuditLevel SET CurrentAuditLevel = 0 WHERE FileID = 'SH'");
     other->CommitTrans();
-    EXPECT_EQ(ws.QueryText(perTask), "8") << "MANY#7 and seven more";
-    EXPECT_EQ(writes("T:MANY#9"), 0);
+    EXPECT_EQ(ws.QueryText(perTask), "8") << "MANY7 and seven more";
+    EXPECT_EQ(writes("T:MANY9[M]#001"), 0);
     EXPECT_EQ(writes("O:XM-01"), 0);
-    EXPECT_EQ(writes("G:"), 5);
+    EXPECT_EQ(writes("G:"), 3);
 
     // Statements that insert no row, or rows without a key, stamp nothing and fail nothing.
-    const char* const stamps = "SELECT count(*) || '/' || sum(Writes) FROM ECOTaskStamp";
-    const CString before = ws.QueryText(stamps);
-    ws.Execute("INSERT INTO TeamWorkResult (FileID, WorkID, FileName, PartCode) SELECT 'N', 'NONE#1', "
+    before = ws.QueryText(stamps);
+    ws.Execute("INSERT INTO TeamWorkResult (FileID, WorkID, FileName, PartCode) SELECT 'N', 'NONE[M]#001', "
                "'n.dwg', 'P' WHERE false");
     ws.Execute(
         "INSERT INTO TeamWorkResult (FileID, WorkID, FileName, PartCode) VALUES ('N', NULL, 'n.dwg', 'P')");
     ws.Execute("INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES (NULL, 'N', '0')");
+    ws.Execute("DELETE FROM TeamWorkResult WHERE FileID = 'N'");
     EXPECT_EQ(ws.QueryText(stamps), before);
 
     // One task written in two cases by one statement is one key: stamped once, not "G:".
-    ws.Execute(
-        "INSERT INTO TeamWorkResult (FileID, WorkID, FileName, PartCode) VALUES ('D1', 'xc-01#003', 'd.dwg', "
-        "'P'), ('D2', 'XC-01#003', 'd.dwg', 'P'), ('D3', 'xc-01#003', 'd.dwg', 'P')");
+    ws.Execute("INSERT INTO TeamWorkResult (FileID, WorkID, FileName, PartCode) VALUES ('D1', "
+               "'xc-01[m]#001', 'd.dwg', "
+               "'P'), ('D2', 'XC-01[M]#001', 'd.dwg', 'P'), ('D3', 'xc-01[m]#001', 'd.dwg', 'P')");
     EXPECT_EQ(
         ws.QueryText("SELECT count(*) || '/' || sum(Writes) FROM ECOTaskStamp WHERE lower(StampKey::text) = "
-                     "'t:xc-01#003'"),
+                     "'t:xc-01[m]#001'"),
         "1/1");
-    EXPECT_EQ(writes("G:"), 5);
+    EXPECT_EQ(writes("G:"), 3);
+}
+
+// Another client's write between a reviewer's questions costs the next ones no read of the task.
+// A write that cannot change the task's answer (another work's or change task's documents, another
+// order's parts, a table that decides no change task) leaves the snapshot answering on a server,
+// whose stamps tell the keys apart; on SQLite, which cannot tell which table another connection
+// wrote, and after a write of the task's own rows on either, the rows held guide the questions and
+// the tables confirm them. Every answer is the tables'.
+TEST_P(ECOAuditLevelTest, AnotherClientsWriteCostsTheNextQuestionsNoReadOfTheTask) {
+    const bool server = vqtest::DbWorkspace::OnPostgreSQL();
+    ws.Execute(
+        "INSERT INTO TeamWorkResult (FileID, WorkID, FileName, PartCode, State, Other4) VALUES ('DA2', "
+        "'JX-01[M]#001', 'a2.dwg', 'A', '评审', ''); INSERT INTO ECOAuditLevel (ECOTaskNo, FileID, "
+        "IsECOFile, "
+        "CurrentAuditLevel, MaxAuditLevel) VALUES ('JX-01[M]#001', 'DA2', 'N', 1, 2)");
+    ws.Execute("INSERT INTO TeamWorkResult (FileID, WorkID, FileName, PartCode) VALUES ('W0', 'XM-09#002', "
+               "'w.dwg', 'A'), ('X0', 'JX-02[M]#001', 'x.dwg', 'A'), ('X1', 'JX-02[M]#001', 'x.dwg', 'B'); "
+               "INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('JX-02', 'A', '0'); "
+               "INSERT INTO UserInformation (UserLogName, UserName) VALUES ('other', '他人')");
+    ws.Execute("UPDATE ECOAuditLevel SET CurrentAuditLevel = 1 WHERE FileID IN ('DA', 'DB', 'SH')");
+    struct Case {
+        const char* name;
+        const char* write;
+        bool ofTheTask;
+    };
+    const Case cases[] = {
+        {"a plain work's document stored",
+         "INSERT INTO TeamWorkResult (FileID, WorkID, FileName, PartCode) VALUES ('W1', 'XM-09#002', "
+         "'w.dwg', 'B')",
+         false},
+        {"a plain work's documents deleted", "DELETE FROM TeamWorkResult WHERE WorkID = 'XM-09#002'", false},
+        {"another change task's document deleted", "DELETE FROM TeamWorkResult WHERE FileID = 'X0'", false},
+        {"another order's parts stored again",
+         "DELETE FROM ECOModifyPart WHERE ECONo = 'JX-02'; INSERT INTO ECOModifyPart (ECONo, PartCode, "
+         "Other3) "
+         "VALUES ('JX-02', 'B', '0')",
+         false},
+        {"a user's description changed",
+         "UPDATE UserInformation SET UserDescription = 'x' WHERE UserLogName = 'other'", false},
+        {"the task's drawing of B taken back",
+         "UPDATE ECOAuditLevel SET CurrentAuditLevel = 0 WHERE FileID = 'DB'", true},
+        {"the task's second drawing of A deleted", "DELETE FROM TeamWorkResult WHERE FileID = 'DA2'", true},
+        {"a part added to the order",
+         "INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('JX-01', 'D', '0')", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ECOTaskSnapshot snapshot;
+        CECOAuditLevel kept(&snapshot), tables;
+        EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 1), tables.CheckModifiedPartsReady(kTask, 1));
+        ASSERT_EQ(snapshot.Reads(), 1u);
+        ws.Execute(c.write);
+        EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 1), tables.CheckModifiedPartsReady(kTask, 1));
+        EXPECT_EQ(snapshot.Reads(), 1u) << "the task read again";
+        EXPECT_EQ(snapshot.Stale(), c.ofTheTask || !server);
+        // The next questions answer as the tables, whether the rows still guide or were read again.
+        for (int question = 0; question < 2; ++question) {
+            EXPECT_EQ(kept.CountUnfinishedFiles(kTask), tables.CountUnfinishedFiles(kTask));
+            EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 1), tables.CheckModifiedPartsReady(kTask, 1));
+        }
+    }
+}
+
+// A task another client writes between every other question of a reviewer is not read again: its
+// rows guide, at the cost of a question without them. Once nothing is written between its
+// questions, it is read again, once, and answers from there.
+TEST_P(ECOAuditLevelTest, AStaleSnapshotIsReadAgainOnlyOnceItsTaskIsQuiet) {
+    ECOTaskSnapshot snapshot;
+    CECOAuditLevel kept(&snapshot), tables;
+    EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 1), 0);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        ws.Execute(CString("UPDATE ECOAuditLevel SET CurrentAuditLevel = ") +
+                   std::to_string((round + 1) % 2) + " WHERE FileID = 'SH'");
+        for (int question = 0; question < 2; ++question) {
+            EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 0), tables.CheckModifiedPartsReady(kTask, 0));
+        }
+        EXPECT_TRUE(snapshot.Stale());
+    }
+    EXPECT_EQ(snapshot.Reads(), 1u)
+        << "read again although the task was written between every other question";
+    int questions = 0;
+    while (snapshot.Reads() == 1 && questions < 2000) {
+        EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 0), tables.CheckModifiedPartsReady(kTask, 0));
+        ++questions;
+    }
+    EXPECT_EQ(snapshot.Reads(), 2u) << "never read again after " << questions << " quiet questions";
+    EXPECT_FALSE(snapshot.Stale());
+    for (int question = 0; question < 10; ++question)
+        EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 0), tables.CheckModifiedPartsReady(kTask, 0));
+    EXPECT_EQ(snapshot.Reads(), 2u);
 }
 
 // Other roles' writes between a reviewer's questions are stamped whatever they set or make: a
@@ -685,6 +804,11 @@ TEST_P(ECOAuditLevelTest, NothingAnotherRoleSetsOrMakesKeepsItsWriteFromTheStamp
     };
     ws.ShadowCatalog(maker);
     const std::string sheetBack = "UPDATE ECOAuditLevel SET CurrentAuditLevel = 0 WHERE FileID = 'SH'";
+    // A write under more keys than a transaction stamps one by one: it stamps "G:" (rows of tasks of
+    // their own, taken away again by the same statement's rollback where a case rolls it back).
+    const std::string stampsG = "INSERT INTO ECOAuditLevel (ECOTaskNo, FileID, IsECOFile, CurrentAuditLevel, "
+                                "MaxAuditLevel) SELECT 'G' || g || '[M]#001', 'G', 'N', 0, 1 FROM "
+                                "generate_series(1, 9) g";
     // The order's parts stored again, with D (no drawing) in place of B: a deletion and inserts.
     const std::vector<std::string> partsAgain = {
         "BEGIN", "DELETE FROM ECOModifyPart WHERE ECONo = 'JX-01'",
@@ -717,8 +841,7 @@ TEST_P(ECOAuditLevelTest, NothingAnotherRoleSetsOrMakesKeepsItsWriteFromTheStamp
           "SET LOCAL vq_eco_stamp.keys = '8'", sheetBack, "COMMIT"}},
         {"a client that set them in its transaction, after a stamp of its own in an earlier one",
          client,
-         {"DELETE FROM ECOModifyPart WHERE ECONo = 'none'", "BEGIN",
-          "SELECT set_config('vq_eco_stamp.last_G', txid_current()::text, true)",
+         {stampsG, "BEGIN", "SELECT set_config('vq_eco_stamp.last_G', txid_current()::text, true)",
           "SELECT set_config('vq_eco_stamp.keys', '0', true)", sheetBack, "COMMIT"}},
         {"a client whose role has them, and a search path with public first, as its defaults",
          client,
@@ -727,8 +850,7 @@ TEST_P(ECOAuditLevelTest, NothingAnotherRoleSetsOrMakesKeepsItsWriteFromTheStamp
              " SET vq_eco_stamp.keys = '0'"},
         {"a client that set the mark again after it rolled back the savepoint of its stamp",
          client,
-         {"BEGIN", "SAVEPOINT stamped", "DELETE FROM ECOModifyPart WHERE ECONo = 'none'",
-          "ROLLBACK TO SAVEPOINT stamped",
+         {"BEGIN", "SAVEPOINT stamped", stampsG, "ROLLBACK TO SAVEPOINT stamped",
           "SELECT set_config('vq_eco_stamp.last_G', txid_current()::text, true)", sheetBack, "COMMIT"}},
         {"a client that moved the mark of another task's stamp to this task",
          client,
@@ -759,8 +881,7 @@ TEST_P(ECOAuditLevelTest, NothingAnotherRoleSetsOrMakesKeepsItsWriteFromTheStamp
           "SET search_path = pg_temp, public, pg_catalog", sheetBack}},
         {"a client's temporary sequences named as the marks', set to its transaction",
          client,
-         {"DELETE FROM ECOModifyPart WHERE ECONo = 'none'", "BEGIN",
-          "CREATE TEMPORARY SEQUENCE vq_eco_stamped_g MINVALUE 0",
+         {stampsG, "BEGIN", "CREATE TEMPORARY SEQUENCE vq_eco_stamped_g MINVALUE 0",
           "SELECT pg_catalog.setval('pg_temp.vq_eco_stamped_g'::regclass, pg_catalog.txid_current(), true)",
           "SET LOCAL search_path = pg_temp, public, pg_catalog",
           "SELECT pg_catalog.set_config('vq_eco_stamp.last_G', pg_catalog.txid_current()::text, true)",
