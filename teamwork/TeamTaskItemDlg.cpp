@@ -520,7 +520,9 @@ void CTeamTaskItemDlg::OnAssignResource() {
     dlg.m_bWorkTask = 1;
     dlg.m_bNewWork = ModifyMode == 0 ? 1 : 0;
     dlg.m_bReadOnly = 0;
+    dlg.m_storedKeys = m_newWorkResources;
     dlg.DoModal();
+    m_newWorkResources = dlg.m_storedKeys;
 }
 
 void CTeamTaskItemDlg::OnTaskQuery() {
@@ -672,6 +674,12 @@ BOOL CTeamTaskItemDlg::StoreNewWork(const CString& typeLetter, const CString& da
                     AfxMessageBox(tooLong);
                     return FALSE;
                 }
+                // The resources this window stored go with the work to its new number.
+                if (!m_newWorkResources.empty() &&
+                    !theApp.ExecuteSql("UPDATE TeamWorkResource SET WorkID='" + SqlQuote(fresh) +
+                                       "' WHERE WorkID='" + SqlQuote(WorkID) + "' AND ResourceID IN (" +
+                                       NewWorkResourceKeys() + ")"))
+                    return FALSE;
                 WorkID = fresh;
                 SetFieldText(kWorkIdEdit, WorkID);
             }
@@ -754,18 +762,27 @@ void CTeamTaskItemDlg::NotifyManager() {
         SendUserNotice(Manager, notice);
 }
 
+CString CTeamTaskItemDlg::NewWorkResourceKeys() const {
+    CString keys;
+    for (const CString& key : m_newWorkResources)
+        keys += (keys.IsEmpty() ? "'" : ", '") + SqlQuote(key) + "'";
+    return keys;
+}
+
+// A new work that is not stored takes back the resources this window stored under its number, and
+// only those: the number was the first free one when the window opened, and another client may
+// have stored a work under it meanwhile, with resources of its own.
 void CTeamTaskItemDlg::OnCancel() {
-    if (ModifyMode == 0 && !WorkID.IsEmpty()) {
-        CString sql;
-        sql.Format(
-            "DELETE FROM TeamWorkResourcePack WHERE ResourceID in (SELECT ResourceID FROM TeamWorkResource "
-            "WHERE WorkID='%s')",
-            SqlQuote(WorkID));
-        if (!theApp.ExecuteSql(sql))
+    if (ModifyMode == 0 && !WorkID.IsEmpty() && !m_newWorkResources.empty()) {
+        const CString keys = NewWorkResourceKeys();
+        CSqlTransaction transaction;
+        if (!transaction.IsActive() || !transaction.Lock(projects::WorkTaskLockName(WorkID)) ||
+            !theApp.ExecuteSql("DELETE FROM TeamWorkResourcePack WHERE ResourceID IN (" + keys + ")") ||
+            !theApp.ExecuteSql("DELETE FROM TeamWorkResource WHERE WorkID='" + SqlQuote(WorkID) +
+                               "' AND ResourceID IN (" + keys + ")") ||
+            !transaction.Commit())
             return;
-        sql.Format("DELETE FROM TeamWorkResource WHERE WorkID='%s'", SqlQuote(WorkID));
-        if (!theApp.ExecuteSql(sql))
-            return;
+        m_newWorkResources.clear();
     }
     CDialog::OnCancel();
 }
