@@ -57,12 +57,14 @@ CString NumberTakenText(const char* kind, const CString& number) {
 // which is then said as a number taken. 1 when stored, else 0 after one box.
 int InsertUnderGuard(const CWriteGuard& guard, const CProjectTaskItemDlg& item, const CString& path,
                      const CString& created, const CString& assigner, const char* kind, CString* firstWork) {
-    const CString sql = NewItemRowStatement(item, path, created, assigner);
+    CString sql;
     std::optional<_com_error> refused;
     {
         CSqlTransaction transaction;
         if (!transaction.IsActive() || !guard.Check())
             return 0;
+        // The re-check may have numbered the item again.
+        sql = NewItemRowStatement(item, path, created, assigner);
         try {
             _Connection::CheckUsable(theApp.m_pConnPDM);
             theApp.m_pConnPDM->Execute(sql, nullptr, adCmdText);

@@ -674,15 +674,14 @@ BOOL CTeamTaskItemDlg::StoreNewWork(const CString& typeLetter, const CString& da
                     AfxMessageBox(tooLong);
                     return FALSE;
                 }
-                // The resources this window stored go with the work to its new number.
-                if (!m_newWorkResources.empty() &&
-                    !theApp.ExecuteSql("UPDATE TeamWorkResource SET WorkID='" + SqlQuote(fresh) +
-                                       "' WHERE WorkID='" + SqlQuote(WorkID) + "' AND ResourceID IN (" +
-                                       NewWorkResourceKeys() + ")"))
-                    return FALSE;
                 WorkID = fresh;
                 SetFieldText(kWorkIdEdit, WorkID);
             }
+            // The resources this window stored hang on the number the work is stored under.
+            if (!m_newWorkResources.empty() &&
+                !theApp.ExecuteSql("UPDATE TeamWorkResource SET WorkID='" + SqlQuote(WorkID) +
+                                   "' WHERE ResourceID IN (" + NewWorkResourceKeys() + ")"))
+                return FALSE;
             CString prompt;
             prompt.Format("给%s分配新工作：%s[%s]", Manager, WorkName, WorkID);
             CTeamWorkLog log;
@@ -769,17 +768,16 @@ CString CTeamTaskItemDlg::NewWorkResourceKeys() const {
     return keys;
 }
 
-// A new work that is not stored takes back the resources this window stored under its number, and
-// only those: the number was the first free one when the window opened, and another client may
-// have stored a work under it meanwhile, with resources of its own.
+// A new work that is not stored takes back the resources this window stored, and only those: its
+// number was the first free one when the window opened, and another client may have stored a work
+// under it meanwhile, with resources of its own.
 void CTeamTaskItemDlg::OnCancel() {
     if (ModifyMode == 0 && !WorkID.IsEmpty() && !m_newWorkResources.empty()) {
         const CString keys = NewWorkResourceKeys();
         CSqlTransaction transaction;
         if (!transaction.IsActive() || !transaction.Lock(projects::WorkTaskLockName(WorkID)) ||
             !theApp.ExecuteSql("DELETE FROM TeamWorkResourcePack WHERE ResourceID IN (" + keys + ")") ||
-            !theApp.ExecuteSql("DELETE FROM TeamWorkResource WHERE WorkID='" + SqlQuote(WorkID) +
-                               "' AND ResourceID IN (" + keys + ")") ||
+            !theApp.ExecuteSql("DELETE FROM TeamWorkResource WHERE ResourceID IN (" + keys + ")") ||
             !transaction.Commit())
             return;
         m_newWorkResources.clear();

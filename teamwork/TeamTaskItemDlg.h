@@ -121,7 +121,7 @@ private:
     bool m_bSettingFields = false; // fields are being written by the code, not typed
     // The existing row as the window opened it; OK writes only what the user changed in it.
     std::unique_ptr<CStoredRowEdit> m_storedRow;
-    // A new work: the resources this window stored under its number, which Cancel takes back
-    // and a store under another number takes along.
+    // A new work: the resources this window stored (their identifiers), which Cancel takes back
+    // and the store hangs on the number it stores the work under.
     std::vector<CString> m_newWorkResources;
 };

@@ -597,6 +597,22 @@ void GiveUpNewWork(vq::ScriptedUser& user, const std::function<void()>& write) {
         .Click(IDCANCEL);
 }
 
+// 张三 stores a new work task below T1 with a resource of his.
+void StoreNewWork(vq::ScriptedUser& user, const std::function<void()>& write) {
+    user.Dialog("工作任务分解")
+        .Set(1002, "新工作")
+        .Set(1004, "2030-01-01")
+        .Set(1010, "2030-01-02")
+        .Set(1012, "2030-01-03")
+        .Click("分配资源...")
+        .Dialog("任务资源管理")
+        .Do([](CDialog& d) { static_cast<CTaskResourceDlg&>(d).AddFile(g_resourceFile, "我的"); })
+        .Click(IDOK)
+        .Dialog("工作任务分解")
+        .Do([write](CDialog&) { write(); })
+        .Click(IDOK);
+}
+
 // 张三 types a new project P9, adds outside resources (which locks its number) and gives it up.
 void GiveUpNewProject(vq::ScriptedUser& user, const std::function<void()>& write) {
     user.Dialog("项目/任务项属性")
@@ -1428,6 +1444,23 @@ const Road kRoads[] = {
                  "ResourceName) VALUES ('T1#001', 'R-LISI', '他人的', 'b.txt')");
      },
      nullptr, "SELECT count(*) || '/' || coalesce(max(ResourceID), '') FROM TeamWorkResource", "1/R-LISI"},
+    {"new work stored with its resources after another client took its number",
+     [](Ws& ws) {
+         WorkGroupTask(ws);
+         g_resourceFile = ws.WriteFile("in/mine.txt", "mine");
+     },
+     StoreNewWork,
+     [] {
+         CTeamTaskItemDlg dlg;
+         dlg.TaskNo = "T1";
+         dlg.DoModal();
+     },
+     nullptr,
+     [](Ws& ws) {
+         Sql(ws, "INSERT INTO TeamWorkManage (TaskNo, UpWorkID, WorkID, Manager, WorkName) VALUES ('T1', 'T1', "
+                 "'T1#001', 'lisi', '他人的')");
+     },
+     nullptr, "SELECT WorkID FROM TeamWorkResource", "T1#002"},
     // A new project given up takes back what it stored under its number while it holds it.
     {"new project's rows taken back after another client stored a project under its number", Users,
      GiveUpNewProject, OpenNewProject, nullptr,
@@ -1626,7 +1659,7 @@ const WriteRoad kInventory[] = {
     {"工作任务分解",
      "确定 (a new work task)",
      "the parent work task or project task; the number not taken (else the next, its resources with it)",
-     {},
+     {"new work stored with its resources after another client took its number"},
      "TeamTaskItemDlgTest"},
     {"工作任务分解",
      "取消 (a new work task)",
@@ -1705,6 +1738,16 @@ const WriteRoad kInventory[] = {
      "the step open and the reviewer's; the files it names",
      {},
      "ProjectTaskAuditTest"},
+    {"设计文档评审意见",
+     "确定 (通过 / 不通过 / 稍后)",
+     "the step open and the reviewer's",
+     {},
+     "AuditConcurrencyTest (LastStepDesignDocDialog, MiddleStepDesignDocDialog)"},
+    {"评审意见 / 设计文档评审意见 (an assisting task)",
+     "确定",
+     "the assisting task there; its step open",
+     {},
+     "AuditConcurrencyTest (AssistingReviewers, AssistingTasksDeletedWhileDecided)"},
     {"设计文档评审意见", "红线批注 (store)", "the markup as read", {}, "AuditConcurrencyTest"},
     // Marks of presence: written whatever is stored, and nothing is decided by them (a decision
     // reads its step again under the document's lock).
@@ -1712,6 +1755,9 @@ const WriteRoad kInventory[] = {
      "(opening, closing) the step's Working mark",
      nullptr,
      {}},
+    // Writes the chosen flow to the task only where it is opened to (the task execution view),
+    // and that view opens it read-only, 确定 disabled: no person reaches the write.
+    {"任务评审流程图", "确定 (written to the task)", nullptr, {}},
     // By its key, a sequence number no other markup ever takes.
     {"设计文档评审意见", "(opening) a stored markup that cannot be shown is deleted", nullptr, {}},
 };
