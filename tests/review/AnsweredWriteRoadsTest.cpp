@@ -136,14 +136,17 @@ void OpenProjectGroup() {
     dlg.DoModal();
 }
 
-// 张三 adds 赵六 to the group; the other client writes while the user picker is open.
-void AddGroupMember(vq::ScriptedUser& user, const std::function<void()>& write) {
-    user.Dialog("项目组成员管理")
-        .Click(projects::team_ids::kAddMembers)
-        .Dialog("用户浏览 - 选择组(多用户)")
+// In the user picker: chooses 赵六; the other client writes while the picker is open.
+vq::ScriptedUser& PickZhaoliu(vq::ScriptedUser& user, const std::function<void()>& write) {
+    return user.Dialog("用户浏览 - 选择组(多用户)")
         .Select(1059, "zhaoliu")
         .Do([write](CDialog&) { write(); })
-        .Click(IDOK)
+        .Click(IDOK);
+}
+
+// 张三 adds 赵六 to the group.
+void AddGroupMember(vq::ScriptedUser& user, const std::function<void()>& write) {
+    PickZhaoliu(user.Dialog("项目组成员管理").Click(projects::team_ids::kAddMembers), write)
         .Dialog("项目组成员管理")
         .Click(IDCANCEL);
 }
@@ -584,15 +587,29 @@ void DeleteWorkResource(vq::ScriptedUser& user, const std::function<void()>&) {
 // A file of the person's own, for the resources a road stores.
 CString g_resourceFile;
 
-// 张三 opens a new work task below T1, stores a resource of his for it and gives the work up.
-void GiveUpNewWork(vq::ScriptedUser& user, const std::function<void()>& write) {
-    user.Dialog("工作任务分解")
-        .Set(1002, "新工作")
-        .Click("分配资源...")
+void WorkGroupTaskAndFile(Ws& ws) {
+    WorkGroupTask(ws);
+    g_resourceFile = ws.WriteFile("in/mine.txt", "mine");
+}
+
+void OpenNewWork() {
+    CTeamTaskItemDlg dlg;
+    dlg.TaskNo = "T1";
+    dlg.DoModal();
+}
+
+// In the new work task's window: stores a resource of the person's own for it.
+vq::ScriptedUser& StoreOwnResource(vq::ScriptedUser& user) {
+    return user.Click("分配资源...")
         .Dialog("任务资源管理")
         .Do([](CDialog& d) { static_cast<CTaskResourceDlg&>(d).AddFile(g_resourceFile, "我的"); })
         .Click(IDOK)
-        .Dialog("工作任务分解")
+        .Dialog("工作任务分解");
+}
+
+// 张三 opens a new work task below T1, stores a resource of his for it and gives the work up.
+void GiveUpNewWork(vq::ScriptedUser& user, const std::function<void()>& write) {
+    StoreOwnResource(user.Dialog("工作任务分解").Set(1002, "新工作"))
         .Do([write](CDialog&) { write(); })
         .Click(IDCANCEL);
 }
@@ -603,14 +620,8 @@ void StoreNewWork(vq::ScriptedUser& user, const std::function<void()>& write) {
         .Set(1002, "新工作")
         .Set(1004, "2030-01-01")
         .Set(1010, "2030-01-02")
-        .Set(1012, "2030-01-03")
-        .Click("分配资源...")
-        .Dialog("任务资源管理")
-        .Do([](CDialog& d) { static_cast<CTaskResourceDlg&>(d).AddFile(g_resourceFile, "我的"); })
-        .Click(IDOK)
-        .Dialog("工作任务分解")
-        .Do([write](CDialog&) { write(); })
-        .Click(IDOK);
+        .Set(1012, "2030-01-03");
+    StoreOwnResource(user).Do([write](CDialog&) { write(); }).Click(IDOK);
 }
 
 // 张三 types a new project P9, adds outside resources (which locks its number) and gives it up.
@@ -640,15 +651,20 @@ void OpenNewProject() {
     dlg.DoModal();
 }
 
-// 张三 adds the project P9 in the project management; refused, he leaves.
-void AddProject(vq::ScriptedUser& user, const std::function<void()>& write) {
-    user.Dialog("设计项目管理")
+// In the project management: opens a new project and fills in P9.
+vq::ScriptedUser& NewProjectP9(vq::ScriptedUser& user) {
+    return user.Dialog("设计项目管理")
         .Click(projects::manage_ids::kAddProject)
         .Dialog("项目/任务项属性")
         .Set(projects::item_ids::kNumber, "P9")
         .Set(projects::item_ids::kName, "项目九")
         .Set(projects::item_ids::kEndDate,
-             (CTime::GetCurrentTime() + CTimeSpan(30, 0, 0, 0)).Format("%Y-%m-%d"))
+             (CTime::GetCurrentTime() + CTimeSpan(30, 0, 0, 0)).Format("%Y-%m-%d"));
+}
+
+// 张三 adds the project P9 in the project management; refused, he leaves.
+void AddProject(vq::ScriptedUser& user, const std::function<void()>& write) {
+    NewProjectP9(user)
         .Do([write](CDialog&) { write(); })
         .Click(IDOK)
         .Dialog("项目/任务项属性")
@@ -660,26 +676,12 @@ void AddProject(vq::ScriptedUser& user, const std::function<void()>& write) {
 // The same where the properties take the number: the store's box, if any, comes once they have
 // closed.
 void AddedProject(vq::ScriptedUser& user) {
-    user.Dialog("设计项目管理")
-        .Click(projects::manage_ids::kAddProject)
-        .Dialog("项目/任务项属性")
-        .Set(projects::item_ids::kNumber, "P9")
-        .Set(projects::item_ids::kName, "项目九")
-        .Set(projects::item_ids::kEndDate,
-             (CTime::GetCurrentTime() + CTimeSpan(30, 0, 0, 0)).Format("%Y-%m-%d"))
-        .Click(IDOK)
-        .Dialog("设计项目管理")
-        .Click(IDCANCEL);
+    NewProjectP9(user).Click(IDOK).Dialog("设计项目管理").Click(IDCANCEL);
 }
 
 // 张三 gives zhaoliu an assisting task of the step 校对[N] of C-1.
 void AddAssistingTask(vq::ScriptedUser& user, const std::function<void()>& write) {
-    user.Dialog("更改单—协助评审任务管理")
-        .Click(CECONextAuditTaskDlg::kAddId)
-        .Dialog("用户浏览 - 选择组(多用户)")
-        .Select(1059, "zhaoliu")
-        .Do([write](CDialog&) { write(); })
-        .Click(IDOK)
+    PickZhaoliu(user.Dialog("更改单—协助评审任务管理").Click(CECONextAuditTaskDlg::kAddId), write)
         .Dialog("更改单—协助评审任务管理")
         .Click("退出");
 }
@@ -1427,17 +1429,7 @@ const Road kRoads[] = {
       [](vq::ScriptedUser& user) { DeleteWorkResource(user, [] {}); }, "0/"}},
     // A new work given up takes back its own resources only.
     {"new work's resources taken back after another client stored a work under its number",
-     [](Ws& ws) {
-         WorkGroupTask(ws);
-         g_resourceFile = ws.WriteFile("in/mine.txt", "mine");
-     },
-     GiveUpNewWork,
-     [] {
-         CTeamTaskItemDlg dlg;
-         dlg.TaskNo = "T1";
-         dlg.DoModal();
-     },
-     nullptr,
+     WorkGroupTaskAndFile, GiveUpNewWork, OpenNewWork, nullptr,
      [](Ws& ws) {
          Sql(ws, "INSERT INTO TeamWorkManage (TaskNo, UpWorkID, WorkID, Manager, WorkName) VALUES ('T1', 'T1', "
                  "'T1#001', 'lisi', '他人的'); INSERT INTO TeamWorkResource (WorkID, ResourceID, ResourceType, "
@@ -1445,17 +1437,7 @@ const Road kRoads[] = {
      },
      nullptr, "SELECT count(*) || '/' || coalesce(max(ResourceID), '') FROM TeamWorkResource", "1/R-LISI"},
     {"new work stored with its resources after another client took its number",
-     [](Ws& ws) {
-         WorkGroupTask(ws);
-         g_resourceFile = ws.WriteFile("in/mine.txt", "mine");
-     },
-     StoreNewWork,
-     [] {
-         CTeamTaskItemDlg dlg;
-         dlg.TaskNo = "T1";
-         dlg.DoModal();
-     },
-     nullptr,
+     WorkGroupTaskAndFile, StoreNewWork, OpenNewWork, nullptr,
      [](Ws& ws) {
          Sql(ws, "INSERT INTO TeamWorkManage (TaskNo, UpWorkID, WorkID, Manager, WorkName) VALUES ('T1', 'T1', "
                  "'T1#001', 'lisi', '他人的')");
