@@ -8,6 +8,7 @@
 #include "core/SqlTransaction.h"
 #include "core/StoredRowEdit.h"
 #include "core/VqDesignTaskApp.h"
+#include "core/WriteGuard.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Time.h"
 #include "platform/base/WaitCursor.h"
@@ -16,6 +17,7 @@
 #include "review/AssistTaskRows.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -177,41 +179,10 @@ void CECONextAuditTaskDlg::OnAddTask() {
         const CString account = picker.m_arrLogNames[i];
         CString name;
         CString today;
-        bool skip = false;
-        // The name is the first one free in the list; another user may store it between the
-        // loading of the list and this insert. The step's key then refuses it: the list is read
-        // again (the other user's tasks appear in it) and the next free name is tried.
-        for (int attempt = 0;; ++attempt) {
-            name = MakeNewTaskName();
-            if (name.IsEmpty())
-                return;
-            if (HasAuditor(account)) {
-                AfxMessageBox("选定的评审负责人已经有评审任务，不能再分配...");
-                skip = true;
-                break;
-            }
-            today = theApp.GetServerDate();
-            CString sql;
-            sql.Format("INSERT INTO ECONextAuditManage (ECOGroup, ECONo, UpAuditName, Assigner, AssignDate, "
-                       "AuditName, Auditor, BeginTime, AuditState) VALUES('%s', '%s', '%s', '%s', '%s', '%s', "
-                       "'%s', '%s', '未完成')",
-                       SqlQuote(m_strECOGroup), SqlQuote(m_strECONo), SqlQuote(m_strUpAuditName),
-                       SqlQuote(m_strLoginUser), SqlQuote(today), SqlQuote(name), SqlQuote(account),
-                       SqlQuote(today));
-            try {
-                m_pConnection->Execute(sql, nullptr, adCmdText);
-                break;
-            } catch (_com_error& e) {
-                if (attempt + 1 < kMaxTasks && ClassifyDbError(e) == DbFailure::Other &&
-                    theApp.GetSqlInt("SELECT count(*) FROM ECONextAuditManage WHERE " + TaskCondition(name)) > 0) {
-                    ReloadTasks();
-                    continue;
-                }
-                theApp.ReportSqlError(e, sql);
-                return;
-            }
-        }
-        if (skip)
+        const AddResult added = AddTaskFor(account, name, today);
+        if (added == AddResult::Failed)
+            return;
+        if (added == AddResult::Refused)
             continue;
         const int row = m_list.InsertItem(m_list.GetItemCount(), name);
         m_list.SetItemText(row, kAuditorColumn, account);
@@ -220,6 +191,78 @@ void CECONextAuditTaskDlg::OnAddTask() {
         if (m_list.GetItemCount() == 1)
             EnableRowButtons();
         SendTaskNotice(account, sendTime, sendDate);
+    }
+}
+
+CString CECONextAuditTaskDlg::StepLockName() const {
+    CString name = "ECONextAuditManage:" + m_strECOGroup + "|" + m_strECONo + "|" + m_strUpAuditName;
+    name.MakeUpper();
+    return name;
+}
+
+// An auditor has one task in a step: under the step's lock the auditor's tasks are counted again,
+// so that two windows giving one auditor a task at the same moment store one, and a task a client
+// that takes none of our locks stores after the count is seen by the last guard. The name is the
+// first one free in the list; another user may store it after the list was read: the step's key
+// then refuses ours, the list is read again (the other user's tasks appear in it) and the next
+// free name is tried.
+CECONextAuditTaskDlg::AddResult CECONextAuditTaskDlg::AddTaskFor(const CString& account, CString& name,
+                                                                 CString& today) {
+    const CString refusal = "选定的评审负责人已经有评审任务，不能再分配...";
+    CString given;
+    given.Format(
+        "SELECT count(*) FROM ECONextAuditManage WHERE ECOGroup='%s' AND ECONo='%s' AND UpAuditName='%s' "
+        "AND Auditor='%s'",
+        SqlQuote(m_strECOGroup), SqlQuote(m_strECONo), SqlQuote(m_strUpAuditName), SqlQuote(account));
+    for (int attempt = 0;; ++attempt) {
+        name = MakeNewTaskName();
+        if (name.IsEmpty())
+            return AddResult::Failed;
+        if (HasAuditor(account)) {
+            AfxMessageBox(refusal);
+            return AddResult::Refused;
+        }
+        today = theApp.GetServerDate();
+        CString sql;
+        sql.Format(
+            "INSERT INTO ECONextAuditManage (ECOGroup, ECONo, UpAuditName, Assigner, AssignDate, AuditName, "
+            "Auditor, BeginTime, AuditState) VALUES('%s', '%s', '%s', '%s', '%s', '%s', '%s', '%s', "
+            "'未完成')",
+            SqlQuote(m_strECOGroup), SqlQuote(m_strECONo), SqlQuote(m_strUpAuditName),
+            SqlQuote(m_strLoginUser), SqlQuote(today), SqlQuote(name), SqlQuote(account), SqlQuote(today));
+        std::optional<_com_error> refused;
+        CString said;
+        {
+            CWriteGuard guard("增加协助评审任务");
+            guard.Lock(StepLockName()).Count(given, 0, [&refusal](int) { return refusal; });
+            CSqlTransaction transaction;
+            if (!transaction.IsActive())
+                return AddResult::Failed;
+            if (guard.Check(said)) {
+                try {
+                    m_pConnection->Execute(sql, nullptr, adCmdText);
+                } catch (_com_error& e) {
+                    refused = e;
+                }
+                if (!refused && guard.CountAfter(given, 1).NothingCame(refusal, said))
+                    return transaction.Commit() ? AddResult::Stored : AddResult::Failed;
+            }
+            if (!refused && said.IsEmpty())
+                return AddResult::Failed;
+        }
+        // Said once the transaction has ended, with the list as stored now.
+        if (!said.IsEmpty()) {
+            ReloadTasks();
+            AfxMessageBox(said);
+            return AddResult::Refused;
+        }
+        if (attempt + 1 < kMaxTasks && ClassifyDbError(*refused) == DbFailure::Other &&
+            theApp.GetSqlInt("SELECT count(*) FROM ECONextAuditManage WHERE " + TaskCondition(name)) > 0) {
+            ReloadTasks();
+            continue;
+        }
+        theApp.ReportSqlError(*refused, sql);
+        return AddResult::Failed;
     }
 }
 

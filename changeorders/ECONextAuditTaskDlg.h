@@ -77,6 +77,12 @@ private:
     // Empties the list and loads the step's tasks again (after another user changed them).
     void ReloadTasks();
     bool HasAuditor(const CString& account) const;
+    enum class AddResult { Stored, Refused, Failed };
+    // Stores a task of the step for the account under the first free name (`name`, begun `today`);
+    // Refused after one box, Failed after a failure (shown): nothing stored.
+    AddResult AddTaskFor(const CString& account, CString& name, CString& today);
+    // The lock that the additions of tasks to the step take.
+    CString StepLockName() const;
     // A row on the step's task: the key statement's WHERE clause.
     CString TaskCondition(const CString& taskName) const;
     // Writes the notice row and calls the message server; the task stays whatever happens.

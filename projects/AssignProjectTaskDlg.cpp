@@ -328,13 +328,13 @@ void CAssignProjectTaskDlg::OnDivide() {
         return;
 
     CWaitCursor wait;
-    const CTime now = CTime::GetCurrentTime();
-    const CString created = now.Format("%Y-%m-%d %H:%M");
-    const CString today = now.Format("%Y-%m-%d");
+    const CString created = CTime::GetCurrentTime().Format("%Y-%m-%d %H:%M");
     const CString path = projects::ChildrenPath(parentPath, parentName);
-    // Numbered and stored under the lock of the parent; the number may have changed when another
-    // client divided the same parent meanwhile. Only a stored task is logged and announced.
-    if (!projects::StoreNewTask(item, record->code, path, created, m_strLoginUser))
+    // Numbered and stored under the lock of the parent, with its first work task; the number may
+    // have changed when another client divided the same parent meanwhile. Only a stored task is
+    // logged and announced.
+    CString firstWork;
+    if (!projects::StoreNewTask(item, record->code, path, created, m_strLoginUser, &firstWork))
         return;
     projects::WriteAssignTaskLog(item.ItemNo, item.ItemName, m_strLoginUser);
     item.AnnounceNewItem();
@@ -344,15 +344,11 @@ void CAssignProjectTaskDlg::OnDivide() {
             divided ? projects::kDividedTaskImage : projects::kGroupTaskImage,
             divided ? "_ProjectTask_V" : "_ProjectTask", item.ItemNo, item.ItemName);
     m_tree.Expand(node, TVE_EXPAND);
-    if (item.CreateWorkTask)
-        CreateFirstWorkTask(item, created, today);
+    if (!firstWork.IsEmpty())
+        AnnounceFirstWorkTask(item, firstWork);
 }
 
-void CAssignProjectTaskDlg::CreateFirstWorkTask(const CProjectTaskItemDlg& item, const CString& created,
-                                                const CString& today) {
-    const CString workId = projects::InsertFirstWorkTask(item, created, today);
-    if (workId.IsEmpty())
-        return;
+void CAssignProjectTaskDlg::AnnounceFirstWorkTask(const CProjectTaskItemDlg& item, const CString& workId) {
     CString prompt;
     prompt.Format("给%s分配新工作：%s[%s]", theApp.GetUserNameByLogName(item.Manager), item.ItemNo, workId);
     CTeamWorkLog log;

@@ -68,7 +68,8 @@ private:
     // manager of the parent node for a task.
     bool IsResponsibleFor(CTreeCursor node) const;
     CString ReadPath(const CString& number) const;
-    void CreateFirstWorkTask(const class CProjectTaskItemDlg& item, const CString& created, const CString& today);
+    // The log line and the notice of the first work task stored with a new task.
+    void AnnounceFirstWorkTask(const class CProjectTaskItemDlg& item, const CString& workId);
 
     CImageList m_images;
     CPtrArray m_arrRecords; // TreeItemData*, owned

@@ -218,11 +218,7 @@ bool CDesignProjectManageDlg::MayChange(const CString& projectNo) {
     return creator.CompareNoCase(m_strLoginUser) == 0 || m_strLoginUser.CompareNoCase("admin") == 0;
 }
 
-bool CDesignProjectManageDlg::CreateFirstWorkTask(const CProjectTaskItemDlg& item, const CString& created,
-                                                  const CString& today) {
-    const CString workId = projects::InsertFirstWorkTask(item, created, today);
-    if (workId.IsEmpty())
-        return false;
+bool CDesignProjectManageDlg::AnnounceFirstWorkTask(const CProjectTaskItemDlg& item, const CString& workId) {
     CString prompt;
     prompt.Format("给%s分配新工作：%s[%s]", item.Manager, item.ItemNo, workId);
     CTeamWorkLog log;
@@ -247,10 +243,9 @@ void CDesignProjectManageDlg::OnAddProject() {
     if (item.DoModal() != IDOK)
         return;
     CWaitCursor wait;
-    const CTime now = CTime::GetCurrentTime();
-    const CString created = now.Format("%Y-%m-%d %H:%M");
-    const CString today = now.Format("%Y-%m-%d");
-    if (!projects::InsertNewItemRow(item, projects::kRootPath, created, m_strLoginUser))
+    const CString created = CTime::GetCurrentTime().Format("%Y-%m-%d %H:%M");
+    CString firstWork;
+    if (!projects::StoreNewProject(item, created, m_strLoginUser, &firstWork))
         return;
     // The row is stored: the list shows it whatever follows.
     Changed = 1;
@@ -260,8 +255,8 @@ void CDesignProjectManageDlg::OnAddProject() {
         EnableRowButtons(true);
     projects::WriteAssignTaskLog(item.ItemNo, item.ItemName, m_strLoginUser);
     item.AnnounceNewItem();
-    if (item.CreateWorkTask)
-        CreateFirstWorkTask(item, created, today);
+    if (!firstWork.IsEmpty())
+        AnnounceFirstWorkTask(item, firstWork);
 }
 
 void CDesignProjectManageDlg::OnModifyProject() {

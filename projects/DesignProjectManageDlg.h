@@ -47,7 +47,8 @@ private:
     void RebuildRecord(int row);
     int SelectedRow();
     bool MayChange(const CString& projectNo);
-    bool CreateFirstWorkTask(const CProjectTaskItemDlg& item, const CString& created, const CString& today);
+    // The log line and the notice of the first work task stored with a new project.
+    bool AnnounceFirstWorkTask(const CProjectTaskItemDlg& item, const CString& workId);
     void EnableRowButtons(bool enable);
 
     _ConnectionPtr m_pConnection;

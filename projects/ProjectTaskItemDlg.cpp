@@ -921,6 +921,10 @@ bool CProjectTaskItemDlg::StoreExistingItem(const CString&) {
     m_storedRow->Written(fields);
     if (ItemName != ProjectName && !RewriteChildPaths(ProjectPath, ProjectName, ItemName))
         return false;
+    // A task that is no longer a work-group task loses its work group and the members' rights with
+    // the type, under the item's lock: a member added after the type was stored stays.
+    if (TaskTypeIndex != m_nLoadedTypeIndex && TaskTypeIndex == 0 && !DeleteWorkGroup(ItemNo))
+        return false;
     if (!transaction.Commit())
         return false;
     ProjectName = ItemName;
@@ -986,19 +990,27 @@ void CProjectTaskItemDlg::OnOK() {
     }
     if (TaskTypeIndex != m_nLoadedTypeIndex && TaskTypeIndex == 0) {
         CreateWorkTask = 0;
-        // A task that is no longer a work-group task loses its work group and the members' rights.
-        const CString teamType = IsProject ? "_P" : "_T";
-        CString sql;
-        sql.Format("DELETE FROM DesignProjectTeam WHERE TeamType='%s' AND TeamGroup='%s'", teamType, SqlQuote(ItemNo));
-        theApp.ExecuteSql(sql);
-        sql.Format("DELETE FROM DesignProjectTeamRight WHERE TeamType='%s' AND TeamGroup='%s'", teamType,
-                   SqlQuote(ItemNo));
-        theApp.ExecuteSql(sql);
+        // A new item's work group is what this dialog stored under its number (a stored item's
+        // went with its type above).
+        if (NewItem)
+            DeleteWorkGroup(ItemNo);
     }
     m_bUpdatingDates = true;
     UpdateData(FALSE);
     m_bUpdatingDates = false;
     EndDialog(IDOK);
+}
+
+bool CProjectTaskItemDlg::DeleteWorkGroup(const CString& number) {
+    const CString teamType = IsProject ? "_P" : "_T";
+    CString sql;
+    sql.Format("DELETE FROM DesignProjectTeam WHERE TeamType='%s' AND TeamGroup='%s'", teamType,
+               SqlQuote(number));
+    if (!theApp.ExecuteSql(sql))
+        return false;
+    sql.Format("DELETE FROM DesignProjectTeamRight WHERE TeamType='%s' AND TeamGroup='%s'", teamType,
+               SqlQuote(number));
+    return theApp.ExecuteSql(sql) != 0;
 }
 
 void CProjectTaskItemDlg::DeleteWhatThisDialogStored() {
@@ -1009,19 +1021,32 @@ void CProjectTaskItemDlg::DeleteWhatThisDialogStored() {
     CString group = m_strLockedNo;
     if (m_strLockedTeamType == "_T" && group.Find('#') >= 0)
         group = group.Left(group.Find('#'));
-    CString sql;
-    sql.Format("DELETE FROM TaskExtDocument WHERE TaskNo='%s'", SqlQuote(m_strLockedNo));
-    theApp.ExecuteSql(sql);
-    if (!m_strLockedTeamType.IsEmpty()) {
-        sql.Format("DELETE FROM DesignProjectTeam WHERE TeamType='%s' AND TeamGroup='%s'",
-                   SqlQuote(m_strLockedTeamType), SqlQuote(group));
-        theApp.ExecuteSql(sql);
-        sql.Format("DELETE FROM DesignProjectTeamRight WHERE TeamType='%s' AND TeamGroup='%s'",
-                   SqlQuote(m_strLockedTeamType), SqlQuote(group));
-        theApp.ExecuteSql(sql);
-    }
-    sql.Format("DELETE FROM TeamWorkManage WHERE TaskNo = '%s'", SqlQuote(m_strLockedNo));
-    theApp.ExecuteSql(sql);
+    // The number was free when this dialog locked it, but nothing reserves it: a project or task
+    // another client stored under it meanwhile owns what is stored under the number now, and
+    // nothing goes. A client that takes none of our locks and stores one after the re-check is
+    // seen by the last guard.
+    const CString stored =
+        "SELECT count(*) FROM ProjectManage WHERE " + TaskNumberIs("ProjectNo", m_strLockedNo);
+    CString refusal;
+    refusal.Format("编号 %s 的项目或任务已被其他用户存储，其下的外部资源、项目成员及工作任务没有删除。",
+                   CString(vq::VisibleText(m_strLockedNo.str())));
+    CWriteGuard guard("删除");
+    guard.Lock(ProjectTaskLockName(m_strLockedNo)).Count(stored, 0, [&refusal](int) { return refusal; });
+    CSqlTransaction transaction;
+    if (!transaction.IsActive() || !guard.Check())
+        return;
+    std::vector<CString> statements = {"DELETE FROM TaskExtDocument WHERE TaskNo='" +
+                                       SqlQuote(m_strLockedNo) + "'"};
+    if (!m_strLockedTeamType.IsEmpty())
+        for (const char* table : {"DesignProjectTeam", "DesignProjectTeamRight"})
+            statements.push_back("DELETE FROM " + CString(table) + " WHERE TeamType='" +
+                                 SqlQuote(m_strLockedTeamType) + "' AND TeamGroup='" + SqlQuote(group) + "'");
+    statements.push_back("DELETE FROM TeamWorkManage WHERE TaskNo = '" + SqlQuote(m_strLockedNo) + "'");
+    for (const CString& sql : statements)
+        if (!theApp.ExecuteSql(sql))
+            return;
+    if (guard.CountAfter(stored, 0).NothingCame(refusal))
+        transaction.Commit();
 }
 
 void CProjectTaskItemDlg::OnCancel() {

@@ -116,6 +116,11 @@ private:
     // The resource list as the stored text.
     CString ResourceText() const;
     void NotifyNewManager();
+    // The work group of the item's number (of the item's own group type) and its members' rights;
+    // false after a failure (shown).
+    bool DeleteWorkGroup(const CString& number);
+    // A new item that is not stored takes back the rows stored under the number this dialog
+    // locked, unless another client stored a project or task under it meanwhile (one box).
     void DeleteWhatThisDialogStored();
 
     // The number of the item's top-level project (its own for a top-level item); empty when the

@@ -1,11 +1,14 @@
 #include "projects/ProjectTaskStore.h"
 
+#include "core/ComError.h"
 #include "core/SqlTransaction.h"
 #include "core/VqDesignTaskApp.h"
 #include "core/WriteGuard.h"
 #include "platform/base/MessageBox.h"
 #include "projects/ProjectTaskItemDlg.h"
 #include "projects/ProjectTaskRecords.h"
+
+#include <optional>
 
 namespace projects {
 
@@ -25,8 +28,10 @@ CString NewItemTaskType(const CProjectTaskItemDlg& item) {
     return item.SimpleProject ? "S" : (item.TaskTypeIndex == 1 ? "T" : "V");
 }
 
-int InsertNewItemRow(const CProjectTaskItemDlg& item, const CString& path, const CString& created,
-                     const CString& assigner) {
+namespace {
+
+CString NewItemRowStatement(const CProjectTaskItemDlg& item, const CString& path, const CString& created,
+                            const CString& assigner) {
     CString sql;
     sql.Format("INSERT INTO ProjectManage (ProjectNo, ProjectName, ProjectPath, ProjectManager, CreatedTime, "
                "PreendedTime, WorkState, Remark, ProjectResource, AuditingModel, AuditorName, AlertTime, TaskAssigner, "
@@ -36,11 +41,69 @@ int InsertNewItemRow(const CProjectTaskItemDlg& item, const CString& path, const
                SqlQuote(created), SqlQuote(item.PreendedTime), SqlQuote(item.Remark), SqlQuote(item.ProjectResource),
                SqlQuote(item.AuditingModel), SqlQuote(item.AuditorName), SqlQuote(item.AlertTime), SqlQuote(assigner),
                SqlQuote(NewItemTaskType(item)), SqlQuote(item.StartTime), item.Priority);
-    return theApp.ExecuteSql(sql);
+    return sql;
 }
 
-int StoreNewTask(CProjectTaskItemDlg& item, const CString& parentNo, const CString& path, const CString& created,
-                 const CString& assigner) {
+CString NumberTakenText(const char* kind, const CString& number) {
+    CString text;
+    text.Format("%s编号 %s 已被其他用户使用，%s没有保存...", kind, CString(vq::VisibleText(number.str())),
+                kind);
+    return text;
+}
+
+// Inserts the new item's row, and its first work task when the dialog asked for one, in one
+// transaction once the guard has read again what the store depends on. A client that takes none
+// of our locks and stores the number after the re-check makes the unique number refuse the row,
+// which is then said as a number taken. 1 when stored, else 0 after one box.
+int InsertUnderGuard(const CWriteGuard& guard, const CProjectTaskItemDlg& item, const CString& path,
+                     const CString& created, const CString& assigner, const char* kind, CString* firstWork) {
+    CString sql;
+    std::optional<_com_error> refused;
+    {
+        CSqlTransaction transaction;
+        if (!transaction.IsActive() || !guard.Check())
+            return 0;
+        // The re-check may have numbered the item again.
+        sql = NewItemRowStatement(item, path, created, assigner);
+        try {
+            _Connection::CheckUsable(theApp.m_pConnPDM);
+            theApp.m_pConnPDM->Execute(sql, nullptr, adCmdText);
+        } catch (_com_error& e) {
+            refused = e;
+        }
+        if (!refused) {
+            if (firstWork && item.CreateWorkTask) {
+                *firstWork = InsertFirstWorkTask(item, created, created.Left(10));
+                if (firstWork->IsEmpty())
+                    return 0;
+            }
+            return transaction.Commit() ? 1 : 0;
+        }
+    }
+    // Said once the transaction has been rolled back.
+    if (ClassifyDbError(*refused) == DbFailure::Other && NumberTaken(item.ItemNo) > 0)
+        AfxMessageBox(NumberTakenText(kind, item.ItemNo));
+    else
+        theApp.ReportSqlError(*refused, sql);
+    return 0;
+}
+
+} // namespace
+
+int StoreNewProject(const CProjectTaskItemDlg& item, const CString& created, const CString& assigner,
+                    CString* firstWork) {
+    // The number is the one the person gave: a project another client stored under it meanwhile
+    // is neither written over nor numbered past.
+    const CString taken = NumberTakenText("项目", item.ItemNo);
+    CWriteGuard guard("保存项目");
+    guard.Lock(ProjectTaskLockName(item.ItemNo))
+        .Count("SELECT count(*) FROM ProjectManage WHERE " + TaskNumberIs("ProjectNo", item.ItemNo), 0,
+               [&taken](int) { return taken; });
+    return InsertUnderGuard(guard, item, kRootPath, created, assigner, "项目", firstWork);
+}
+
+int StoreNewTask(CProjectTaskItemDlg& item, const CString& parentNo, const CString& path,
+                 const CString& created, const CString& assigner, CString* firstWork) {
     // The parent as the divider read it, where it stood: one another client deleted, moved or
     // renamed meanwhile gets no task below its old place. Its row, read again, is kept from other
     // writers (a deletion of the subtree waits, and then finds the new task).
@@ -50,8 +113,11 @@ int StoreNewTask(CProjectTaskItemDlg& item, const CString& parentNo, const CStri
                        {{"coalesce(nullif(ProjectPath, ''), '" + CString(kRootPath) + "')", GuardRole::Place},
                         {"ProjectName", GuardRole::Content}});
     parent.Keep(true, {item.ProjectPath, item.ProjectName});
+    // The number's lock as well, which a new item's dialog takes when it gives back what it stored
+    // under the number.
     CWriteGuard guard("保存任务");
-    guard.Lock(ProjectTaskLockName(parentNo)).Row(parent).Also([&item](CString& refusal) {
+    guard.Lock(ProjectTaskLockName(parentNo)).Lock(ProjectTaskLockName(item.ItemNo)).Row(parent);
+    guard.Also([&item](CString& refusal) {
         int taken = NumberTaken(item.ItemNo);
         if (taken < 0)
             return false;
@@ -63,8 +129,7 @@ int StoreNewTask(CProjectTaskItemDlg& item, const CString& parentNo, const CStri
         if (taken < 0)
             return false;
         if (taken > 0) {
-            refusal.Format("任务编号 %s 已被其他用户使用，任务没有保存...",
-                           CString(vq::VisibleText(lost.str())));
+            refusal = NumberTakenText("任务", lost);
             return true;
         }
         // The number proposed now may be longer than the one checked in the dialog.
@@ -73,10 +138,7 @@ int StoreNewTask(CProjectTaskItemDlg& item, const CString& parentNo, const CStri
             item.ItemNo = next;
         return true;
     });
-    CSqlTransaction transaction;
-    if (!transaction.IsActive() || !guard.Check() || !InsertNewItemRow(item, path, created, assigner))
-        return 0;
-    return transaction.Commit() ? 1 : 0;
+    return InsertUnderGuard(guard, item, path, created, assigner, "任务", firstWork);
 }
 
 void WriteAssignTaskLog(const CString& itemNo, const CString& itemName, const CString& login) {

@@ -12,10 +12,12 @@ namespace projects {
 // The task type of a new item: "S" a simple project, "T" a work-group task, else "V".
 CString NewItemTaskType(const CProjectTaskItemDlg& item);
 
-// Inserts the row ("未开始", created "%Y-%m-%d %H:%M", the login account as TaskAssigner) at the
-// path; 1 when stored, 0 after the statement has been shown.
-int InsertNewItemRow(const CProjectTaskItemDlg& item, const CString& path, const CString& created,
-                     const CString& assigner);
+// Stores a new top-level project from the dialog as one transaction, under the lock of its
+// number: a project another client stored under the number meanwhile is not written over (one box
+// says so). With the dialog's first work task when it asked for one (its number in `firstWork`).
+// 1 when stored, else 0 after the failure has been shown.
+int StoreNewProject(const CProjectTaskItemDlg& item, const CString& created, const CString& assigner,
+                    CString* firstWork = nullptr);
 
 // Stores a new task from the dialog at the path below its parent (the parent's number) as one
 // transaction. The parent's row is taken first, so that a second client dividing the same parent
@@ -23,9 +25,10 @@ int InsertNewItemRow(const CProjectTaskItemDlg& item, const CString& path, const
 // stored it meanwhile, the task takes the next free number below the parent (item.ItemNo
 // changes). A number under which the dialog has stored rows already is not replaced: the person
 // is told and nothing is stored; so is a parent that another client deleted, moved or renamed
-// since the dialog read it. 1 when stored, else 0 after the failure has been shown.
-int StoreNewTask(CProjectTaskItemDlg& item, const CString& parentNo, const CString& path, const CString& created,
-                 const CString& assigner);
+// since the dialog read it. With the first work task as StoreNewProject. 1 when stored, else 0
+// after the failure has been shown.
+int StoreNewTask(CProjectTaskItemDlg& item, const CString& parentNo, const CString& path,
+                 const CString& created, const CString& assigner, CString* firstWork = nullptr);
 
 // The task log row "分配任务" of a new item (server time); its result is not looked at.
 void WriteAssignTaskLog(const CString& itemNo, const CString& itemName, const CString& login);

@@ -574,12 +574,12 @@ void CAssignTeamTaskDlg::OnTreeRClick(NMHDR*, LRESULT* result) {
 
 // --- Closing ----------------------------------------------------------------------------------
 
+// The task and the tasks above it are started only while each is still not started, as the one
+// statement per task says: a task another client sent to review, finished or started meanwhile
+// keeps the state it has now.
 void CAssignTeamTaskDlg::MarkParentStarted() {
     if (Changed != 1 || m_parentState != "未开始")
         return;
-    CString sql;
-    sql.Format("UPDATE ProjectManage SET WorkState='正进行中' WHERE ProjectNo='%s'", SqlQuote(ParentNo));
-    theApp.ExecuteSql(sql);
     CWorkStateUpdater updater;
     updater.SetProjectInProgress(ParentNo);
 }

@@ -331,16 +331,35 @@ void CTaskResourceDlg::OnDeleteDocument() {
 }
 
 int CTaskResourceDlg::DeleteStoredResource(const CString& key, const DocFileItem* item) {
-    CString sql;
-    if (m_bWorkTask) {
-        sql.Format("DELETE FROM TeamWorkResource WHERE WorkID='%s' AND ResourceID='%s'", SqlQuote(m_strTaskNo),
-                   SqlQuote(key));
-        if (!theApp.ExecuteSql(sql))
-            return 0;
-        sql.Format("DELETE FROM TeamWorkResourcePack WHERE ResourceID='%s'", SqlQuote(key));
-        return theApp.ExecuteSql(sql);
-    }
-    return item ? DeleteTaskDocument(key, *item) : 0;
+    if (!item)
+        return 0;
+    return m_bWorkTask ? DeleteWorkResource(*item) : DeleteTaskDocument(key, *item);
+}
+
+// A resource's identifier is the first one free when it is stored, so another client may give the
+// identifier of a resource it deleted to one of its own: only the resource the person saw goes,
+// re-read under the work's lock (the lock its stores take) and on a server kept from other writers
+// until the commit, with its content.
+int CTaskResourceDlg::DeleteWorkResource(const DocFileItem& item) {
+    CString key;
+    key.Format("WorkID='%s' AND ResourceID='%s'", SqlQuote(m_strTaskNo), SqlQuote(item.m_strKey));
+    CGuardedRow resource("外部资源 " + CString(vq::VisibleText(item.m_strDescription.str())),
+                         "TeamWorkResource", key,
+                         {{"ResourceName", GuardRole::Replaced},
+                          {"FileType", GuardRole::Replaced},
+                          {"FileSize", GuardRole::Replaced}});
+    resource.Keep(true, {item.m_strFile, item.m_strFileType, item.m_strFileSize});
+    CWriteGuard guard("删除");
+    guard.Lock(projects::WorkTaskLockName(m_strTaskNo)).Row(resource);
+    CSqlTransaction transaction;
+    if (!transaction.IsActive() || !guard.Check() ||
+        !theApp.ExecuteSql("DELETE FROM TeamWorkResource WHERE " + key) ||
+        !theApp.ExecuteSql("DELETE FROM TeamWorkResourcePack WHERE ResourceID='" + SqlQuote(item.m_strKey) +
+                           "'") ||
+        !transaction.Commit())
+        return 0;
+    std::erase(m_storedKeys, item.m_strKey);
+    return 1;
 }
 
 // Only the row the person saw goes: re-read under the description's lock (the lock its stores
@@ -624,8 +643,13 @@ int CTaskResourceDlg::StoreWorkResource(int row, DocFileItem* item) {
                 }
                 if (!transaction.Commit())
                     return 0;
+                // Stored: the record holds the row as stored, as a row read from the table does.
                 item->m_strKey = key;
+                item->m_strFile = info.GetFileName();
+                item->m_strFileType = info.GetFileTypeName();
+                item->m_strFileSize = info.GetFileSizeKB();
                 item->m_nStored = 1;
+                m_storedKeys.push_back(key);
                 m_list.SetItemData(row, reinterpret_cast<DWORD_PTR>(item));
                 return 1;
             }

@@ -19,6 +19,8 @@
 #include "platform/ui/Dialog.h"
 #include "teamwork/DocFileItem.h"
 
+#include <vector>
+
 // "%d" left-padded with "0" to four characters; longer numbers keep all their digits.
 CString FormatSerialNo4(int number);
 
@@ -42,6 +44,9 @@ public:
     int m_bReadOnly = 0;      // browse only
     int m_bNewWork = 0;       // work-task mode: the work is being made by the caller, not stored yet
     CString m_strProjectPath; // finds a missing m_strTaskNo by name; empty: "项目管理"
+    // Work-task mode: the ResourceIDs this window stored and has not deleted again, for a caller
+    // that takes back what it stored (a new work that is not stored after all).
+    std::vector<CString> m_storedKeys;
 
     CSortListCtrl m_list;
 
@@ -79,6 +84,9 @@ private:
     // The key is the ResourceID in work-task mode, the description in project-task mode, where
     // `item` is the row's record as listed.
     int DeleteStoredResource(const CString& key, const DocFileItem* item = nullptr);
+    // Deletes the work's resource as listed in `item`, under the work's lock; 0 after one box
+    // said why nothing went.
+    int DeleteWorkResource(const DocFileItem& item);
     // Deletes the task document of the description as listed in `item`, under the description's
     // lock, by the stored identity of the row re-read; 0 after one box said why nothing went.
     int DeleteTaskDocument(const CString& description, const DocFileItem& item);

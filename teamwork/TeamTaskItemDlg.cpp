@@ -520,7 +520,9 @@ void CTeamTaskItemDlg::OnAssignResource() {
     dlg.m_bWorkTask = 1;
     dlg.m_bNewWork = ModifyMode == 0 ? 1 : 0;
     dlg.m_bReadOnly = 0;
+    dlg.m_storedKeys = m_newWorkResources;
     dlg.DoModal();
+    m_newWorkResources = dlg.m_storedKeys;
 }
 
 void CTeamTaskItemDlg::OnTaskQuery() {
@@ -675,6 +677,11 @@ BOOL CTeamTaskItemDlg::StoreNewWork(const CString& typeLetter, const CString& da
                 WorkID = fresh;
                 SetFieldText(kWorkIdEdit, WorkID);
             }
+            // The resources this window stored hang on the number the work is stored under.
+            if (!m_newWorkResources.empty() &&
+                !theApp.ExecuteSql("UPDATE TeamWorkResource SET WorkID='" + SqlQuote(WorkID) +
+                                   "' WHERE ResourceID IN (" + NewWorkResourceKeys() + ")"))
+                return FALSE;
             CString prompt;
             prompt.Format("给%s分配新工作：%s[%s]", Manager, WorkName, WorkID);
             CTeamWorkLog log;
@@ -754,18 +761,26 @@ void CTeamTaskItemDlg::NotifyManager() {
         SendUserNotice(Manager, notice);
 }
 
+CString CTeamTaskItemDlg::NewWorkResourceKeys() const {
+    CString keys;
+    for (const CString& key : m_newWorkResources)
+        keys += (keys.IsEmpty() ? "'" : ", '") + SqlQuote(key) + "'";
+    return keys;
+}
+
+// A new work that is not stored takes back the resources this window stored, and only those: its
+// number was the first free one when the window opened, and another client may have stored a work
+// under it meanwhile, with resources of its own.
 void CTeamTaskItemDlg::OnCancel() {
-    if (ModifyMode == 0 && !WorkID.IsEmpty()) {
-        CString sql;
-        sql.Format(
-            "DELETE FROM TeamWorkResourcePack WHERE ResourceID in (SELECT ResourceID FROM TeamWorkResource "
-            "WHERE WorkID='%s')",
-            SqlQuote(WorkID));
-        if (!theApp.ExecuteSql(sql))
+    if (ModifyMode == 0 && !WorkID.IsEmpty() && !m_newWorkResources.empty()) {
+        const CString keys = NewWorkResourceKeys();
+        CSqlTransaction transaction;
+        if (!transaction.IsActive() || !transaction.Lock(projects::WorkTaskLockName(WorkID)) ||
+            !theApp.ExecuteSql("DELETE FROM TeamWorkResourcePack WHERE ResourceID IN (" + keys + ")") ||
+            !theApp.ExecuteSql("DELETE FROM TeamWorkResource WHERE ResourceID IN (" + keys + ")") ||
+            !transaction.Commit())
             return;
-        sql.Format("DELETE FROM TeamWorkResource WHERE WorkID='%s'", SqlQuote(WorkID));
-        if (!theApp.ExecuteSql(sql))
-            return;
+        m_newWorkResources.clear();
     }
     CDialog::OnCancel();
 }

@@ -112,6 +112,8 @@ private:
     // The row's fields as the window shows them now, each as OK writes it.
     std::vector<StoredField> StoredFields();
     void NotifyManager();
+    // The resources this window stored for a new work, quoted for "IN (...)".
+    CString NewWorkResourceKeys() const;
     CString NoticeText();
     // The number of the project task in a work id: the part before the first "#".
     static CString TaskNumberOf(const CString& id);
@@ -119,4 +121,7 @@ private:
     bool m_bSettingFields = false; // fields are being written by the code, not typed
     // The existing row as the window opened it; OK writes only what the user changed in it.
     std::unique_ptr<CStoredRowEdit> m_storedRow;
+    // A new work: the resources this window stored (their identifiers), which Cancel takes back
+    // and the store hangs on the number it stores the work under.
+    std::vector<CString> m_newWorkResources;
 };

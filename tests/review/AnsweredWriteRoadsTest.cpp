@@ -27,9 +27,11 @@
 #include "review/DesignFileAuditSender.h"
 #include "review/ProjectTaskAuditDlg.h"
 #include "review/WorkDocAuditResultDlg.h"
+#include "teamwork/AssignTeamTaskDlg.h"
 #include "teamwork/DeleteWorkCascade.h"
 #include "teamwork/TaskPartDlg.h"
 #include "teamwork/TaskResourceDlg.h"
+#include "teamwork/TeamTaskItemDlg.h"
 #include "teamwork/TeamWorkTaskStateDlg.h"
 #include "tests/support/DbWorkspace.h"
 #include "tests/support/FtpServer.h"
@@ -77,6 +79,9 @@ struct Road {
         const char* done = nullptr;
         bool comes = false;
         const char* cameRefusal = nullptr;
+        // The person's actions when the write that comes is refused, where they differ from those
+        // of a refusal while asked (the window that asked has closed by then).
+        void (*cameScript)(vq::ScriptedUser&) = nullptr;
     } atRecheck = {};
 };
 
@@ -131,14 +136,17 @@ void OpenProjectGroup() {
     dlg.DoModal();
 }
 
-// 张三 adds 赵六 to the group; the other client writes while the user picker is open.
-void AddGroupMember(vq::ScriptedUser& user, const std::function<void()>& write) {
-    user.Dialog("项目组成员管理")
-        .Click(projects::team_ids::kAddMembers)
-        .Dialog("用户浏览 - 选择组(多用户)")
+// In the user picker: chooses 赵六; the other client writes while the picker is open.
+vq::ScriptedUser& PickZhaoliu(vq::ScriptedUser& user, const std::function<void()>& write) {
+    return user.Dialog("用户浏览 - 选择组(多用户)")
         .Select(1059, "zhaoliu")
         .Do([write](CDialog&) { write(); })
-        .Click(IDOK)
+        .Click(IDOK);
+}
+
+// 张三 adds 赵六 to the group.
+void AddGroupMember(vq::ScriptedUser& user, const std::function<void()>& write) {
+    PickZhaoliu(user.Dialog("项目组成员管理").Click(projects::team_ids::kAddMembers), write)
         .Dialog("项目组成员管理")
         .Click(IDCANCEL);
 }
@@ -532,6 +540,154 @@ void DeleteDesignProject(vq::ScriptedUser& user) {
         .Click(projects::manage_ids::kDeleteProject)
         .Message("是否要删除选中的设计项目?", IDYES)
         .Click(IDCANCEL);
+}
+
+// The project 项目甲 (P1) with its work-group task 任务一 (T1), neither started.
+void WorkGroupTask(Ws& ws) {
+    Users(ws);
+    Sql(ws,
+        "INSERT INTO ProjectManage (ProjectNo, ProjectName, ProjectPath, ProjectManager, PreendedTime, "
+        "WorkState, TaskType) VALUES ('P1', '项目甲', '项目管理', 'zhangsan', '2099-12-31', '未开始', 'V'), "
+        "('T1', '任务一', '项目甲\\', 'zhangsan', '2040-12-31', '未开始', 'T')");
+}
+
+// 张三 divides T1 into a new work task and leaves the work management.
+void DivideWorkGroupTask(vq::ScriptedUser& user, const std::function<void()>& write) {
+    user.Dialog("设计工作组工作管理")
+        .Click(1055)
+        .Dialog("工作任务分解")
+        .Set(1002, "新工作")
+        .Set(1004, "2030-01-01")
+        .Set(1010, "2030-01-02")
+        .Set(1012, "2030-01-03")
+        .Click(IDOK)
+        .Dialog("设计工作组工作管理")
+        .Do([write](CDialog&) { write(); })
+        .Click("退出");
+}
+
+// The resource 说明 (R1, a.txt) of the work task T1#001.
+void WorkResource(Ws& ws) {
+    WorkTask(ws, "正进行中");
+    Sql(ws,
+        "INSERT INTO TeamWorkResource (WorkID, ResourceID, ResourceType, ResourceName, FileType, FileSize) "
+        "VALUES ('T1#001', 'R1', '说明', 'a.txt', '文本文档', '1KB')");
+    Sql(ws, "INSERT INTO TeamWorkResourcePack (ResourceID) VALUES ('R1')");
+}
+
+void DeleteWorkResource(vq::ScriptedUser& user, const std::function<void()>&) {
+    user.Dialog("任务资源管理")
+        .Select(CTaskResourceDlg::kListId, 0)
+        .Click("删除")
+        .Message("是否删除选定文档?", IDYES)
+        .Message("该文档已存储在服务器中，是否继续删?", IDYES)
+        .Click(IDCANCEL);
+}
+
+// A file of the person's own, for the resources a road stores.
+CString g_resourceFile;
+
+void WorkGroupTaskAndFile(Ws& ws) {
+    WorkGroupTask(ws);
+    g_resourceFile = ws.WriteFile("in/mine.txt", "mine");
+}
+
+void OpenNewWork() {
+    CTeamTaskItemDlg dlg;
+    dlg.TaskNo = "T1";
+    dlg.DoModal();
+}
+
+// In the new work task's window: stores a resource of the person's own for it.
+vq::ScriptedUser& StoreOwnResource(vq::ScriptedUser& user) {
+    return user.Click("分配资源...")
+        .Dialog("任务资源管理")
+        .Do([](CDialog& d) { static_cast<CTaskResourceDlg&>(d).AddFile(g_resourceFile, "我的"); })
+        .Click(IDOK)
+        .Dialog("工作任务分解");
+}
+
+// 张三 opens a new work task below T1, stores a resource of his for it and gives the work up.
+void GiveUpNewWork(vq::ScriptedUser& user, const std::function<void()>& write) {
+    StoreOwnResource(user.Dialog("工作任务分解").Set(1002, "新工作"))
+        .Do([write](CDialog&) { write(); })
+        .Click(IDCANCEL);
+}
+
+// 张三 stores a new work task below T1 with a resource of his.
+void StoreNewWork(vq::ScriptedUser& user, const std::function<void()>& write) {
+    user.Dialog("工作任务分解")
+        .Set(1002, "新工作")
+        .Set(1004, "2030-01-01")
+        .Set(1010, "2030-01-02")
+        .Set(1012, "2030-01-03");
+    StoreOwnResource(user).Do([write](CDialog&) { write(); }).Click(IDOK);
+}
+
+// 张三 types a new project P9, adds outside resources (which locks its number) and gives it up.
+void GiveUpNewProject(vq::ScriptedUser& user, const std::function<void()>& write) {
+    user.Dialog("项目/任务项属性")
+        .Set(projects::item_ids::kNumber, "P9")
+        .Set(projects::item_ids::kName, "项目九")
+        .Click(projects::item_ids::kResources)
+        .Message("增加外部资源将不再允许修改项目编号，是否继续?", IDYES)
+        .Dialog("任务资源管理")
+        .Click(IDCANCEL)
+        .Dialog("项目/任务项属性")
+        .Do([write](CDialog&) { write(); })
+        .Click(IDCANCEL);
+}
+
+void GaveUpNewProject(vq::ScriptedUser& user) {
+    GiveUpNewProject(user, [] {});
+}
+
+void OpenNewProject() {
+    CProjectTaskItemDlg dlg;
+    dlg.NewItem = 1;
+    dlg.Editable = 1;
+    dlg.IsProject = 1;
+    dlg.ProjectPath = "项目管理";
+    dlg.DoModal();
+}
+
+// In the project management: opens a new project and fills in P9.
+vq::ScriptedUser& NewProjectP9(vq::ScriptedUser& user) {
+    return user.Dialog("设计项目管理")
+        .Click(projects::manage_ids::kAddProject)
+        .Dialog("项目/任务项属性")
+        .Set(projects::item_ids::kNumber, "P9")
+        .Set(projects::item_ids::kName, "项目九")
+        .Set(projects::item_ids::kEndDate,
+             (CTime::GetCurrentTime() + CTimeSpan(30, 0, 0, 0)).Format("%Y-%m-%d"));
+}
+
+// 张三 adds the project P9 in the project management; refused, he leaves.
+void AddProject(vq::ScriptedUser& user, const std::function<void()>& write) {
+    NewProjectP9(user)
+        .Do([write](CDialog&) { write(); })
+        .Click(IDOK)
+        .Dialog("项目/任务项属性")
+        .Click(IDCANCEL)
+        .Dialog("设计项目管理")
+        .Click(IDCANCEL);
+}
+
+// The same where the properties take the number: the store's box, if any, comes once they have
+// closed.
+void AddedProject(vq::ScriptedUser& user) {
+    NewProjectP9(user).Click(IDOK).Dialog("设计项目管理").Click(IDCANCEL);
+}
+
+// 张三 gives zhaoliu an assisting task of the step 校对[N] of C-1.
+void AddAssistingTask(vq::ScriptedUser& user, const std::function<void()>& write) {
+    PickZhaoliu(user.Dialog("更改单—协助评审任务管理").Click(CECONextAuditTaskDlg::kAddId), write)
+        .Dialog("更改单—协助评审任务管理")
+        .Click("退出");
+}
+
+void AddedAssistingTask(vq::ScriptedUser& user) {
+    AddAssistingTask(user, [] {});
 }
 
 const Road kRoads[] = {
@@ -1244,6 +1400,89 @@ const Road kRoads[] = {
       "(FileID, WorkID, FileName) VALUES ('F9', 'P#001', 'D9.dwg')",
       DeletedSubtree, "0", true,
       "删除第 1 项任务[A_ [P]]时，其他用户在该任务下存储了工作组工作任务或文档，该任务及其后的任务没有删除..."}},
+    // The work-group task started on leaving its work management only while it is not started.
+    {"work-group task started on leaving after another client sent it to review", WorkGroupTask,
+     DivideWorkGroupTask,
+     [] {
+         CAssignTeamTaskDlg dlg;
+         dlg.ParentNo = "T1";
+         dlg.DoModal();
+     },
+     nullptr, [](Ws& ws) { Sql(ws, "UPDATE ProjectManage SET WorkState='评审' WHERE ProjectNo='T1'"); }, nullptr,
+     "SELECT WorkState FROM ProjectManage WHERE ProjectNo='T1'", "评审"},
+    // A work's resource deleted as listed.
+    {"work resource replaced under its identifier meanwhile", WorkResource, DeleteWorkResource,
+     [] {
+         CTaskResourceDlg dlg;
+         dlg.m_strTaskNo = "T1#001";
+         dlg.m_bWorkTask = 1;
+         dlg.DoModal();
+     },
+     "该文档已存储在服务器中，是否继续删?",
+     [](Ws& ws) {
+         Sql(ws, "DELETE FROM TeamWorkResource; INSERT INTO TeamWorkResource (WorkID, ResourceID, ResourceType, "
+                 "ResourceName, FileType, FileSize) VALUES ('T1#001', 'R1', '说明', 'theirs.txt', '文本文档', '9KB')");
+     },
+     "外部资源 说明 已被其他用户更换，本次没有删除。",
+     "SELECT count(*) || '/' || coalesce(max(ResourceName), '') FROM TeamWorkResource", "1/theirs.txt",
+     {"UPDATE TeamWorkResource SET ResourceName='theirs.txt', FileSize='9KB' WHERE ResourceID='R1'",
+      [](vq::ScriptedUser& user) { DeleteWorkResource(user, [] {}); }, "0/"}},
+    // A new work given up takes back its own resources only.
+    {"new work's resources taken back after another client stored a work under its number",
+     WorkGroupTaskAndFile, GiveUpNewWork, OpenNewWork, nullptr,
+     [](Ws& ws) {
+         Sql(ws, "INSERT INTO TeamWorkManage (TaskNo, UpWorkID, WorkID, Manager, WorkName) VALUES ('T1', 'T1', "
+                 "'T1#001', 'lisi', '他人的'); INSERT INTO TeamWorkResource (WorkID, ResourceID, ResourceType, "
+                 "ResourceName) VALUES ('T1#001', 'R-LISI', '他人的', 'b.txt')");
+     },
+     nullptr, "SELECT count(*) || '/' || coalesce(max(ResourceID), '') FROM TeamWorkResource", "1/R-LISI"},
+    {"new work stored with its resources after another client took its number",
+     WorkGroupTaskAndFile, StoreNewWork, OpenNewWork, nullptr,
+     [](Ws& ws) {
+         Sql(ws, "INSERT INTO TeamWorkManage (TaskNo, UpWorkID, WorkID, Manager, WorkName) VALUES ('T1', 'T1', "
+                 "'T1#001', 'lisi', '他人的')");
+     },
+     nullptr, "SELECT WorkID FROM TeamWorkResource", "T1#002"},
+    // A new project given up takes back what it stored under its number while it holds it.
+    {"new project's rows taken back after another client stored a project under its number", Users,
+     GiveUpNewProject, OpenNewProject, nullptr,
+     [](Ws& ws) {
+         Sql(ws, "INSERT INTO ProjectManage (ProjectNo, ProjectName, ProjectPath, WorkState) VALUES ('P9', '他人的', "
+                 "'项目管理', '未开始'); INSERT INTO TeamWorkManage (TaskNo, UpWorkID, WorkID) VALUES ('P9', 'P9', "
+                 "'P9#001')");
+     },
+     "编号 P9 的项目或任务已被其他用户存储，其下的外部资源、项目成员及工作任务没有删除。",
+     "SELECT count(*) FROM TeamWorkManage WHERE TaskNo='P9'", "1",
+     {"INSERT INTO ProjectManage (ProjectNo, ProjectName, ProjectPath, WorkState) VALUES ('P9', '他人的', '项目管理', "
+      "'未开始'); INSERT INTO TeamWorkManage (TaskNo, UpWorkID, WorkID) VALUES ('P9', 'P9', 'P9#001')",
+      GaveUpNewProject, "0", true}},
+    // A new project stored under the number the person gave, as another client left it.
+    {"project added after another client stored its number", Users, AddProject,
+     [] {
+         CDesignProjectManageDlg dlg;
+         dlg.DoModal();
+     },
+     nullptr,
+     [](Ws& ws) {
+         Sql(ws, "INSERT INTO ProjectManage (ProjectNo, ProjectName, ProjectPath, WorkState) VALUES ('P9', '他人的', "
+                 "'项目管理', '未开始')");
+     },
+     "该项目或任务编号已存在，请重新输入!", "SELECT ProjectName FROM ProjectManage WHERE ProjectNo='P9'", "他人的",
+     {"INSERT INTO ProjectManage (ProjectNo, ProjectName, ProjectPath, WorkState) VALUES ('P9', '他人的', '项目管理', "
+      "'未开始')",
+      AddedProject, "项目九", true, "项目编号 P9 已被其他用户使用，项目没有保存...", AddedProject}},
+    // An assisting task of a change order's step, one per auditor.
+    {"change order's assisting task added after another client gave the auditor one", AssistingTask,
+     AddAssistingTask, OpenAssistingTasks, nullptr,
+     [](Ws& ws) {
+         Sql(ws, "INSERT INTO ECONextAuditManage (ECOGroup, ECONo, UpAuditName, Assigner, AuditName, Auditor, "
+                 "AuditState) VALUES ('更改单', 'C-1', '校对[N]', 'lisi', '校对[9]', 'zhaoliu', '未完成')");
+     },
+     "选定的评审负责人已经有评审任务，不能再分配...",
+     "SELECT count(*) || '/' || max(AuditName) FROM ECONextAuditManage WHERE Auditor='zhaoliu'", "1/校对[9]",
+     {"INSERT INTO ECONextAuditManage (ECOGroup, ECONo, UpAuditName, Assigner, AuditName, Auditor, AuditState) "
+      "VALUES ('更改单', 'C-1', '校对[N]', 'lisi', '校对[9]', 'zhaoliu', '未完成')",
+      AddedAssistingTask, "1/校对[2]", true}},
 };
 
 // Every road that writes: a button (or the opening) of a dialog that inserts, updates or deletes a
@@ -1251,8 +1490,9 @@ const Road kRoads[] = {
 // kRoads that write what it depends on meanwhile. Each reads what it depends on again under the
 // lock the write takes: through the write guard (CWriteGuard, whose last guard counts a row that
 // may come), or, for the review decisions, the hand-over, the submission, the assisting tasks and
-// the forms of one row, through their own re-read under the document's or the row's lock. Roads
-// whose conflicts another table writes besides name it.
+// the forms of one row, through their own re-read under the document's or the row's lock; the
+// start of a work-group task on leaving its work management changes only a task its statement
+// finds not started. Roads whose conflicts another table writes besides name it.
 struct WriteRoad {
     const char* dialog;
     const char* command;
@@ -1315,16 +1555,21 @@ const WriteRoad kInventory[] = {
      "ChangeLableItemDlgTest, StoredRowMergeTest (PartChangeLabel)"},
     {"更改单—协助评审任务管理",
      "重新评审",
-     "the task as listed; the step open",
+     "the task as listed",
      {"assisting-review task restarted after its reviewer finished it meanwhile",
       "assisting-review task restarted after it was deleted meanwhile"}},
     {"更改单—协助评审任务管理",
      "删除",
      "the task as listed",
      {"assisting-review task deleted after it was handed to another reviewer meanwhile"}},
-    {"更改单—协助评审任务管理 / 更改单—协助评审任务",
-     "增加... / 确定",
-     "the step open; the task as read",
+    {"更改单—协助评审任务管理",
+     "增加...",
+     "the auditor without a task in the step; the name free",
+     {"change order's assisting task added after another client gave the auditor one"},
+     "NextAuditTaskTest"},
+    {"更改单—协助评审任务",
+     "修改... / 确定",
+     "the task as read",
      {},
      "NextAuditTaskTest, StoredRowMergeTest"},
     {"更改通知单 / 修改通知单",
@@ -1343,6 +1588,11 @@ const WriteRoad kInventory[] = {
     {"图纸完整性查询", "审查", nullptr, {}},
     {"产品结构数据导入", "导入", nullptr, {}},
     // Projects.
+    {"设计项目管理",
+     "增加... / 确定 (with its first work task)",
+     "the number not taken",
+     {"project added after another client stored its number"},
+     "DesignProjectManageDlgTest"},
     {"设计项目管理", "删除", "the project not started", {"design project deletion"}},
     {"数据删除确认",
      "确定",
@@ -1357,8 +1607,13 @@ const WriteRoad kInventory[] = {
      {"task properties stored after another client moved the task",
       "task properties stored after another client deleted the task"},
      "StoredRowMergeTest (ProjectTaskItem)"},
+    {"项目/任务项属性",
+     "取消 (a new item whose number it locked)",
+     "no project or task stored under the number",
+     {"new project's rows taken back after another client stored a project under its number"},
+     "ProjectTaskItemLinksTest"},
     {"设计项目结构管理 — WBS分解",
-     "分解... / 确定",
+     "分解... / 确定 (with its first work task)",
      "the parent where it stood; the number not taken",
      {},
      "ProjectTaskRecordsTest"},
@@ -1378,11 +1633,20 @@ const WriteRoad kInventory[] = {
      "the work task's state; no sub-work task, no work document; the work row as re-read",
      {"work task deletion", "work task deletion from the list"},
      "DeleteWorkCascadeTest"},
+    {"设计工作组工作管理",
+     "退出 (after work tasks were added)",
+     "the task and the tasks above it not started",
+     {"work-group task started on leaving after another client sent it to review"},
+     "AssignTeamTaskDlgTest"},
     {"工作任务分解",
      "确定 (a new work task)",
-     "the parent work task or project task",
-     {},
+     "the parent work task or project task; the number not taken (else the next, its resources with it)",
+     {"new work stored with its resources after another client took its number"},
      "TeamTaskItemDlgTest"},
+    {"工作任务分解",
+     "取消 (a new work task)",
+     "the resources this window stored, by their identifiers",
+     {"new work's resources taken back after another client stored a work under its number"}},
     {"工作任务分解",
      "确定 (a work task's properties)",
      "the work task as read",
@@ -1401,7 +1665,12 @@ const WriteRoad kInventory[] = {
      {},
      "TaskPartDlgTest"},
     {"增加设计零部件", "确定", "the part as read; the work", {}, "StoredRowMergeTest (DesignPartBelowAPart)"},
-    {"任务资源管理",
+    {"任务资源管理 (work task)",
+     "删除",
+     "the resource as listed",
+     {"work resource replaced under its identifier meanwhile"},
+     "TaskResourceDlgTest"},
+    {"任务资源管理 (project task)",
      "删除",
      "the document as listed",
      {"project-task document replaced under its description meanwhile"},
@@ -1451,7 +1720,28 @@ const WriteRoad kInventory[] = {
      "the step open and the reviewer's; the files it names",
      {},
      "ProjectTaskAuditTest"},
+    {"设计文档评审意见",
+     "确定 (通过 / 不通过 / 稍后)",
+     "the step open and the reviewer's",
+     {},
+     "AuditConcurrencyTest (LastStepDesignDocDialog, MiddleStepDesignDocDialog)"},
+    {"评审意见 / 设计文档评审意见 (an assisting task)",
+     "确定",
+     "the assisting task there; its step open",
+     {},
+     "AuditConcurrencyTest (AssistingReviewers, AssistingTasksDeletedWhileDecided)"},
     {"设计文档评审意见", "红线批注 (store)", "the markup as read", {}, "AuditConcurrencyTest"},
+    // Marks of presence: written whatever is stored, and nothing is decided by them (a decision
+    // reads its step again under the document's lock).
+    {"设计文档评审意见 / 评审意见 (项目任务) / 协助评审",
+     "(opening, closing) the step's Working mark",
+     nullptr,
+     {}},
+    // Writes the chosen flow to the task only where it is opened to (the task execution view),
+    // and that view opens it read-only, 确定 disabled: no person reaches the write.
+    {"任务评审流程图", "确定 (written to the task)", nullptr, {}},
+    // By its key, a sequence number no other markup ever takes.
+    {"设计文档评审意见", "(opening) a stored markup that cannot be shown is deleted", nullptr, {}},
 };
 
 // Each road in each dialect, with the other client's write while the person is asked, and where
@@ -1499,10 +1789,12 @@ TEST_P(AnsweredWriteRoadsTest, WhatAnotherClientWritesWhileAskedStopsTheAnswered
     const bool refused = !atRecheck || goesIn;
     const char* refusal = atRecheck && road.atRecheck.cameRefusal ? road.atRecheck.cameRefusal : road.refusal;
     vq::ScriptedUser user;
-    if (refused)
-        road.script(user, write);
-    else
+    if (!refused)
         road.atRecheck.script(user);
+    else if (atRecheck && road.atRecheck.cameScript)
+        road.atRecheck.cameScript(user);
+    else
+        road.script(user, write);
     {
         vqtest::MessageBoxRecorder boxes;
         boxes.PassOnUnexpected(); // the person's script answers the question and closes the road

@@ -12,6 +12,7 @@
 #include "platform/ui/TreeCtrl.h"
 #include "projects/ProjectTaskRecords.h"
 #include "teamwork/DeleteWorkCascade.h"
+#include "teamwork/TaskResourceDlg.h"
 #include "tests/support/DbWorkspace.h"
 #include "tests/support/ProcessBarrier.h"
 
@@ -632,21 +633,35 @@ TEST_P(TeamTaskItemTest, AFailedStoreLeavesTheDialogOpenWithoutNotice) {
     EXPECT_EQ(ws.QueryText("SELECT count(*) FROM MessageManage"), "0");
 }
 
+// Cancel of a new work takes back the resources its window stored, and no other: not another
+// work's, nor those another window stored under the same new number (it may store its work yet).
 TEST_P(TeamTaskItemTest, CancelRemovesTheResourcesOfANewWorkOnly) {
     ws.Execute(
         "INSERT INTO TeamWorkResource (WorkID, ResourceID, ResourceType) VALUES ('T1#001', 'R1', '说明'),"
         "('T1#009', 'R9', '别的')");
     ws.Execute("INSERT INTO TeamWorkResourcePack (ResourceID) VALUES ('R1'), ('R9')");
+    const CString file = ws.WriteFile("in/mine.txt", "mine");
     {
         CTeamTaskItemDlg dlg;
         dlg.TaskNo = "T1";
         vq::ScriptedUser user;
-        user.Dialog("工作任务分解").Click(IDCANCEL);
+        user.Dialog("工作任务分解")
+            .Click("分配资源...")
+            .Dialog("任务资源管理")
+            .Do([&file](CDialog& d) { static_cast<CTaskResourceDlg&>(d).AddFile(file, "我的"); })
+            .Click(IDOK)
+            .Dialog("工作任务分解")
+            .Do([this](CDialog&) {
+                EXPECT_EQ(ws.QueryText("SELECT count(*) FROM TeamWorkResource WHERE WorkID='T1#001'"), "2");
+            })
+            .Click(IDCANCEL);
         EXPECT_EQ(dlg.DoModal(), IDCANCEL);
         EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
     }
-    EXPECT_EQ(ws.QueryText("SELECT count(*) FROM TeamWorkResource"), "1");
-    EXPECT_EQ(ws.QueryText("SELECT ResourceID FROM TeamWorkResourcePack"), "R9");
+    EXPECT_EQ(ws.QueryText("SELECT count(*) FROM TeamWorkResource"), "2");
+    EXPECT_EQ(ws.QueryText("SELECT count(*) FROM TeamWorkResourcePack"), "2");
+    ws.Execute("DELETE FROM TeamWorkResource WHERE ResourceID='R1'; DELETE FROM TeamWorkResourcePack WHERE "
+               "ResourceID='R1'");
     AddWork("T1#009", "T1", "lisi", "W");
     CTeamTaskItemDlg dlg;
     dlg.TaskNo = "T1";
