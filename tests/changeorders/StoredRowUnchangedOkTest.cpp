@@ -430,8 +430,10 @@ const std::vector<Case> kCases = {
          ws.Execute("UPDATE ECOModifyManage SET ECOLevel = '紧急', ValidType = '至', ValidDate = "
                     "'2026-12-01 00:00:00' WHERE ECONo = 'EC-3'");
      }},
+    // Deciding later writes the time of the decision (to the minute) with the opinion: a test that
+    // crosses a minute sees it move.
     {"ReviewOpinionDecidedLater",
-     {},
+     {"TeamWorkAudit.FinishDate"},
      [](vq::ScriptedUser& user) {
          theApp.m_strLoginUser = "lisi";
          CAuditOpinionDlg dlg(nullptr);
