@@ -278,6 +278,8 @@ constexpr double kEarlierGoal = 1.0;
 constexpr double kCurrentGoal = 1.2;
 // Rounds of the drawings' decisions judged against the previous build (the best of each is kept).
 constexpr int kDrawingRounds = 5;
+// Rounds of the decisions with another client writing between them (the best of each is kept).
+constexpr int kBetweenRounds = 3;
 
 // Milliseconds per decision, on the clock and of the process's processor time.
 struct Figure {
@@ -323,15 +325,20 @@ void RunBetweenWrites(SizeResult& result) {
     _ConnectionPtr conn = ws.Connect();
     MakeChangeTask(conn, result.parts);
     theApp.m_pConnPDM = conn;
+    theApp.m_nDatabaseType = 0;
+    theApp.m_nAdoCloseMode = 1;
+    theApp.m_nUseChangeTask = 1;
     theApp.m_strLoginUser = "lisi";
     const bench::BetweenFigures figures = bench::DecideBetweenWrites<CAuditFlowEngine>(
         ws.Connect(), result.parts,
         [](CAuditFlowEngine& engine, int i) { return DecideOne(engine, kChangeTask, "审核", i); });
     result.ok = result.ok && figures.ok;
     for (int level = 0; level < 2; ++level)
-        for (int kind = 0; kind < bench::kBetweenKinds; ++kind)
-            result.between[level][kind].Add(
-                {figures.clock[level][kind] / 1000, figures.process[level][kind] / 1000}, 1, 1);
+        for (int kind = 0; kind < bench::kBetweenKinds; ++kind) {
+            Figure figure;
+            figure.Add({figures.clock[level][kind] / 1000, figures.process[level][kind] / 1000}, 1, 1);
+            KeepBest(result.between[level][kind], figure);
+        }
     theApp.m_pConnPDM = nullptr;
 }
 
@@ -437,6 +444,7 @@ void RunPreviousBetween(const char* program, SizeResult& result) {
         return;
     }
     std::printf("the previous build, another client writing between its decisions (%s):\n", command.c_str());
+    Figure figures[2][bench::kBetweenKinds];
     char line[512];
     while (std::fgets(line, sizeof line, pipe)) {
         std::fputs(line, stdout);
@@ -444,14 +452,15 @@ void RunPreviousBetween(const char* program, SizeResult& result) {
         double clock = 0, process = 0;
         if (std::sscanf(line, "between %d %d %lf %lf", &level, &kind, &clock, &process) == 4 && level >= 0 &&
             level < 2 && kind >= 0 && kind < bench::kBetweenKinds)
-            result.previousBetween[level][kind].Add({clock / 1000, process / 1000}, 1, 1);
+            figures[level][kind].Add({clock / 1000, process / 1000}, 1, 1);
     }
     if (pclose(pipe) != 0) {
         std::printf("the previous build's benchmark failed\n\n");
-        for (auto& level : result.previousBetween)
-            for (Figure& figure : level)
-                figure = Figure();
+        return;
     }
+    for (int level = 0; level < 2; ++level)
+        for (int kind = 0; kind < bench::kBetweenKinds; ++kind)
+            KeepBest(result.previousBetween[level][kind], figures[level][kind]);
     std::printf("\n");
 }
 
@@ -806,11 +815,17 @@ int main(int argc, char** argv) {
         results.push_back(RunSize(parts));
         SizeResult& result = results.back();
         RunEarlierSchema(result);
-        RunBetweenWrites(result);
+        // The decisions with another client writing between, this build's and the previous build's
+        // in turn, the best of each figure kept: a sample of 40 to 200 decisions per figure, which a
+        // busy moment of the machine would otherwise decide.
+        for (int round = 0; round < kBetweenRounds; ++round) {
+            RunBetweenWrites(result);
+            if (previous)
+                RunPreviousBetween(previous, result);
+        }
         if (!previous)
             continue;
         RunPrevious(previous, result);
-        RunPreviousBetween(previous, result);
         // The drawings' figures that are judged against the previous build's are measured again,
         // this build's and the previous build's in turn, and the best of each is kept: a clock that
         // a busy moment slowed by a fifth would otherwise decide the verdict.

@@ -394,7 +394,8 @@ bool ECOTaskSnapshot::Read(const CString& workId, const CString& triggers) {
     }
     m_workId = workId;
     ++m_reads;
-    m_readCost = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (!m_costsAssumed)
+        m_readCost = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return true;
 }
 
@@ -410,7 +411,7 @@ void ECOTaskSnapshot::MakeStale() {
 
 void ECOTaskSnapshot::SpentGuided(double seconds) {
     if (m_stale && m_quiet)
-        m_quietSpent += seconds;
+        m_quietSpent += m_costsAssumed ? m_checkCost : seconds;
 }
 
 void ECOTaskSnapshot::Refuted() {
@@ -444,6 +445,8 @@ ECOTaskSnapshot::Ready ECOTaskSnapshot::Prepare(const CString& workId, bool befo
         // stamped before (or a read that took the mark away was rolled back).
         if (!triggers.IsEmpty() && triggers == m_triggers && now == m_stamps && !now.Marked())
             return Ready::Yes;
+        if (!triggers.IsEmpty() && ReadingIsCheaper())
+            return Read(workId, triggers) ? Ready::Yes : Ready::Failed;
         if (!triggers.IsEmpty()) {
             // Another write came: the rows guide from here, at the plain road's cost, instead of
             // being read again at once.
@@ -491,7 +494,7 @@ ECOTaskSnapshot::Ready ECOTaskSnapshot::PrepareStale(bool beforeOwnWrite) {
     // Read again once the quiet questions since the last write have cost what a read costs: a task
     // written between every other question keeps the plain road's cost, and a quiet one returns to
     // the snapshot's after at most twice the cost of a read.
-    if (m_quiet && m_quietSpent >= m_readCost) {
+    if ((m_quiet && m_quietSpent >= m_readCost) || ReadingIsCheaper()) {
         const CString workId = m_workId; // Read empties m_workId first
         return Read(workId, triggers) ? Ready::Yes : Ready::Failed;
     }
@@ -758,6 +761,14 @@ int CECOAuditLevel::ConfirmMissing(ECOTaskSnapshot& guide, std::size_t part, int
 }
 
 int CECOAuditLevel::CheckPartsOnServer(ECOTaskSnapshot& guide, const CString& workId, int level) {
+    const auto started = std::chrono::steady_clock::now();
+    const int answer = PartCheckOnServer(guide, workId, level);
+    if (!guide.m_costsAssumed)
+        guide.m_checkCost = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return answer;
+}
+
+int CECOAuditLevel::PartCheckOnServer(ECOTaskSnapshot& guide, const CString& workId, int level) {
     // The part check computed where the rows are, instead of reading the order's parts and the
     // task's drawings: the distinct codes of the order and of the drawings at the level (a NULL
     // code is one more), the order's codes that trimmed are none of the drawings' codes trimmed

@@ -56,6 +56,14 @@ public:
     unsigned long Reads() const { return m_reads; }
     // Whether the rows held only guide until they are read again (another client wrote the task).
     bool Stale() const { return m_stale; }
+    // Takes what reading the task and the tables' part check cost as given, in seconds, instead of
+    // timing them (a guided question then counts as one part check): the choice between guiding
+    // and reading again made the same on any machine.
+    void AssumeCosts(double read, double check) {
+        m_costsAssumed = true;
+        m_readCost = read;
+        m_checkCost = check;
+    }
     // A question of a stale snapshot took `seconds` on the guide's road: counted toward reading the
     // task again when nothing else wrote it since the question before.
     void SpentGuided(double seconds);
@@ -102,7 +110,8 @@ private:
     // Yes: the snapshot answers. Stale: the stamps say another write came since the rows were read;
     // they guide this question (the tables confirm what they name) at the cost of the plain road,
     // and are read again only once the questions a trusted snapshot would have answered have cost
-    // as much as reading them (a task that others keep writing is never read again for nothing).
+    // as much as reading them (a task that others keep writing is never read again for nothing), or
+    // at once where reading them costs no more than the tables' part check.
     enum class Ready { Yes, Stale, Untrusted, Failed };
     // The snapshot of the task as the tables are now: read again unless it holds the task and the
     // stamps say nobody else wrote. Untrusted while the stamps cannot tell (the triggers are not all
@@ -183,6 +192,11 @@ private:
     bool m_quiet = false;
     double m_quietSpent = 0;
     double m_readCost = 0;
+    double m_checkCost = 0; // what the tables' part check (CheckPartsOnServer) last cost: 0 not known yet
+    bool m_costsAssumed = false; // AssumeCosts
+    // Whether reading the task costs no more than the tables' part check that guided questions
+    // need where the rows name no missing part: then the task is read again at once.
+    bool ReadingIsCheaper() const { return m_checkCost > 0 && m_readCost <= m_checkCost; }
     unsigned long m_reads = 0; // the task's rows read so far (whole reads)
     CString m_triggers;        // the triggers as they were when the task was read; empty: a guide
     // Whether the stamps were found working (else the snapshot is a guide only, for the rest of its
@@ -277,6 +291,8 @@ private:
     // The part check's answer computed by the database (unstamped, where the guide confirms no
     // missing part): what the part check's own statements answer, without reading the rows here.
     int CheckPartsOnServer(ECOTaskSnapshot& guide, const CString& workId, int level);
+    // The statement of CheckPartsOnServer, which keeps its time in the guide (m_checkCost).
+    int PartCheckOnServer(ECOTaskSnapshot& guide, const CString& workId, int level);
     // Whether the tables confirm that a document of the task is below its maximum level: 1, 0, -1.
     int ConfirmUnfinished(ECOTaskSnapshot& guide, const std::string& fileKey);
     // PostgreSQL, with a snapshot (held for the task: `task`, else a guide or none yet): the document

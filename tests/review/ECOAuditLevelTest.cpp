@@ -714,6 +714,7 @@ TEST_P(ECOAuditLevelTest, AnotherClientsWriteCostsTheNextQuestionsNoReadOfTheTas
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ECOTaskSnapshot snapshot;
+        snapshot.AssumeCosts(0.01, 0.001);
         CECOAuditLevel kept(&snapshot), tables;
         EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 1), tables.CheckModifiedPartsReady(kTask, 1));
         ASSERT_EQ(snapshot.Reads(), 1u);
@@ -729,34 +730,45 @@ TEST_P(ECOAuditLevelTest, AnotherClientsWriteCostsTheNextQuestionsNoReadOfTheTas
     }
 }
 
-// A task another client writes between every other question of a reviewer is not read again: its
-// rows guide, at the cost of a question without them. Once nothing is written between its
-// questions, it is read again, once, and answers from there.
-TEST_P(ECOAuditLevelTest, AStaleSnapshotIsReadAgainOnlyOnceItsTaskIsQuiet) {
-    ECOTaskSnapshot snapshot;
-    CECOAuditLevel kept(&snapshot), tables;
-    EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 1), 0);
-    for (int round = 0; round < 20; ++round) {
-        SCOPED_TRACE(round);
-        ws.Execute(CString("UPDATE ECOAuditLevel SET CurrentAuditLevel = ") +
-                   std::to_string((round + 1) % 2) + " WHERE FileID = 'SH'");
-        for (int question = 0; question < 2; ++question) {
+// A task another client writes between every other question of a reviewer is not read again while
+// reading it costs more than the tables' part check: its rows guide, at the cost of a question
+// without them. Once nothing is written between its questions, it is read again, once, after its
+// guided questions have cost what the read does. Where reading costs less than the part check, it is
+// read again at the first question after each write instead.
+TEST_P(ECOAuditLevelTest, AStaleSnapshotIsReadAgainOnlyWhereThatCostsLess) {
+    for (const bool readingCheaper : {false, true}) {
+        SCOPED_TRACE(readingCheaper ? "reading costs less than the part check"
+                                    : "reading costs ten part checks");
+        ws.Execute("UPDATE ECOAuditLevel SET CurrentAuditLevel = 0 WHERE FileID = 'SH'");
+        ECOTaskSnapshot snapshot;
+        snapshot.AssumeCosts(readingCheaper ? 0.001 : 0.01, readingCheaper ? 0.01 : 0.001);
+        CECOAuditLevel kept(&snapshot), tables;
+        EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 1), 0);
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(round);
+            ws.Execute(CString("UPDATE ECOAuditLevel SET CurrentAuditLevel = ") +
+                       std::to_string((round + 1) % 2) + " WHERE FileID = 'SH'");
+            for (int question = 0; question < 2; ++question)
+                EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 0), tables.CheckModifiedPartsReady(kTask, 0));
+            EXPECT_EQ(snapshot.Stale(), !readingCheaper);
+        }
+        if (readingCheaper) {
+            EXPECT_EQ(snapshot.Reads(), 21u) << "read again at the first question after each write";
+            continue;
+        }
+        EXPECT_EQ(snapshot.Reads(), 1u)
+            << "read again although the task was written between every other question";
+        for (int question = 0; question < 10; ++question) {
+            EXPECT_EQ(snapshot.Reads(), 1u) << "read again after " << question << " quiet questions";
             EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 0), tables.CheckModifiedPartsReady(kTask, 0));
         }
-        EXPECT_TRUE(snapshot.Stale());
-    }
-    EXPECT_EQ(snapshot.Reads(), 1u)
-        << "read again although the task was written between every other question";
-    int questions = 0;
-    while (snapshot.Reads() == 1 && questions < 2000) {
         EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 0), tables.CheckModifiedPartsReady(kTask, 0));
-        ++questions;
+        EXPECT_EQ(snapshot.Reads(), 2u) << "not read again after ten quiet questions";
+        EXPECT_FALSE(snapshot.Stale());
+        for (int question = 0; question < 10; ++question)
+            EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 0), tables.CheckModifiedPartsReady(kTask, 0));
+        EXPECT_EQ(snapshot.Reads(), 2u);
     }
-    EXPECT_EQ(snapshot.Reads(), 2u) << "never read again after " << questions << " quiet questions";
-    EXPECT_FALSE(snapshot.Stale());
-    for (int question = 0; question < 10; ++question)
-        EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 0), tables.CheckModifiedPartsReady(kTask, 0));
-    EXPECT_EQ(snapshot.Reads(), 2u);
 }
 
 // Other roles' writes between a reviewer's questions are stamped whatever they set or make: a
