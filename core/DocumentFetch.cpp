@@ -12,15 +12,18 @@ CString LeavingName(const CString& name) {
 } // namespace
 
 CString FetchFailureText(const CString& name, vq::FetchFailure why, const CString& detail) {
+    // The server's own reply that ended the fetch, when it gave one, follows the cause in words.
+    const CString reply = FtpServerReplyOf(detail);
+    const CString replyLine = reply.IsEmpty() ? CString() : "\n" + reply;
     switch (why) {
     case vq::FetchFailure::NotOnServer:
         return "不能取得文档" + name + "：服务器上没有该文件。";
     case vq::FetchFailure::AccessDenied:
-        return "不能取得文档" + name + "：服务器拒绝访问该文件。";
+        return "不能取得文档" + name + "：服务器拒绝访问该文件。" + replyLine;
     case vq::FetchFailure::LocalDiskFull:
         return "不能取得文档" + name + "：本地磁盘已满。";
     case vq::FetchFailure::NameTooLong:
-        return "不能取得文档" + name + "：文件名太长。";
+        return "不能取得文档" + name + "：文件名太长。" + replyLine;
     case vq::FetchFailure::UnusableName:
         return "不能取得文档" + name + "：文件服务器上不能使用这个文件名。";
     case vq::FetchFailure::LeavesFolder:
@@ -36,6 +39,11 @@ CString FetchFailureText(const CString& name, vq::FetchFailure why, const CStrin
     default:
         break;
     }
+    // Any other reply of the server that ended the fetch is said as the server said it, as for a
+    // store; what went wrong without one (a lost connection, a stalled transfer) as the connection
+    // says it.
+    if (!reply.IsEmpty())
+        return "不能取得文档" + name + "，FTP服务器的应答：\n" + reply;
     return detail.IsEmpty() ? "不能取得文档" + name + "。" : "不能取得文档" + name + "：\n" + detail;
 }
 

@@ -19,9 +19,10 @@ class CFtpConnection;
 // 本地磁盘已满。, 文件名太长。, a name the file server cannot take, a stored name that would lead
 // out of its folder (refused before anything is sent); a server that is busy, refuses
 // service, no longer accepts the logon or requires encryption, a data connection that cannot be
-// opened or a file that another program holds, each followed by the server's line in `detail`
-// when given); for another cause "不能取得文档<name>。" followed by what went wrong when that is
-// known.
+// opened or a file that another program holds), each cause the server named followed by the
+// server's line in `detail` when given; for another reply of the server that ended the fetch
+// "不能取得文档<name>，FTP服务器的应答：" and that reply ("426 ..."), as for a store; for another
+// cause "不能取得文档<name>。" followed by what went wrong when that is known.
 CString FetchFailureText(const CString& name, vq::FetchFailure why, const CString& detail = CString());
 // Shows why the document could not be fetched; nothing when the person stopped the fetch. A
 // known cause (not on the server, access refused, a full disk, a name) is always named; any other

@@ -61,19 +61,12 @@ CString InCharset(const CString& text, const CString& charset) {
 // without its ">", text after the ">", or an address that is empty, holds no "@", or holds a blank,
 // bracket or control character.
 bool SplitSender(const CString& account, CString& name, CString& address) {
-    CString text = account;
-    text.Trim(" \t");
     CMimeAddress entry;
-    if (!CMimeMessage::ParseAddress(text, entry))
+    CString after;
+    if (!CMimeMessage::ParseAddress(account, entry, &after) || !after.IsEmpty())
         return false;
     address = entry.Address;
     name = entry.Name;
-    name.Trim(" \t");
-    if (address != text) {
-        if (text.Right(address.GetLength() + 2) != "<" + address + ">")
-            return false;
-        address.Trim(" \t");
-    }
     if (address.IsEmpty() || address.Find('@') < 0)
         return false;
     for (const char ch : address.str()) {
@@ -101,12 +94,13 @@ CString NotSentText(const CString& message, const std::vector<CString>& receiver
     return text;
 }
 
-// Why no mail can go from the sender: the server refused its MAIL FROM, for want of a log-on (530:
-// the server wants one, or one over an encrypted connection, that it was not given) or for the
-// address itself; the server's reply says which.
+// Why no mail can go from the sender: the server refused its MAIL FROM (or a RCPT TO) for want of an
+// encrypted connection, which this client cannot make, or of a log-on (530: one that it was not
+// given), or refused the address itself; the server's reply says which.
 CString SenderRefusalText(const CString& sender, const CString& reply) {
-    CString text = reply.Left(3) == "530"
-                       ? "邮件服务器要求先登录才能发送邮件，不能发送邮件..."
+    CString text = SmtpWantsEncryption(reply) ? SmtpEncryptionText()
+                   : reply.Left(3) == "530"
+                       ? CString("邮件服务器要求先登录才能发送邮件，不能发送邮件...")
                        : "邮件服务器拒绝了发件人的地址，不能发送邮件...\n发件人：" + sender;
     if (!reply.IsEmpty())
         text += "\n邮件服务器的应答：" + SmtpReplyText(reply);
@@ -276,8 +270,12 @@ int CMailSender::SendBySmtp() {
         }
         const CMailItem& item = Items[i];
         CMimeMessage message;
-        // The addresses go as stored; the texts a reader shows go in one charset that holds them.
-        message.AddRecipients(item.Address);
+        // The addresses go as stored; the texts a reader shows go in one charset that holds them. A
+        // list that cannot be read whole goes to nobody of it: the record is named as not sent.
+        if (!message.AddRecipients(item.Address)) {
+            notSent.push_back(item.Address);
+            continue;
+        }
         std::vector<const CString*> texts{&senderName, &item.Subject, &item.Text};
         for (const CMimeAddress& to : message.ToList)
             texts.push_back(&to.Name);

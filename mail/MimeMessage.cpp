@@ -90,16 +90,38 @@ std::size_t ClosingQuote(std::string_view text, std::size_t open) {
     return std::string_view::npos;
 }
 
-// Calls visit(position) for every byte that stands outside quoted strings, from `from` on, until it
-// returns true; the position it stopped at, or npos.
+// The closing parenthesis of the comment that opens at `open` (comments nest; a backslash inside
+// escapes the byte after it), or npos when it is never closed: such a "(" is then an ordinary
+// character.
+std::size_t ClosingParenthesis(std::string_view text, std::size_t open) {
+    int depth = 0;
+    for (std::size_t i = open; i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '(')
+            ++depth;
+        else if (text[i] == ')' && --depth == 0)
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+// The end of the quoted string or comment that opens at i, or npos when none opens there.
+std::size_t EndOfQuoteOrComment(std::string_view text, std::size_t i) {
+    if (text[i] == '"')
+        return ClosingQuote(text, i);
+    if (text[i] == '(')
+        return ClosingParenthesis(text, i);
+    return std::string_view::npos;
+}
+
+// Calls visit(position) for every byte that stands outside quoted strings and comments, from
+// `from` on, until it returns true; the position it stopped at, or npos.
 template <class Visit> std::size_t ScanOutsideQuotes(std::string_view text, std::size_t from, Visit visit) {
     for (std::size_t i = from; i < text.size(); ++i) {
-        if (text[i] == '"') {
-            const std::size_t close = ClosingQuote(text, i);
-            if (close != std::string_view::npos) {
-                i = close;
-                continue;
-            }
+        if (const std::size_t end = EndOfQuoteOrComment(text, i); end != std::string_view::npos) {
+            i = end;
+            continue;
         }
         if (visit(i))
             return i;
@@ -121,12 +143,53 @@ std::size_t FindLastOutsideQuotes(std::string_view text, char ch) {
     return found;
 }
 
-// The text of a quoted string's inside: each backslash gives the byte after it.
+// The text of a quoted string's or a comment's inside: each backslash gives the byte after it.
 std::string Unquoted(std::string_view inside) {
     std::string plain;
     for (std::size_t i = 0; i < inside.size(); ++i)
         plain += inside[i] == '\\' && i + 1 < inside.size() ? inside[++i] : inside[i];
     return plain;
+}
+
+bool IsBlank(char ch) {
+    return ch == ' ' || ch == '\t';
+}
+
+// What a reader makes of a display name or an address written with quoted strings, comments and
+// blanks: each quoted string stands for its inside (with `keepQuotes`, as written: the quoted
+// local part of an address), comments are left out (their insides, unquoted, go to `comments`,
+// joined by a blank), blanks between words count as one and none at the ends.
+std::string ReadWords(std::string_view text, bool keepQuotes, std::string* comments = nullptr) {
+    std::string words;
+    bool apart = false;
+    const auto add = [&](std::string_view word) {
+        if (apart && !words.empty())
+            words += ' ';
+        words += word;
+        apart = false;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::size_t end = EndOfQuoteOrComment(text, i);
+        if (end != std::string_view::npos && text[i] == '"') {
+            add(keepQuotes ? std::string(text.substr(i, end - i + 1))
+                           : Unquoted(text.substr(i + 1, end - i - 1)));
+        } else if (end != std::string_view::npos) {
+            if (comments) {
+                if (!comments->empty())
+                    *comments += ' ';
+                *comments += Unquoted(text.substr(i + 1, end - i - 1));
+            }
+            apart = true;
+        } else {
+            if (IsBlank(text[i]))
+                apart = true;
+            else
+                add(text.substr(i, 1));
+            continue;
+        }
+        i = end;
+    }
+    return words;
 }
 
 // True when the text may stand in a header as it is: printable ASCII that no reader would take
@@ -167,28 +230,31 @@ int CMimeMessage::AddRecipients(const char* list, int kind) {
     }
 }
 
-bool CMimeMessage::ParseAddress(const CString& entry, CMimeAddress& out) {
-    const std::string& text = entry.str();
+bool CMimeMessage::ParseAddress(const CString& entry, CMimeAddress& out, CString* after) {
+    const std::string_view text = entry.str();
     out = CMimeAddress();
-    // The address is the last part in angle brackets outside quotes: a quoted name may hold brackets
-    // of its own ("张三, 主任 <设计>" <zhangsan@localhost>).
+    if (after)
+        after->Empty();
+    // The address is the last part in angle brackets outside quotes and comments: a quoted name or a
+    // comment may hold brackets of its own ("张三, 主任 <设计>" <zhangsan@localhost>).
     const std::size_t open = FindLastOutsideQuotes(text, '<');
-    if (open == std::string::npos) {
-        out.Address = entry;
+    if (open == std::string_view::npos) {
+        // An address alone; a comment beside it is the name readers show ("zs@x (张三)").
+        std::string comments;
+        out.Address = ReadWords(text, true, &comments);
+        out.Name = comments;
         return true;
     }
-    const std::size_t close = text.find('>', open);
-    if (close == std::string::npos)
+    const std::size_t close = FindOutsideQuotes(text, '>', open + 1);
+    if (close == std::string_view::npos)
         return false;
-    out.Address = text.substr(open + 1, close - open - 1);
-    std::string name = text.substr(0, open);
-    // A name written as one quoted string is the text inside the quotes (written quoted again, once,
-    // as the header is made); any other name stays as written, blanks included.
-    const std::size_t first = name.find_first_not_of(" \t");
-    const std::size_t last = name.find_last_not_of(" \t");
-    if (first != std::string::npos && name[first] == '"' && ClosingQuote(name, first) == last && last > first)
-        name = Unquoted(std::string_view(name).substr(first + 1, last - first - 1));
-    out.Name = name;
+    // Blanks and comments around the address inside the brackets are no part of it.
+    out.Address = ReadWords(text.substr(open + 1, close - open - 1), true);
+    // The name is a phrase: each quoted string in it is taken out of its quotes once (and written in
+    // quotes once as the header is made).
+    out.Name = ReadWords(text.substr(0, open), false);
+    if (after)
+        *after = ReadWords(text.substr(close + 1), true);
     return true;
 }
 

@@ -24,15 +24,19 @@ public:
     CMimeMessage();
     virtual ~CMimeMessage() = default;
 
-    // Files the entries of a ";"-separated list ("address", "name <address>" or "\"name\" <address>";
-    // a ";" inside quotes is part of a name) into the list of kind; 1 when the whole list was read,
-    // 0 when it stopped at an entry whose last "<" outside quotes has no ">" after it (the entries
-    // before it stay filed).
+    // Files the entries of a ";"-separated list ("address", "name <address>", "\"name\" <address>" or
+    // "address (name)"; a ";" inside quotes or a comment is part of it) into the list of kind; 1 when
+    // the whole list was read, 0 when it stopped at an entry whose last "<" outside quotes and
+    // comments has no ">" after it (the entries before it stay filed).
     int AddRecipients(const char* list, int kind = RecipientTo);
-    // One entry: the address is the last part in angle brackets outside quoted strings (else the
-    // whole entry, without a name); the name is the text before it, taken out of its quotes once
-    // when it is one quoted string. False when that "<" has no ">" after it.
-    static bool ParseAddress(const CString& entry, CMimeAddress& out);
+    // One entry, read as mail readers read it: the address is the last part in angle brackets
+    // outside quoted strings and comments, without the blanks and comments around it inside the
+    // brackets; the name is the text before it, each quoted string of it taken out of its quotes
+    // once, comments left out, blanks between its words as one and none at its ends. An entry
+    // without brackets is an address alone (blanks and comments around it left out), named by its
+    // comments ("zs@x (张三)"). False when that "<" has no ">" after it. `after` (when given) takes
+    // what follows the ">" other than blanks and comments.
+    static bool ParseAddress(const CString& entry, CMimeAddress& out, CString* after = nullptr);
     void AddStandardHeaders();
     void BuildText(CString& out);
 

@@ -8,6 +8,7 @@
 #include "platform/os/HostAddress.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +73,31 @@ CString SmtpReplyText(const CString& reply) {
         out += text[i] == '\n' ? '\n' : (byte < ' ' || byte == 127 ? ' ' : text[i]);
     }
     return CString(out);
+}
+
+bool SmtpWantsEncryption(const CString& reply) {
+    const std::string& text = reply.str();
+    if (text.size() < 3 || text[0] < '4' || text[0] > '5')
+        return false;
+    if (text.compare(0, 3, "538") == 0)
+        return true;
+    // Whole words only: an address in the reply ("<russl@x>") names no encryption.
+    std::string word;
+    for (std::size_t i = 3; i <= text.size(); ++i) {
+        const char ch = i < text.size() ? text[i] : ' ';
+        if (std::isalnum(static_cast<unsigned char>(ch))) {
+            word += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            continue;
+        }
+        if (word == "starttls" || word == "tls" || word == "ssl" || word.rfind("encrypt", 0) == 0)
+            return true;
+        word.clear();
+    }
+    return false;
+}
+
+CString SmtpEncryptionText() {
+    return "邮件服务器要求使用加密的连接，本程序不支持加密连接，不能发送邮件，请与邮件服务器的管理员联系...";
 }
 
 CSmtp::CSmtp() {
@@ -277,7 +303,9 @@ int CSmtp::Hello() {
         LogonRefused = 1;
         if (!Stopped) {
             CString text = "验证不成功!";
-            if (!LastReply.IsEmpty())
+            if (SmtpWantsEncryption(LastReply))
+                text = SmtpEncryptionText() + "\n邮件服务器的应答：" + SmtpReplyText(LastReply);
+            else if (!LastReply.IsEmpty())
                 text += "\n邮件服务器拒绝了登录：\n" + SmtpReplyText(LastReply);
             vq::ShowMessageBox("提示", text, MB_OK | MB_ICONEXCLAMATION);
         }
@@ -358,9 +386,11 @@ int CSmtp::AuthLogin() {
 int CSmtp::MailFrom(const char* address) {
     const CString line = CString("MAIL FROM: <") + address + ">\r\n";
     int code = SendCommand(line);
-    for (int attempt = 1; code == 530 && attempt < kMailFromAttempts; ++attempt) {
+    for (int attempt = 1; code == 530 && !SmtpWantsEncryption(LastReply) && attempt < kMailFromAttempts;
+         ++attempt) {
         // Only a log-on the server took can change its answer: a skipped or refused one leaves the
-        // refusal as it is, and the line is not sent again.
+        // refusal as it is, and the line is not sent again; nor can any log-on change a demand for
+        // an encrypted connection.
         const CString refusal = LastReply;
         LoggedOn = 0;
         AuthLogin();
@@ -443,6 +473,15 @@ int CSmtp::SendMessage(CMimeMessage& message) {
                 // The connection is gone: the other recipients would only wait in vain.
                 ReportError(-1);
                 return -1;
+            }
+            if (last == 530 || SmtpWantsEncryption(LastReply)) {
+                // Refused for the session (a log-on or an encrypted connection it wants), not for the
+                // address: no recipient would pass, and the fault is not theirs.
+                SenderRefused = 1;
+                SenderReply = LastReply;
+                if (InSession)
+                    SendCommand("RSET\r\n");
+                return last;
             }
             if (last == 0)
                 ++accepted;

@@ -18,6 +18,12 @@
 // A server's reply as a box shows it: CR LF between its lines as line breaks, other control
 // characters as blanks, bytes that are no UTF-8 read as code page 936.
 CString SmtpReplyText(const CString& reply);
+// Whether a refusal of the server (a code of 400 or more) asks for an encrypted connection first:
+// 538, or a reply that names STARTTLS, TLS, SSL or encryption ("530 5.7.0 Must issue a STARTTLS
+// command first"). This client makes none, so no log-on or other address changes such an answer.
+bool SmtpWantsEncryption(const CString& reply);
+// The cause of such a refusal as a box says it, before the server's reply.
+CString SmtpEncryptionText();
 
 class CSmtp {
 public:
@@ -67,8 +73,9 @@ public:
     // The recipient addresses the server refused in the last SendMessage.
     std::vector<CString> Refused;
     // 1 when the last SendMessage failed at its sender: an address that cannot go into MAIL FROM,
-    // or a MAIL FROM the server refused (530 when it wants a log-on, or one over an encrypted
-    // connection, first); SenderReply is then the server's reply, empty for an address not sent.
+    // a MAIL FROM the server refused (530 when it wants a log-on first, or an encrypted connection),
+    // or a RCPT TO refused so, which no recipient would pass; SenderReply is then the server's
+    // reply, empty for an address not sent.
     int SenderRefused = 0;
     CString SenderReply;
     // 1 when the last Connect failed at the log-on (and said so, with the server's reply).

@@ -2,6 +2,7 @@
 
 #include "controls/ProgressWnd.h"
 #include "core/ComError.h"
+#include "core/DocumentFetch.h"
 #include "core/ItemText.h"
 #include "core/VqDesignTaskApp.h"
 #include "platform/base/MessageBox.h"
@@ -229,15 +230,32 @@ CString CDesignFilePartReader::FetchContent(const CString& fileId, const CString
         CVQSaveFileToDB store;
         return store.PopFileFromDB(sql, localPath, "DocContent", fileId, fileName);
     };
+    m_ftpFailure = vq::FetchFailure::None;
+    m_strFtpFailure.Empty();
     auto fromFtp = [&]() {
         CVQTWSaveFileToFTP store;
         const WorkDocumentRef document{fileId, fileName};
-        return store.GetVQPDMFileFromFTP(document.StoredName(), localPath) ? localPath : CString();
+        if (store.GetVQPDMFileFromFTP(document.StoredName(), localPath))
+            return localPath;
+        m_ftpFailure = store.GetLastFailure();
+        m_strFtpFailure = store.GetLastFetchErrorText();
+        return CString();
     };
     CString written = mode == 2 ? fromFtp() : fromDatabase();
-    if (written.IsEmpty() && mode != 0)
+    // A fetch the person stopped is not made again from the other store.
+    if (written.IsEmpty() && mode != 0 && m_ftpFailure != vq::FetchFailure::Cancelled)
         written = mode == 2 ? fromDatabase() : fromFtp();
     return written;
+}
+
+CString CDesignFilePartReader::FetchFailureBox(const CString& fileName) const {
+    // What ended the FTP server's fetch, its reply among it, follows the usual text; a document the
+    // server does not hold needs no more words.
+    const bool known = m_ftpFailure != vq::FetchFailure::None &&
+                       m_ftpFailure != vq::FetchFailure::NotOnServer &&
+                       (m_ftpFailure != vq::FetchFailure::Other || !m_strFtpFailure.IsEmpty());
+    return known ? "下载文档失败！\n" + FetchFailureText(fileName, m_ftpFailure, m_strFtpFailure)
+                 : CString("下载文档失败！");
 }
 
 int CDesignFilePartReader::DownloadDocument(CString fileId) {
@@ -260,7 +278,9 @@ int CDesignFilePartReader::DownloadDocument(CString fileId) {
     const CString localPath = LocalPathFor(fileId, fileName);
     const CString written = localPath.IsEmpty() ? CString() : FetchContent(fileId, fileName, localPath);
     if (written.IsEmpty()) {
-        AfxMessageBox("下载文档失败！");
+        // The person stopped the fetch: nothing to tell.
+        if (m_ftpFailure != vq::FetchFailure::Cancelled)
+            AfxMessageBox(FetchFailureBox(fileName.IsEmpty() ? fileId : fileName));
         return 0;
     }
     theApp.AddUniqueFile(written);

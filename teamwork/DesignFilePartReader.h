@@ -15,10 +15,13 @@
 //
 // Contents come from where the document storage mode keeps them: 0 the database
 // (TeamWorkResultPack), 1 the database and else the FTP server, 2 the FTP server and else the
-// database.
+// database. A content that neither gives is said in one box per document, "下载文档失败！" followed
+// by why the FTP server did not give it when that is known (the server's reply that ended the
+// fetch among it); a fetch the person stopped is neither said nor made again from the database.
 #pragma once
 
 #include "platform/base/Collections.h"
+#include "platform/base/File.h"
 #include "platform/base/String.h"
 #include "platform/db/Ado.h"
 
@@ -66,9 +69,16 @@ private:
     // unless this reader already wrote another document under that name.
     CString LocalPathFor(const CString& fileId, const CString& fileName);
     CString FetchContent(const CString& fileId, const CString& fileName, const CString& localPath);
+    // "下载文档失败！", followed by why the FTP server's fetch of the last FetchContent failed (with the
+    // server's reply that ended it) when that is known.
+    CString FetchFailureBox(const CString& fileName) const;
 
     // The folder of the document being read, ending with '/'; empty when it was given without one.
     CString m_folder;
     // Upper-cased local path -> the FileID written there by this reader.
     std::map<CString, CString> m_written;
+    // Why the FTP server's fetch of the last FetchContent failed (None when it was not asked or
+    // fetched), and the connection's text of that failure.
+    vq::FetchFailure m_ftpFailure = vq::FetchFailure::None;
+    CString m_strFtpFailure;
 };

@@ -320,9 +320,9 @@ bool ParseListLine(const std::string& line, FtpDirEntry& entry) {
     return true;
 }
 
-// A server that closes the data connection under an upload (its disk filled up) says why on the
-// control connection, which the transfer library then closes without reading. While an upload
-// runs, the control connection's last reply is read as it is closed (waiting up to
+// A server that closes the data connection under an upload (its disk filled up) or a fetch says
+// why on the control connection, which the transfer library then closes without reading. While a
+// transfer runs, the control connection's last reply is read as it is closed (waiting up to
 // kReplyAfterCutOffMs for it) and added to the replies of the request.
 constexpr int kReplyAfterCutOffMs = 3000;
 
@@ -330,6 +330,12 @@ struct ReplyOnClose {
     std::vector<std::string>* responses = nullptr;
     INTERNET_PORT serverPort = 0;
     bool armed = false;
+    // A fetch waits for the reply unless its data connection was still open when the client gave it
+    // up (a stall, a full local disk): no reply is then on its way. (The data connection of active
+    // mode is closed without this function.)
+    bool fetch = false;
+    bool dataEnded = false;
+    bool dataOpen = false;
 };
 
 int PortOf(const sockaddr_storage& address) {
@@ -510,8 +516,20 @@ std::vector<std::string> ReadPendingReply(int fd, int milliseconds) {
 int CloseSocket(void* user, curl_socket_t fd) {
     auto* reply = static_cast<ReplyOnClose*>(user);
     // The control connection is the one to the server's own port (a data connection goes to
-    // another port, or comes from the server).
-    if (reply->armed && reply->responses && PeerPort(fd) == reply->serverPort) {
+    // another port, or comes from the server; it is closed first).
+    const bool control = PeerPort(fd) == reply->serverPort;
+    char byte = 0;
+    const ssize_t peeked = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (reply->armed && reply->fetch && !control) {
+        if (peeked == 0)
+            reply->dataEnded = true;
+        else if (peeked > 0 || errno == EAGAIN || errno == EWOULDBLOCK)
+            reply->dataOpen = true;
+    }
+    // A fetch whose data connection the client gave up while the server still had it open (a
+    // stall, a full local disk) waits for no reply, but takes one already there.
+    const bool waits = !reply->fetch || reply->dataEnded || !reply->dataOpen || peeked > 0;
+    if (reply->armed && reply->responses && control && waits) {
         reply->armed = false;
         for (std::string& line : ReadPendingReply(fd, kReplyAfterCutOffMs))
             reply->responses->push_back(std::move(line));
@@ -562,6 +580,9 @@ void Prepare(CURL* curl, char* errorBuffer, std::vector<std::string>* responses,
     curl_easy_reset(curl);
     // Every connection the handle opens keeps the close function it was opened with.
     replyOnClose->armed = false;
+    replyOnClose->fetch = false;
+    replyOnClose->dataEnded = false;
+    replyOnClose->dataOpen = false;
     curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, CloseSocket);
     curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, replyOnClose);
     errorBuffer[0] = '\0';
@@ -613,10 +634,15 @@ CString DescribeFailure(CURLcode code, const std::vector<std::string>& responses
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
         return "无法连接FTP服务器。";
+    case CURLE_PARTIAL_FILE:
+        // The server closed the data connection before the whole file (its reply, when it came in
+        // one piece with the opening reply, is kept by the transfer library).
+        if (transfer)
+            return "FTP服务器在文件传完之前关闭了数据连接，传输已中断。";
+        return "与FTP服务器的连接已断开。";
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE:
     case CURLE_FTP_PORT_FAILED:
     case CURLE_FTP_ACCEPT_FAILED:
     case CURLE_FTP_ACCEPT_TIMEOUT:
@@ -1383,17 +1409,24 @@ BOOL CFtpConnection::GetFile(LPCTSTR remoteFile, LPCTSTR localFile, BOOL failIfE
     curl_easy_setopt(m_impl->curl, CURLOPT_WRITEFUNCTION, WriteToFile);
     curl_easy_setopt(m_impl->curl, CURLOPT_WRITEDATA, &sink);
     const auto watch = WatchOf(remote, false, 0, &m_impl->replyOnClose);
+    // A server that breaks the fetch off says why after the data it sent ("426 ..."), which the
+    // transfer library does not read as it gives the connection up.
+    m_impl->replyOnClose.armed = true;
+    m_impl->replyOnClose.fetch = true;
     m_bBusy = true;
     CURLcode code = PerformTransfer(
         m_impl->curl, m_impl->errorBuffer, m_impl->responses, m_bPassive,
-        [out] {
+        [this, out] {
             if (std::fflush(out) != 0 || ::ftruncate(::fileno(out), 0) != 0)
                 return false;
             std::rewind(out);
+            m_impl->replyOnClose.armed = true;
+            m_impl->replyOnClose.dataEnded = m_impl->replyOnClose.dataOpen = false;
             return true;
         },
         *watch);
     m_bBusy = false;
+    m_impl->replyOnClose.armed = false;
     bool written = std::fclose(out) == 0;
     if (!written && sink.error == 0)
         sink.error = errno;

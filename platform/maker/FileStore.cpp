@@ -280,21 +280,32 @@ CString CVQTWSaveFileToFTP::GetLastErrorText() const {
 }
 
 int CVQTWSaveFileToFTP::GetVQPDMFileFromFTP(CString storedName, CString localFile) {
+    m_strFetchError.Empty();
     m_lastFailure = vq::FetchFailure::LeavesFolder;
     if (!vq::StaysBelowFolder(storedName))
         return 0;
     m_lastFailure = vq::FetchFailure::Other;
-    if (!m_pFtp && !InitVQPDMFTP())
+    if (!m_pFtp && !InitVQPDMFTP()) {
+        m_strFetchError = GetLastErrorText();
         return 0;
-    // Not on the server only when no folder has it; any other failure says more.
+    }
+    // Not on the server only when no folder has it; any other failure says more. The first such
+    // failure is the one told: the folders looked in after it lack the copy and answer so.
     m_lastFailure = vq::FetchFailure::NotOnServer;
     for (const char* folder : kFtpFolders) {
         if (m_pFtp->GetFile(FolderPath(folder) + "/" + storedName, localFile, FALSE)) {
             m_lastFailure = vq::FetchFailure::None;
+            m_strFetchError.Empty();
             return 1;
         }
-        if (m_pFtp->GetLastFailure() != vq::FetchFailure::NotOnServer)
-            m_lastFailure = m_pFtp->GetLastFailure();
+        const vq::FetchFailure why = m_pFtp->GetLastFailure();
+        if (why != vq::FetchFailure::NotOnServer && m_lastFailure == vq::FetchFailure::NotOnServer) {
+            m_lastFailure = why;
+            m_strFetchError = m_pFtp->GetLastErrorText();
+        }
+        // The person stopped the fetch: no other folder is asked.
+        if (why == vq::FetchFailure::Cancelled)
+            break;
     }
     return 0;
 }

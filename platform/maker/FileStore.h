@@ -97,6 +97,10 @@ public:
     // Why the last GetVQPDMFileFromFTP failed (None after a success); NotOnServer when no folder
     // holds the copy.
     vq::FetchFailure GetLastFailure() const { return m_lastFailure; }
+    // What ended the last failed GetVQPDMFileFromFTP (GetLastFailure other than NotOnServer): the
+    // connection's text of the fetch that failed, with the server's reply that ended its transfer,
+    // not that of a folder looked in after it. Empty after a success or when no folder holds the copy.
+    const CString& GetLastFetchErrorText() const { return m_strFetchError; }
 
     // The server's reply, or what went wrong, of the connection's last failed call.
     CString GetLastErrorText() const;
@@ -111,4 +115,5 @@ private:
     std::unique_ptr<CFtpConnection> m_ownFtp; // the store's own logon, when the entry call has none
     CString m_strRoot;                        // the server folder that holds "Vq"
     vq::FetchFailure m_lastFailure = vq::FetchFailure::None;
+    CString m_strFetchError;
 };

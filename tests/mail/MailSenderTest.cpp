@@ -147,8 +147,9 @@ TEST(MailSender, JobWithARefusedRecipientArrivesByteForByte) {
 }
 
 // A refused receiver does not stop the others: the server's 550 to one record and the job's own
-// refusal of an address that would break its command line each leave the records after them to
-// be sent, and one message at the end names every receiver who got nothing.
+// refusal of an address that would break its command line or of a list it cannot read whole each
+// leave the records after them to be sent, and one message at the end names every receiver who got
+// nothing.
 TEST(MailSender, RefusedRecordsAreNamedOnceAndTheOthersStillGo) {
     vqtest::Workspace ws;
     vqtest::SmtpServer server("mailer@vq.example", "s3cret", {"gone@vq.example"});
@@ -161,6 +162,8 @@ TEST(MailSender, RefusedRecordsAreNamedOnceAndTheOthersStillGo) {
     job.Items.Add(CMailItem("a", "first@vq.example", "one", "1"));
     job.Items.Add(CMailItem("b", "gone@vq.example", "two", "2"));
     job.Items.Add(CMailItem("c", "third@vq.example", "three", "3"));
+    // A list that cannot be read whole goes to none of it, not to the part before the fault.
+    job.Items.Add(CMailItem("f", "sixth@vq.example;broken <x@vq.example", "six", "6"));
     job.Items.Add(CMailItem("d", "bad@vq.example\r\nRCPT TO: <evil@vq.example>", "four", "4"));
     job.Items.Add(CMailItem("e", "fifth@vq.example", "five", "5"));
     EXPECT_EQ(0, job.Send(0));
@@ -169,6 +172,7 @@ TEST(MailSender, RefusedRecordsAreNamedOnceAndTheOthersStillGo) {
     const CString text = boxes.Shown()[0].text;
     EXPECT_GE(text.Find("gone@vq.example"), 0) << text.str();
     EXPECT_GE(text.Find("bad@vq.example"), 0) << text.str();
+    EXPECT_GE(text.Find("\nsixth@vq.example;broken <x@vq.example"), 0) << text.str();
     EXPECT_EQ(text.Find("first@vq.example"), -1) << text.str();
     EXPECT_EQ(text.Find("third@vq.example"), -1) << text.str();
     EXPECT_EQ(text.Find('\n', text.Find("bad@vq.example")), -1) << "a name stays on its line";
@@ -337,35 +341,55 @@ TEST(MailSender, EveryReaderReadsTheTextsAndNamesAsWritten) {
     EXPECT_TRUE(boxes.Shown().empty());
 }
 
-// A server that refuses the log-on or the sender stops the job with one box that blames the server
-// in its own words, not the receivers' addresses as the fault; MAIL FROM goes once unless a log-on
-// the server took could change its answer, and the mails after the first are not tried.
+// A server that refuses the log-on, the sender or every recipient for the session stops the job
+// with one box that blames the server in its own words, not the receivers' addresses as the fault:
+// a demand for an encrypted connection (which this client cannot make) is said as such wherever it
+// comes. MAIL FROM goes once unless a log-on the server took could change its answer, and the mails
+// after the first are not tried.
 TEST(MailSender, ARefusalByTheServerIsSaidOnceInItsOwnWords) {
     struct Row {
         const char* name;
         const char* authReply;     // the reply to AUTH LOGIN; null: the accepting server's
         const char* mailFromReply; // the reply to MAIL FROM
+        const char* rcptReply;     // the reply to RCPT TO; null: the accepting server's
         bool skipLogOn;            // "不进行安全帐号校验" set
         const char* box;
         int mailFroms;
     };
+    const std::string encryption =
+        "邮件服务器要求使用加密的连接，本程序不支持加密连接，不能发送邮件，请与邮件服务器的管理员联系...";
+    const std::string notSent = "\n以下收件人没有收到邮件：\n张三 <a@x>\nb@x";
+    const std::string starttls = "530 5.7.0 Must issue a STARTTLS command first";
+    const std::string texts[] = {
+        "邮件服务器拒绝了发件人的地址，不能发送邮件...\n发件人：pdm@x\n邮件服务器的应答：553 5.7.1 Sender "
+        "address rejected" +
+            notSent,
+        "邮件服务器要求先登录才能发送邮件，不能发送邮件...\n邮件服务器的应答：530 5.7.0 Authentication "
+        "required" +
+            notSent,
+        encryption + "\n邮件服务器的应答：" + starttls + notSent,
+        encryption + "\n邮件服务器的应答：" + starttls,
+        encryption +
+            "\n邮件服务器的应答：538 5.7.11 Encryption required for requested authentication mechanism",
+        "验证不成功!\n邮件服务器拒绝了登录：\n504 5.5.4 Unrecognized authentication type",
+    };
     const Row rows[] = {
-        {"sender refused", nullptr, "553 5.7.1 Sender address rejected", false,
-         "邮件服务器拒绝了发件人的地址，不能发送邮件...\n发件人：pdm@x\n邮件服务器的应答：553 5.7.1 Sender "
-         "address rejected\n以下收件人没有收到邮件：\n张三 <a@x>\nb@x",
-         1},
-        {"log-on wanted, none made", nullptr, "530 5.7.0 Authentication required", true,
-         "邮件服务器要求先登录才能发送邮件，不能发送邮件...\n邮件服务器的应答：530 5.7.0 Authentication "
-         "required\n以下收件人没有收到邮件：\n张三 <a@x>\nb@x",
-         1},
-        {"encryption wanted before MAIL FROM", nullptr, "530 5.7.0 Must issue a STARTTLS command first", true,
-         "邮件服务器要求先登录才能发送邮件，不能发送邮件...\n邮件服务器的应答：530 5.7.0 Must issue a "
-         "STARTTLS command first\n以下收件人没有收到邮件：\n张三 <a@x>\nb@x",
-         1},
-        {"encryption wanted before AUTH", "530 5.7.0 Must issue a STARTTLS command first", "250 OK", false,
-         "验证不成功!\n邮件服务器拒绝了登录：\n530 5.7.0 Must issue a STARTTLS command first", 0},
-        {"AUTH LOGIN not offered", "504 5.5.4 Unrecognized authentication type", "250 OK", false,
-         "验证不成功!\n邮件服务器拒绝了登录：\n504 5.5.4 Unrecognized authentication type", 0},
+        {"sender refused", nullptr, "553 5.7.1 Sender address rejected", nullptr, false, texts[0].c_str(), 1},
+        {"log-on wanted, none made", nullptr, "530 5.7.0 Authentication required", nullptr, true,
+         texts[1].c_str(), 1},
+        {"log-on wanted at RCPT TO", nullptr, "250 OK", "530 5.7.0 Authentication required", true,
+         texts[1].c_str(), 1},
+        {"encryption wanted before MAIL FROM", nullptr, starttls.c_str(), nullptr, true, texts[2].c_str(), 1},
+        // A log-on the server took cannot change a demand for encryption: MAIL FROM goes once.
+        {"encryption wanted at MAIL FROM after a log-on", nullptr, starttls.c_str(), nullptr, false,
+         texts[2].c_str(), 1},
+        {"encryption wanted at RCPT TO", nullptr, "250 OK", starttls.c_str(), false, texts[2].c_str(), 1},
+        {"encryption wanted before AUTH", starttls.c_str(), "250 OK", nullptr, false, texts[3].c_str(), 0},
+        {"encryption wanted for AUTH LOGIN",
+         "538 5.7.11 Encryption required for requested authentication mechanism", "250 OK", nullptr, false,
+         texts[4].c_str(), 0},
+        {"AUTH LOGIN not offered", "504 5.5.4 Unrecognized authentication type", "250 OK", nullptr, false,
+         texts[5].c_str(), 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -375,6 +399,8 @@ TEST(MailSender, ARefusalByTheServerIsSaidOnceInItsOwnWords) {
                 return {std::string(row.authReply) + "\r\n"};
             if (command.rfind("MAIL FROM", 0) == 0)
                 return {std::string(row.mailFromReply) + "\r\n"};
+            if (row.rcptReply && command.rfind("RCPT TO", 0) == 0)
+                return {std::string(row.rcptReply) + "\r\n"};
             return vqtest::ScriptedSmtpServer::Accepting(command);
         });
         WriteScriptedServerSettings(ws);
@@ -399,6 +425,10 @@ TEST(MailSender, ARefusalByTheServerIsSaidOnceInItsOwnWords) {
                   }));
         if (row.mailFroms > 0) {
             EXPECT_NE(std::find(commands.begin(), commands.end(), "MAIL FROM: <pdm@x>"), commands.end());
+        }
+        // Refused at a recipient, the mail transaction is reset before the session ends.
+        if (row.rcptReply) {
+            EXPECT_EQ(commands.end()[-2], "RSET");
         }
         EXPECT_EQ("QUIT", commands.back());
         EXPECT_TRUE(server.Messages().empty());
@@ -597,7 +627,7 @@ TEST(MailSender, HeaderBreakingSubjectIsNotSent) {
     EXPECT_TRUE(server.Received().empty());
 }
 
-TEST(MailSender, AddressCarryingItsOwnParametersIsNotSentAndNamesKeepTheirQuotes) {
+TEST(MailSender, AddressCarryingItsOwnParametersIsNotSentAndNamesAreReadAsReadersDo) {
     vqtest::Workspace ws;
     vqtest::SmtpServer server;
     WriteSmtpSettings(ws, server);
@@ -614,20 +644,22 @@ TEST(MailSender, AddressCarryingItsOwnParametersIsNotSentAndNamesKeepTheirQuotes
         EXPECT_EQ(0, job.Send(0));
         EXPECT_EQ(0, boxes.Pending());
     }
-    // A display name with quotes stays one name in the To header, quotes and all; a name written
-    // in quotes that holds a comma and brackets of its own goes to the address after it.
+    // A display name of plain words and quoted text is one name, each quoted part taken out of its
+    // quotes once; a name written in quotes that holds a comma and brackets of its own goes to the
+    // address after it, as does one given as the address's comment.
     CMailSender job;
     job.SmtpPort = server.Port();
     job.To = "zs@vq.example";
     job.Items.Add(CMailItem("zhangsan", "张三 \"经理\" <zs@vq.example>", "s", "t"));
     job.Items.Add(CMailItem("zhangsan", "\"张三, 主任 <设计>\" <zhangsan@localhost>", "s", "t"));
+    job.Items.Add(CMailItem("zhangsan", " zhangsan@localhost (张三 <设计>) ", "s", "t"));
     EXPECT_EQ(1, job.Send(0));
     auto mails = server.Received();
-    ASSERT_EQ(2u, mails.size());
+    ASSERT_EQ(3u, mails.size());
     EXPECT_EQ((std::vector<CString>{"zs@vq.example"}), mails[0].recipients);
     const auto read = vqtest::SmtpServer::ReadAsMailReaders(mails[0].data);
     EXPECT_TRUE(read.ran && read.defects.empty()) << mails[0].data;
-    EXPECT_EQ(read.addresses, (std::vector<CString>{"sender@vq.example", "张三 \"经理\" <zs@vq.example>"}))
+    EXPECT_EQ(read.addresses, (std::vector<CString>{"sender@vq.example", "张三 经理 <zs@vq.example>"}))
         << mails[0].data;
     EXPECT_EQ((std::vector<CString>{"zhangsan@localhost"}), mails[1].recipients);
     const auto second = vqtest::SmtpServer::ReadAsMailReaders(mails[1].data);
@@ -635,6 +667,12 @@ TEST(MailSender, AddressCarryingItsOwnParametersIsNotSentAndNamesKeepTheirQuotes
     EXPECT_EQ(second.addresses,
               (std::vector<CString>{"sender@vq.example", "张三, 主任 <设计> <zhangsan@localhost>"}))
         << mails[1].data;
+    EXPECT_EQ((std::vector<CString>{"zhangsan@localhost"}), mails[2].recipients);
+    const auto third = vqtest::SmtpServer::ReadAsMailReaders(mails[2].data);
+    EXPECT_TRUE(third.ran && third.defects.empty()) << mails[2].data;
+    EXPECT_EQ(third.addresses,
+              (std::vector<CString>{"sender@vq.example", "张三 <设计> <zhangsan@localhost>"}))
+        << mails[2].data;
 }
 
 TEST(MailSender, CancelInTheProgressWindowEndsAJobWithASlowServer) {

@@ -40,12 +40,12 @@ TEST(MimeRecipients, EntriesNamesAndBadEntries) {
     CMimeMessage message;
     EXPECT_EQ(1, message.AddRecipients("Zhang San <zs@vq.example>;li@vq.example;"));
     ASSERT_EQ(3u, message.ToList.size());
-    EXPECT_EQ("Zhang San ", message.ToList[0].Name);
+    EXPECT_EQ("Zhang San", message.ToList[0].Name);
     EXPECT_EQ("zs@vq.example", message.ToList[0].Address);
     EXPECT_EQ("", message.ToList[1].Name);
     EXPECT_EQ("li@vq.example", message.ToList[1].Address);
     EXPECT_EQ("", message.ToList[2].Address);
-    EXPECT_EQ("\"Zhang San \" <zs@vq.example>,\r\n    <li@vq.example>,\r\n    <>",
+    EXPECT_EQ("\"Zhang San\" <zs@vq.example>,\r\n    <li@vq.example>,\r\n    <>",
               CMimeMessage::FormatAddresses(message.ToList));
 
     // Quotes and backslashes in a name are escaped; a name that is not ASCII goes as an encoded
@@ -64,9 +64,11 @@ TEST(MimeRecipients, EntriesNamesAndBadEntries) {
     EXPECT_EQ(1u, other.ToList.size());
 }
 
-// Stored entries as people write them: the address is the last part in angle brackets outside
-// quotes, a ";" inside quotes belongs to the name, and a name written as one quoted string is taken
-// out of its quotes once and written in quotes once.
+// Stored entries as people write them, read as mail readers read them: the address is the last part
+// in angle brackets outside quotes and comments, without the blanks and comments around it; a ";"
+// inside quotes or a comment belongs to its entry; each quoted string of a name is taken out of its
+// quotes once and the name written in quotes once; an address alone is named by its comment. What
+// is written is read back by Python's mail parser as the entry's name and address.
 TEST(MimeRecipients, QuotedNamesHoldBracketsAndSemicolonsAndAreQuotedOnce) {
     struct Row {
         const char* list;
@@ -79,12 +81,31 @@ TEST(MimeRecipients, QuotedNamesHoldBracketsAndSemicolonsAndAreQuotedOnce) {
         {"\"a;b\" <ab@x>;c@x", {{"a;b", "ab@x"}, {"", "c@x"}}, "\"a;b\" <ab@x>,\r\n    <c@x>"},
         {"\"Zhang \\\"Boss\\\"\" <z@x>", {{"Zhang \"Boss\"", "z@x"}}, "\"Zhang \\\"Boss\\\"\" <z@x>"},
         {"  \"Q\"  <q@x>", {{"Q", "q@x"}}, "\"Q\" <q@x>"},
-        // Not one quoted string: the name stays as written.
-        {"Lee \"Boss\" <l@x>", {{"Lee \"Boss\" ", "l@x"}}, "\"Lee \\\"Boss\\\" \" <l@x>"},
+        // Plain words and quoted strings make one name; blanks between words count as one.
+        {"Lee \"Boss\" <l@x>", {{"Lee Boss", "l@x"}}, "\"Lee Boss\" <l@x>"},
+        {"Zhang   \"San  (Jr)\"\tLee <z@x>",
+         {{"Zhang San  (Jr) Lee", "z@x"}},
+         "\"Zhang San  (Jr) Lee\" <z@x>"},
         // A quote never closed is an ordinary character.
-        {"\"open <o@x>", {{"\"open ", "o@x"}}, "\"\\\"open \" <o@x>"},
-        {"<a@x> <b@x>", {{"<a@x> ", "b@x"}}, "\"<a@x> \" <b@x>"},
+        {"\"open <o@x>", {{"\"open", "o@x"}}, "\"\\\"open\" <o@x>"},
+        {"<a@x> <b@x>", {{"<a@x>", "b@x"}}, "\"<a@x>\" <b@x>"},
+        // Comments are no part of a name or an address, whatever brackets or ";" they hold; an
+        // address alone is named by its comment.
+        {"zs@x (Zhang San)", {{"Zhang San", "zs@x"}}, "\"Zhang San\" <zs@x>"},
+        {"zs@x (a <b@y>)", {{"a <b@y>", "zs@x"}}, "\"a <b@y>\" <zs@x>"},
+        {"Zhang (head <d@y>; (nested)) <zs@x>;b@x",
+         {{"Zhang", "zs@x"}, {"", "b@x"}},
+         "\"Zhang\" <zs@x>,\r\n    <b@x>"},
+        {"(note) zs@x (\\) more)", {{"note ) more", "zs@x"}}, "\"note ) more\" <zs@x>"},
+        // Blanks and comments inside the brackets and around an address alone are no part of it.
+        {"Lee <  l@x\t>;  m@x  ;Ma < m@y (work) >",
+         {{"Lee", "l@x"}, {"", "m@x"}, {"Ma", "m@y"}},
+         "\"Lee\" <l@x>,\r\n    <m@x>,\r\n    \"Ma\" <m@y>"},
     };
+    // One mail to every entry of the rows, for the reader.
+    CMimeMessage all = JobMessage("", "s", "t");
+    all.ToList.clear();
+    std::vector<CString> shown{"sender@vq.example"};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.list);
         CMimeMessage message;
@@ -94,7 +115,28 @@ TEST(MimeRecipients, QuotedNamesHoldBracketsAndSemicolonsAndAreQuotedOnce) {
             entries.emplace_back(entry.Name.str(), entry.Address.str());
         EXPECT_EQ(entries, row.entries);
         EXPECT_EQ(CMimeMessage::FormatAddresses(message.ToList), row.header);
+        all.ToList.insert(all.ToList.end(), message.ToList.begin(), message.ToList.end());
+        for (const auto& [name, address] : row.entries)
+            shown.push_back(name.empty() ? CString(address) : CString(name + " <" + address + ">"));
     }
+    CString allText;
+    all.BuildText(allText);
+    const auto allRead = vqtest::SmtpServer::ReadAsMailReaders(allText.str());
+    ASSERT_TRUE(allRead.ran);
+    EXPECT_TRUE(allRead.defects.empty()) << allText.str();
+    EXPECT_EQ(allRead.addresses, shown) << allText.str();
+    // A comment never closed is ordinary text, which no address holds.
+    CMimeAddress unclosed;
+    EXPECT_TRUE(CMimeMessage::ParseAddress("zs@x (Zhang", unclosed));
+    EXPECT_EQ(unclosed.Address, "zs@x (Zhang");
+    // What follows the address is told apart from it: the sender's setting may carry none.
+    CString after;
+    EXPECT_TRUE(CMimeMessage::ParseAddress("Lee <l@x> (work) ", unclosed, &after));
+    EXPECT_EQ(after, "");
+    EXPECT_TRUE(CMimeMessage::ParseAddress("Lee <l@x> x@y", unclosed, &after));
+    EXPECT_EQ(after, "x@y");
+    EXPECT_EQ(unclosed.Address, "l@x");
+
     // A bracket inside quotes does not open the address: the one after it has no ">".
     CMimeMessage bad;
     EXPECT_EQ(0, bad.AddRecipients("\"x>\" <y@x"));

@@ -618,7 +618,8 @@ TEST(FtpServerAnswerTest, ABusyServerAndALogonNoLongerAcceptedAreSaidAsSuch) {
 // A fetch or a store that the server refuses for the file or for the data connection is said as
 // such, the cause before the server's line, in either mode: a file that another program holds (450
 // to the fetch and to the store) and a data connection the server cannot open (425, also after the
-// transfer went passive). The older copies stay as they were.
+// transfer went passive). Any other reply that ends a fetch, before its data (451) or after part of
+// it (426), is kept as the server's line. The older copies stay as they were.
 TEST(FtpServerAnswerTest, AFileInUseAndNoDataConnectionAreSaidAsSuch) {
     const struct {
         vqtest::FtpFault fault;
@@ -635,6 +636,10 @@ TEST(FtpServerAnswerTest, AFileInUseAndNoDataConnectionAreSaidAsSuch) {
         {vqtest::FtpFault::FetchWithoutDataConnection, false, vq::FetchFailure::NoDataConnection,
          "不能与FTP服务器建立传输文件的数据连接，请检查防火墙的设置，或与FTP服务器的管理员联系。\n"
          "425 Can't open data connection."},
+        {vqtest::FtpFault::FetchAborted, false, vq::FetchFailure::Other,
+         "426 Connection closed; transfer aborted."},
+        {vqtest::FtpFault::FetchLocalError, false, vq::FetchFailure::Other,
+         "451 Requested action aborted: local error in processing."},
     };
     CInternetSession session("VQQENT");
     for (const auto& c : cases) {
@@ -742,7 +747,8 @@ TEST_F(FtpConnectionTest, FailuresOfTheLayerAreSaidInChinese) {
     EXPECT_FALSE(ftp->GetFile("a.dwg", (local / "no-such-folder" / "a.dwg").c_str(), FALSE));
     EXPECT_EQ(0, ftp->GetLastErrorText().Find("不能写入本地文件: ")) << ftp->GetLastErrorText().c_str();
     // The cause is named: the folder (a temporary folder that is not there) is missing.
-    EXPECT_NE(ftp->GetLastErrorText().Find("\n文件夹 " + CString((local / "no-such-folder").string()) + " 不存在。"),
+    EXPECT_NE(ftp->GetLastErrorText().Find("\n文件夹 " + CString((local / "no-such-folder").string()) +
+                                           " 不存在。"),
               -1)
         << ftp->GetLastErrorText().c_str();
     EXPECT_FALSE(ftp->PutFile((local / "none.bin").c_str(), "none.bin"));
@@ -751,7 +757,8 @@ TEST_F(FtpConnectionTest, FailuresOfTheLayerAreSaidInChinese) {
     const std::string fifo = (local / "fifo.dwg").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_FALSE(ftp->PutFile(fifo.c_str(), "fifo.dwg"));
-    EXPECT_EQ(ftp->GetLastErrorText(), "不能读取本地文件: " + CString(fifo) + " 是一个管道(FIFO)，不是普通文件。");
+    EXPECT_EQ(ftp->GetLastErrorText(),
+              "不能读取本地文件: " + CString(fifo) + " 是一个管道(FIFO)，不是普通文件。");
     std::filesystem::remove(fifo);
     EXPECT_FALSE(ftp->PutFile((local / longest).c_str(), "图😀.dwg"));
     EXPECT_EQ(ftp->GetLastFailure(), vq::FetchFailure::UnusableName);

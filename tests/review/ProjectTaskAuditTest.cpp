@@ -394,8 +394,11 @@ TEST_P(ProjectTaskAuditTest, ADocumentTheServerRefusesIsSaidAsRefused) {
         vqtest::FtpFault fault;
         const char* message;
     } servers[] = {
-        {vqtest::FtpFault::FetchDenied, "不能取得文档total.dwg：服务器拒绝访问该文件。"},
-        {vqtest::FtpFault::FetchDeniedInTwoLines, "不能取得文档total.dwg：服务器拒绝访问该文件。"},
+        {vqtest::FtpFault::FetchDenied,
+         "不能取得文档total.dwg：服务器拒绝访问该文件。\n550 Permission denied."},
+        {vqtest::FtpFault::FetchDeniedInTwoLines,
+         "不能取得文档total.dwg：服务器拒绝访问该文件。\n"
+         "550-Permission denied.\n550 Ask the administrator of this server."},
         {vqtest::FtpFault::FileInUse,
          "不能取得文档total.dwg：FTP服务器上的该文件正被其他程序使用，请稍后再试。\n"
          "450 The process cannot access the file because it is being used by "

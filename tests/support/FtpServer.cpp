@@ -255,6 +255,28 @@ elif fault == "rename-keeps-target":
     Handler.ftp_RNTO = rename_unless_taken
 elif fault == "retr-425":
     Handler.ftp_RETR = lambda self, file: self.respond("425 Can't open data connection.")
+elif fault == "retr-451":
+    Handler.ftp_RETR = lambda self, file: self.respond("451 Requested action aborted: local error in processing.")
+elif fault == "retr-426":
+    # Every fetch is broken off a moment after its first block: the server closes the data
+    # connection and answers 426.
+    from pyftpdlib.handlers import DTPHandler
+    class AbortingFetch(DTPHandler):
+        def use_sendfile(self):
+            return False
+        def abort(self):
+            if not self._closed:
+                self._resp = ("426 Connection closed; transfer aborted.", logging.info)
+                self.close()
+        def send(self, data):
+            # A file's transfer (a listing has none).
+            if self.receive or self.file_obj is None:
+                return super().send(data)
+            count = super().send(data[:max(1, len(data) // 2)])
+            self.del_channel()
+            self.ioloop.call_later(0.5, self.abort)
+            return count
+    handler.dtp_handler = AbortingFetch
 elif fault == "idle-close":
     # A session idle for a second after the server's last reply (no transfer running) is closed,
     # as vsftpd closes one after its idle_session_timeout.
@@ -392,6 +414,10 @@ std::string FaultName(FtpFault fault) {
         return "disk-full-reset";
     case FtpFault::RenameKeepsTarget:
         return "rename-keeps-target";
+    case FtpFault::FetchAborted:
+        return "retr-426";
+    case FtpFault::FetchLocalError:
+        return "retr-451";
     }
     return "";
 }

@@ -78,6 +78,11 @@ enum class FtpFault {
     // A rename onto a file that exists is refused ("550 Can't rename: the target exists."), as by a
     // Windows server: the client removes the older copy first.
     RenameKeepsTarget,
+    // Every fetch is broken off after part of its data ("426 Connection closed; transfer aborted."),
+    // or refused before it ("451 Requested action aborted: local error in processing."), as by a
+    // server whose disk or network fails it.
+    FetchAborted,
+    FetchLocalError,
 };
 
 // The line a ClosesIdleSessions server writes to its command log as it closes an idle session.

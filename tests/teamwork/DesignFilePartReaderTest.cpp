@@ -3,7 +3,9 @@
 // its part, cyclic structures, names that would leave the document's folder or meet each other,
 // and the failures it reports. The models go beside the document, into its call folder.
 #include "teamwork/DesignFilePartReader.h"
+#include "core/DocumentFetch.h"
 #include "core/VqDesignTaskApp.h"
+#include "parts/RevisionDocumentList.h"
 #include "platform/base/Folders.h"
 #include "platform/ftp/FtpConnection.h"
 #include "platform/ftp/InternetSession.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -242,6 +245,94 @@ TEST_P(DesignFilePartReaderTest, ADocumentWithoutFolderGetsNoModelsWrittenAnywhe
     EXPECT_EQ(theApp.m_arrDownloadFiles.GetSize(), 0);
     EXPECT_FALSE(std::filesystem::exists("shaft.SLDPRT"));
     EXPECT_TRUE(ws.WorkDirEntries().size() <= 1u) << "only the call folder of the fixture";
+}
+
+// Every road that fetches a document from the FTP server says the server's reply that ended the
+// fetch in its own words, whatever the reply: a copy fetched for a dialog, a released document of a
+// revision, and the work-document store behind the design-file reader, which looks in three folders
+// and tells the reply that failed the transfer, not the 550 of a folder it looked in after it. The
+// older local copy stays, and a document's other store still gives what it holds.
+TEST_P(DesignFilePartReaderTest, AReplyThatEndsAFetchIsSaidInTheServersWordsOnEveryRoad) {
+    const struct {
+        vqtest::FtpFault fault;
+        const char* said; // after "不能取得文档<name>"
+    } replies[] = {
+        {vqtest::FtpFault::FetchAborted, "，FTP服务器的应答：\n426 Connection closed; transfer aborted."},
+        {vqtest::FtpFault::FetchLocalError,
+         "，FTP服务器的应答：\n451 Requested action aborted: local error in processing."},
+        {vqtest::FtpFault::FileInUse,
+         "：FTP服务器上的该文件正被其他程序使用，请稍后再试。\n450 The process cannot "
+         "access the file because it is being used by another process."},
+        {vqtest::FtpFault::FetchDenied, "：服务器拒绝访问该文件。\n550 Permission denied."},
+        {vqtest::FtpFault::FetchDeniedInTwoLines,
+         "：服务器拒绝访问该文件。\n550-Permission denied.\n550 Ask the administrator of this server."},
+        {vqtest::FtpFault::FetchWithoutDataConnection, "：不能与FTP服务器建立传输文件的数据连接，请检查防火墙"
+                                                       "的设置，或与FTP服务器的管理员联系。\n425 Can't "
+                                                       "open data connection."},
+        {vqtest::FtpFault::FetchNotLoggedIn,
+         "：FTP服务器不再接受登录的用户名或密码，请与FTP服务器的管理员联系。\n530 Not logged in."},
+    };
+    const struct {
+        const char* name;
+        std::vector<std::string> names; // of the documents said, in order
+        const char* before;             // the box's text before "不能取得文档"
+        std::function<void(CFtpConnection* ftp)> run;
+    } roads[] = {
+        {"a copy fetched for a dialog",
+         {"sub.SLDASM"},
+         "",
+         [this](CFtpConnection* ftp) {
+             EXPECT_FALSE(FetchDocumentCopy(ftp, "Vq/Working/F-3.SLDASM", Doc("sub.SLDASM"), "sub.SLDASM",
+                                            "文档下载失败!"));
+         }},
+        {"a released document of a revision",
+         {"F-3.SLDASM"},
+         "",
+         [this](CFtpConnection* ftp) {
+             ASSERT_TRUE(ftp->SetCurrentDirectory("/Vq/Working"));
+             EXPECT_EQ(
+                 FetchRevisionDocument(ftp, copies.Path(), "F-3.SLDASM", "P1", "B", INTERNET_FLAG_RELOAD),
+                 "");
+             ASSERT_TRUE(ftp->SetCurrentDirectory("/"));
+         }},
+        // The server first; the parts the database holds still come from there.
+        {"the work-document store of the design-file reader",
+         {"sub.SLDASM", "F-4"},
+         "下载文档失败！\n",
+         [this](CFtpConnection*) {
+             theApp.m_nDocStorageMode = 2;
+             CDesignFilePartReader reader;
+             EXPECT_EQ(reader.ReadFileParts(Doc("gear.SLDASM"), "F-ASM"), 1);
+             EXPECT_EQ(Temp("shaft.SLDPRT"), "shaft model");
+         }},
+    };
+    for (const auto& reply : replies) {
+        SCOPED_TRACE(reply.said);
+        vqtest::FtpServer faulty(reply.fault);
+        ASSERT_TRUE(faulty.IsRunning());
+        faulty.WriteFile("Vq/Working/F-3.SLDASM", std::string(200 << 10, 'S'));
+        faulty.WriteFile("Vq/Working/F-4", std::string(200 << 10, 'F'));
+        faulty.MakeFolder("Vq/Auditing");
+        faulty.MakeFolder("Vq/Proven");
+        std::unique_ptr<CFtpConnection> ftp(session.GetFtpConnection(
+            faulty.Host(), faulty.User(), faulty.Password(), static_cast<INTERNET_PORT>(faulty.Port())));
+        ASSERT_TRUE(ftp);
+        theApp.m_pFtpConnection = ftp.get();
+        for (const auto& road : roads) {
+            SCOPED_TRACE(road.name);
+            ws.WriteFile(copies.Path() + "sub.SLDASM", "older copy");
+            std::vector<CString> said;
+            vqtest::MessageBoxRecorder boxes;
+            for (const std::string& name : road.names) {
+                said.push_back(road.before + ("不能取得文档" + name) + reply.said);
+                boxes.Expect(said.back());
+            }
+            road.run(ftp.get());
+            EXPECT_EQ(boxes.Texts(), said);
+            EXPECT_EQ(Temp("sub.SLDASM"), "older copy");
+        }
+        theApp.m_pFtpConnection = connection.get();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, DesignFilePartReaderTest, vqtest::DbWorkspace::Types(),
