@@ -2467,6 +2467,20 @@ bool AnswerMessageBox(const CString& button) {
     return false;
 }
 
+CRect MessageBoxButtonRect(const CString& button) {
+    QMessageBox* box = MessageBoxOnTop();
+    if (!box || !box->isVisible())
+        return CRect();
+    const QString wanted = QString(qtview::Q(button)).remove(QLatin1Char('&'));
+    for (QAbstractButton* b : box->buttons()) {
+        if (QString(b->text()).remove(QLatin1Char('&')) != wanted || !b->isVisible())
+            continue;
+        const QPoint at = b->mapTo(box, QPoint(0, 0));
+        return CRect(at.x(), at.y(), at.x() + b->width(), at.y() + b->height());
+    }
+    return CRect();
+}
+
 bool ChooseMainWindowMenu(const CString& path) {
     const QStringList names = QString(qtview::Q(path)).remove(QLatin1Char('&')).split(QLatin1Char('/'));
     for (QWidget* top : QApplication::topLevelWidgets()) {

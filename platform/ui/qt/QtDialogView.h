@@ -101,6 +101,9 @@ bool KeyToTopWindow(UINT key);
 CString MessageBoxText();
 CString MessageBoxOwnerCaption();
 bool AnswerMessageBox(const CString& button);
+// Where a button (by its text, with or without its '&') of the message box on top is shown, in
+// the box's window; empty when there is no such button.
+CRect MessageBoxButtonRect(const CString& button);
 // Chooses an entry of the menu bar of the host's main window, by the path of its texts ("文件/退出",
 // with or without the '&', or without the access key: "文件(&F)" is "文件(F)" or "文件"). False when
 // no main window is shown or it has no such enabled entry.
