@@ -2616,6 +2616,26 @@ CRect ShownWindowRect(CWnd& dialog) {
     return CRect(window->x(), window->y(), client.right() + 1, client.bottom() + 1);
 }
 
+CRect ShownRowsRect(CWnd& dialog) {
+    QWidget* w = WidgetFor(dialog);
+    auto* rows =
+        w ? w->window()->findChild<QScrollArea*>(qtview::kScrolledRows, Qt::FindDirectChildrenOnly) : nullptr;
+    if (!rows || !rows->isVisible())
+        return CRect();
+    const QRect at = rows->geometry();
+    return CRect(at.left(), at.top(), at.right() + 1, at.bottom() + 1);
+}
+
+bool ScrollIntoSight(CWnd& control) {
+    QWidget* w = WidgetFor(control);
+    if (!w || !w->isVisible())
+        return false;
+    if (auto* rows = w->window()->findChild<QScrollArea*>(qtview::kScrolledRows, Qt::FindDirectChildrenOnly);
+        rows && rows->widget() && rows->widget()->isAncestorOf(w))
+        rows->ensureWidgetVisible(w, 0, 0);
+    return true;
+}
+
 CRect ShownCellRect(CWnd& control, int row, int column) {
     auto* tree = qobject_cast<QTreeWidget*>(WidgetFor(control));
     if (!tree || row < 0 || row >= tree->topLevelItemCount() || column < 0 || column >= tree->columnCount())

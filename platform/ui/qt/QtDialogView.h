@@ -137,6 +137,12 @@ CRect ShownCellRect(CWnd& control, int row, int column);
 // Where the window of a dialog stands on its screen, in the view's pixels: from the top left of its
 // frame to the bottom right of its client area (empty when it is not shown).
 CRect ShownWindowRect(CWnd& dialog);
+// Where the rows of a dialog too large for the screen are shown, scrolling, in its window (their
+// scroll bars included); empty when its rows do not scroll.
+CRect ShownRowsRect(CWnd& dialog);
+// Scrolls the rows of the control's dialog, as a person does with their scroll bars, until the
+// control is in sight (as much of it as the rows show at once); false when it is not shown.
+bool ScrollIntoSight(CWnd& control);
 // True when the widget of the window holds the keyboard focus.
 bool HasFocus(CWnd& control);
 } // namespace vq::qtinput
