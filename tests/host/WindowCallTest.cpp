@@ -1510,6 +1510,32 @@ TEST_F(WindowCallEnding, TheHostEndsOnASignalWhenItsDisplayIsFrozen) {
     }
 }
 
+// A program on a display that answers, with either review open, its windows' thread resting 1.2 s
+// in a wait that is not the display's (a database lock, a server's answer, a machine too busy to run
+// it) as an end signal comes: the guard leaves the display connection whole, the loop takes the
+// signal once the wait is over, and the program ends by the signal with the step given back, never
+// with "The X11 connection broke".
+TEST_F(WindowCallEnding, ASignalWhileTheLoopWaitsForSomethingElseLeavesTheDisplayWhole) {
+    const std::string rest = ws.Root().str() + "/rest";
+    for (const auto* review : {&kModelessReview, &kModalReview}) {
+        SCOPED_TRACE((*review)[0]);
+        VirtualDisplay display(VirtualDisplay::LastClient::Stays);
+        ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start (scripts/setup installs it)";
+        std::vector<std::string> args = {"--catch-signals", "--rest", rest, "--wait"};
+        args.insert(args.end(), review->begin(), review->end());
+        const int pid = StartWithReviewPainted(display, kOutsideCaller, args);
+        ASSERT_GT(pid, 0);
+        std::ofstream{rest};
+        EXPECT_TRUE(Eventually([&] { return !std::filesystem::exists(rest); }));
+        ::kill(pid, SIGTERM);
+        const vqtest::HostRun run = EndsWithin(pid, kEndingPatience);
+        EXPECT_EQ(run.signal, SIGTERM) << run.out;
+        EXPECT_EQ(run.out.find("X11 connection"), std::string::npos) << run.out;
+        EXPECT_FALSE(SanitizerReported(run.out)) << run.out;
+        EXPECT_EQ(Working(ws), "F") << run.out;
+    }
+}
+
 // The X server killed, or ended, while the redline file of a project task's review goes up over a
 // slow link (a program of someone else's whose review window is worked as a person does): the
 // upload stops and takes its partial file back from the server, which keeps its earlier redline
