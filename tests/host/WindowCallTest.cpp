@@ -8,6 +8,8 @@
 // its step back however its program ends (returning from main, exit(), the display killed, ended or
 // frozen, the host on a signal), and a program's quit is not held up by it.
 #include "controls/FtpTransferWindow.h"
+#include "controls/InputStringDlg.h"
+#include "controls/ProgressDlg.h"
 #include "controls/ProgressWnd.h"
 #include "core/Settings.h"
 #include "core/VqDesignTaskApp.h"
@@ -417,13 +419,17 @@ std::string CommandOutput(const std::string& command) {
 }
 
 // A window manager (one that scripts/setup installs: openbox by default) on the display of DISPLAY,
-// managing once the constructor returns; stopped at the end. Now and then, on a busy machine, openbox
-// starts without ever naming itself: one that has not within half a minute is stopped and started
-// again, three times at most, and what the last one said is kept for the failure's message.
+// managing once the constructor returns; stopped at the end, with whatever it started (a session
+// bus of its own, the settings service that bus started for it). Now and then, on a busy machine,
+// openbox starts without ever naming itself: one that has not within half a minute is stopped and
+// started again, three times at most, and what the last one said is kept for the failure's message.
+// A manager older than the names of the window managers' specification (twm) manages once it has
+// taken the root window's requests.
 class WindowManager {
 public:
-    explicit WindowManager(std::vector<std::string> command = {"openbox", "--sm-disable"})
-        : m_command(std::move(command)) {
+    explicit WindowManager(std::vector<std::string> command = {"openbox", "--sm-disable"},
+                           bool namesItself = true)
+        : m_command(std::move(command)), m_namesItself(namesItself) {
         for (int attempt = 0; attempt < 3 && !m_managing; ++attempt) {
             Stop();
             Start();
@@ -446,6 +452,8 @@ private:
     void Start() {
         m_pid = ::fork();
         if (m_pid == 0) {
+            // A process group of its own, so that what it starts ends with it.
+            ::setpgid(0, 0);
             const int log = ::open(m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(log, 1);
             ::dup2(log, 2);
@@ -456,35 +464,51 @@ private:
             ::execvp(argv[0], argv.data());
             ::_exit(127);
         }
-        // It manages once it names itself on the root window.
-        m_managing = m_pid > 0 &&
-                     Eventually(
-                         [] {
-                             return CommandOutput("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
-                                    std::string::npos;
-                         },
-                         std::chrono::seconds(30));
+        if (m_pid > 0)
+            ::setpgid(m_pid, m_pid);
+        // It manages once it takes the requests of the root window's children (and names itself
+        // on the root window, where it knows how).
+        m_managing =
+            m_pid > 0 &&
+            Eventually(
+                [this] {
+                    return CommandOutput("xwininfo -root -events").find("SubstructureRedirect") !=
+                               std::string::npos &&
+                           (!m_namesItself ||
+                            CommandOutput("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
+                                std::string::npos);
+                },
+                std::chrono::seconds(30));
     }
     // Asked to end; one that does not within seconds (fluxbox now and then) is killed.
     void Stop() {
         if (m_pid <= 0)
             return;
-        ::kill(m_pid, SIGTERM);
+        ::kill(-m_pid, SIGTERM);
         if (!Eventually([this] { return ::waitpid(m_pid, nullptr, WNOHANG) == m_pid; },
                         std::chrono::seconds(5))) {
-            ::kill(m_pid, SIGKILL);
+            ::kill(-m_pid, SIGKILL);
             ::waitpid(m_pid, nullptr, 0);
         }
+        ::kill(-m_pid, SIGKILL);
         m_pid = -1;
     }
 
     std::vector<std::string> m_command;
+    bool m_namesItself = true;
     pid_t m_pid = -1;
     bool m_managing = false;
     const std::string m_log = (std::filesystem::temp_directory_path() /
                                ("vq-wm-" + m_command[0] + "-" + std::to_string(::getpid()) + ".log"))
                                   .string();
 };
+
+// The X window of the window shown on the display whose caption begins with `caption` (0: none).
+unsigned long WindowNamed(const std::string& caption) {
+    const std::string id =
+        CommandOutput("LC_ALL=C.UTF-8 xdotool search --onlyvisible --name '^" + caption + "' 2>/dev/null");
+    return std::strtoul(id.c_str(), nullptr, 10);
+}
 
 // The captions of the windows the window manager stacks, from the bottom to the top.
 std::vector<std::string> StackedCaptions() {
@@ -1486,6 +1510,32 @@ TEST_F(WindowCallEnding, TheHostEndsOnASignalWhenItsDisplayIsFrozen) {
     }
 }
 
+// A program on a display that answers, with either review open, its windows' thread resting 1.2 s
+// in a wait that is not the display's (a database lock, a server's answer, a machine too busy to run
+// it) as an end signal comes: the guard leaves the display connection whole, the loop takes the
+// signal once the wait is over, and the program ends by the signal with the step given back, never
+// with "The X11 connection broke".
+TEST_F(WindowCallEnding, ASignalWhileTheLoopWaitsForSomethingElseLeavesTheDisplayWhole) {
+    const std::string rest = ws.Root().str() + "/rest";
+    for (const auto* review : {&kModelessReview, &kModalReview}) {
+        SCOPED_TRACE((*review)[0]);
+        VirtualDisplay display(VirtualDisplay::LastClient::Stays);
+        ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start (scripts/setup installs it)";
+        std::vector<std::string> args = {"--catch-signals", "--rest", rest, "--wait"};
+        args.insert(args.end(), review->begin(), review->end());
+        const int pid = StartWithReviewPainted(display, kOutsideCaller, args);
+        ASSERT_GT(pid, 0);
+        std::ofstream{rest};
+        EXPECT_TRUE(Eventually([&] { return !std::filesystem::exists(rest); }));
+        ::kill(pid, SIGTERM);
+        const vqtest::HostRun run = EndsWithin(pid, kEndingPatience);
+        EXPECT_EQ(run.signal, SIGTERM) << run.out;
+        EXPECT_EQ(run.out.find("X11 connection"), std::string::npos) << run.out;
+        EXPECT_FALSE(SanitizerReported(run.out)) << run.out;
+        EXPECT_EQ(Working(ws), "F") << run.out;
+    }
+}
+
 // The X server killed, or ended, while the redline file of a project task's review goes up over a
 // slow link (a program of someone else's whose review window is worked as a person does): the
 // upload stops and takes its partial file back from the server, which keeps its earlier redline
@@ -1524,6 +1574,79 @@ TEST_F(WindowCallEnding, AnUploadEndedByTheLossOfTheDisplayLeavesNoPartOnTheServ
         EXPECT_EQ(slow.ReadFile("Vq/Auditing/PT-9/校对_总图.dwg"), earlier);
         EXPECT_EQ(ws.QueryText("SELECT RedlineFiles FROM TaskAuditManage WHERE ProjectNo='PT-9'"), "");
         EXPECT_EQ(step(), "F") << run.out;
+    }
+}
+
+// The redline file of a project task's review going up over a slow link in a window, in a program
+// that catches the signals that end it as our host does, sent SIGPIPE by another program again and
+// again (a write to a closed pipe of its own raises no other): the upload completes, the program
+// keeps running with its review window shown and its display connection whole. Then SIGPIPE and
+// SIGTERM during a second upload: the store stops and takes back what it sent, which waits for the
+// server and not for the display, and the program ends by SIGTERM with the step given back, its
+// display connection still whole to the end.
+TEST_F(WindowCallOnDisplay, SigpipeFromOutsideDuringAnUploadInAWindowLeavesItRunning) {
+    vqtest::FtpServer slow(vqtest::FtpFault::SlowDataConnection);
+    ASSERT_TRUE(slow.IsRunning());
+    PrepareRedlineReview(ws, slow);
+    // Six seconds over the slow link.
+    const std::string content(6 * vqtest::kSlowBytesPerSecond, 'r');
+    const std::string redline = (ws.Root() + "/redline.dwg").str();
+    std::ofstream(redline, std::ios::binary) << content;
+    const std::string output = ws.Root().str() + "/run.out";
+    const auto start = [&] {
+        return vqtest::StartProgram(
+            kOutsideCaller,
+            {"--catch-signals", "--redline", redline, "DoProjectTaskAudit", "PT-9", "u1", "校对"}, output);
+    };
+    const auto uploading = [&](int pid, vqtest::HostRun& early) {
+        bool ended = false;
+        const bool under = Eventually([&] {
+            ended = vqtest::FinishHost(pid, output, early, false);
+            return ended || RedlineUploading(slow);
+        });
+        return under && !ended;
+    };
+    const auto kept = [&] { return slow.ReadFile("Vq/Auditing/PT-9/校对_总图.dwg"); };
+    {
+        const int pid = start();
+        ASSERT_GT(pid, 0);
+        vqtest::HostRun run;
+        ASSERT_TRUE(uploading(pid, run)) << run.out;
+        int sent = 0;
+        bool ended = false;
+        EXPECT_TRUE(Eventually([&] {
+            ::kill(pid, SIGPIPE);
+            ++sent;
+            ended = vqtest::FinishHost(pid, output, run, false);
+            return ended || kept() == content;
+        })) << sent
+            << " sent";
+        EXPECT_FALSE(ended) << sent << " sent:\n" << run.out;
+        if (!ended) {
+            EXPECT_NE(WindowNamed("评审意见"), 0ul) << sent << " sent";
+            ::kill(pid, SIGTERM);
+            run = WaitForEnd(pid, output);
+            EXPECT_EQ(run.signal, SIGTERM) << run.out;
+        }
+        EXPECT_GT(sent, 10);
+        EXPECT_EQ(run.out.find("X11 connection"), std::string::npos) << run.out;
+        EXPECT_FALSE(SanitizerReported(run.out)) << run.out;
+        EXPECT_EQ(ws.QueryText("SELECT Working FROM TaskAuditManage WHERE ProjectNo='PT-9'"), "F") << run.out;
+    }
+    {
+        const std::string before = kept();
+        const int pid = start();
+        ASSERT_GT(pid, 0);
+        vqtest::HostRun run;
+        ASSERT_TRUE(uploading(pid, run)) << run.out;
+        ::kill(pid, SIGPIPE);
+        ::kill(pid, SIGTERM);
+        run = WaitForEnd(pid, output);
+        EXPECT_EQ(run.signal, SIGTERM) << run.out;
+        EXPECT_EQ(run.out.find("X11 connection"), std::string::npos) << run.out;
+        EXPECT_EQ(OtherRedlineFiles(slow), std::vector<std::string>{}) << run.out;
+        EXPECT_EQ(kept(), before);
+        EXPECT_EQ(ws.QueryText("SELECT Working FROM TaskAuditManage WHERE ProjectNo='PT-9'"), "F") << run.out;
     }
 }
 
@@ -1664,10 +1787,12 @@ TEST_F(WindowCallOnDisplay, AnEndingSignalAtAnyCommandOfAStoreInAWindowLeavesNot
 
 namespace {
 
-// A window manager the windows are tried under: its name and how it is started.
+// A window manager the windows are tried under: its name, how it is started, and whether it names
+// itself on the root window.
 struct ManagerRow {
     const char* name;
     std::vector<std::string> command;
+    bool namesItself = true;
 };
 
 std::string ManagerName(const ::testing::TestParamInfo<ManagerRow>& info) {
@@ -1675,23 +1800,76 @@ std::string ManagerName(const ::testing::TestParamInfo<ManagerRow>& info) {
 }
 
 // The window managers of the desktops the users work on. Some keep a modal dialog above every
-// window of its program that is not a dialog of its own (icewm); a tiling one floats dialogs (i3).
+// window of its program that is not a dialog of its own (icewm); a tiling one floats dialogs (i3);
+// xfwm4 reads its settings through a session bus (a bus of its own here, as a desktop session
+// gives it); twm keeps no window above another and places a window where its program asks.
 const ManagerRow kManagers[] = {
-    {"icewm", {"icewm"}},     {"openbox", {"openbox", "--sm-disable"}},
-    {"fluxbox", {"fluxbox"}}, {"i3", {"i3", "-c", "/dev/null"}},
+    {"icewm", {"icewm"}},
+    {"openbox", {"openbox", "--sm-disable"}},
+    {"fluxbox", {"fluxbox"}},
+    {"i3", {"i3", "-c", "/dev/null"}},
     {"awesome", {"awesome"}},
+    {"xfwm4", {"env", "NO_AT_BRIDGE=1", "dbus-run-session", "--", "xfwm4", "--compositor=off"}},
+    {"metacity", {"metacity", "--sm-disable", "--no-composite"}},
+    {"twm", {"twm"}, false},
 };
 
 class UnderWindowManager : public WindowCallOnDisplay, public ::testing::WithParamInterface<ManagerRow> {};
 
+// The windows on the screen from the top down, as the X server stacks them whatever the window
+// manager: for each child of the root window (a manager's frame, or a window it does not frame),
+// the windows inside it.
+std::vector<std::vector<unsigned long>> StackedTopDown() {
+    std::vector<std::vector<unsigned long>> stacked;
+    std::istringstream tree(CommandOutput("xwininfo -root -tree"));
+    for (std::string line; std::getline(tree, line);) {
+        const std::size_t at = line.find("0x");
+        if (at == std::string::npos || line.find_first_not_of(' ') != at)
+            continue;
+        const unsigned long window = std::strtoul(line.c_str() + at, nullptr, 16);
+        // The root's children are indented by 5 blanks, each level below by 3 more.
+        if (at == 5)
+            stacked.emplace_back();
+        if (at >= 5 && !stacked.empty())
+            stacked.back().push_back(window);
+    }
+    return stacked;
+}
+
+// Where a window stands in StackedTopDown (0: on top), or -1.
+long StackPlace(const std::vector<std::vector<unsigned long>>& stacked, unsigned long window) {
+    for (std::size_t i = 0; i < stacked.size(); ++i)
+        if (std::find(stacked[i].begin(), stacked[i].end(), window) != stacked[i].end())
+            return static_cast<long>(i);
+    return -1;
+}
+
+// What the display shows of a window that serves the dialog whose caption begins with `served`:
+// whether it stands above that dialog, and whether the pointer, moved to the middle of `control` as
+// a person moves it, is over it rather than over another window. `seen` says what was found.
+bool AboveAndUnderThePointer(const CRect& control, const std::string& caption, const std::string& served,
+                             std::string& seen) {
+    const unsigned long window = WindowNamed(caption), dialog = WindowNamed(served);
+    const CPoint middle = control.CenterPoint();
+    const std::string under = CommandOutput("xdotool mousemove --window " + std::to_string(window) + " " +
+                                            std::to_string(middle.x) + " " + std::to_string(middle.y) +
+                                            " getmouselocation --shell");
+    const std::size_t at = under.find("WINDOW=");
+    const unsigned long pointed =
+        at == std::string::npos ? 0 : std::strtoul(under.c_str() + at + 7, nullptr, 10);
+    const auto stacked = StackedTopDown();
+    const long place = StackPlace(stacked, window), dialogPlace = StackPlace(stacked, dialog);
+    seen = caption + " at " + std::to_string(place) + ", " + served + " at " + std::to_string(dialogPlace) +
+           ", the pointer over the window at " + std::to_string(StackPlace(stacked, pointed));
+    return window && dialog && place >= 0 && place < dialogPlace && StackPlace(stacked, pointed) == place;
+}
+
 // Clicks the middle of a control of a window shown on the display with the pointer, as a person
 // does (the X server's own input, through the window manager's frames and stacking); false when no
 // window of that caption is shown there.
-bool ClickOnTheDisplay(CWnd& control, const std::string& caption, std::string& seen) {
-    const CRect at = vq::qtinput::ShownRect(control);
-    const std::string id =
-        CommandOutput("LC_ALL=C.UTF-8 xdotool search --onlyvisible --name '^" + caption + "' 2>/dev/null");
-    if (at.IsRectEmpty() || id.empty()) {
+bool ClickOnTheDisplay(const CRect& at, const std::string& caption, std::string& seen) {
+    const unsigned long window = WindowNamed(caption);
+    if (at.IsRectEmpty() || !window) {
         // What the display has of it, for the failure's message.
         seen = "control at " + std::to_string(at.left) + "," + std::to_string(at.top) +
                "; windows named so: " +
@@ -1700,11 +1878,15 @@ bool ClickOnTheDisplay(CWnd& control, const std::string& caption, std::string& s
                              "id|Map State'");
         return false;
     }
-    const std::string window = id.substr(0, id.find('\n'));
-    CommandOutput("xdotool mousemove --window " + window + " " + std::to_string(at.CenterPoint().x) + " " +
-                  std::to_string(at.CenterPoint().y) + " click 1");
-    seen = "clicked in " + window;
+    CommandOutput("xdotool mousemove --window " + std::to_string(window) + " " +
+                  std::to_string(at.CenterPoint().x) + " " + std::to_string(at.CenterPoint().y) + " click 1");
+    seen = "clicked in " + std::to_string(window);
     return true;
+}
+
+// Where a control is shown now, in its window.
+std::function<CRect()> Where(CWnd& control) {
+    return [&control] { return vq::qtinput::ShownRect(control); };
 }
 
 // Lets the windows take their input until `done` holds, at most `patience`.
@@ -1717,25 +1899,31 @@ bool WhilePumping(const std::function<bool()>& done, std::chrono::milliseconds p
         patience);
 }
 
-// Clicks the control until `done` holds, at most half a minute: a click that a window manager took
-// to place, raise or focus a window that has just appeared is made again.
-// What was last seen of the window goes into `seen`.
-bool ClickUntil(CWnd& control, const std::string& caption, const std::function<bool()>& done,
-                std::string& seen) {
+// Until the window of `caption` that serves the dialog `served` stands above it with the pointer over
+// the middle of `control` (where it is shown now), and then clicks the control until `done` holds, at most
+// half a minute each: a click that a window manager took to place, raise or focus a window that has just
+// appeared is made again. What was last seen of the window goes into `seen`.
+bool ClickUntil(const std::function<CRect()>& control, const std::string& caption, const std::string& served,
+                const std::function<bool()>& done, std::string& seen) {
+    if (!WhilePumping([&] { return AboveAndUnderThePointer(control(), caption, served, seen); },
+                      std::chrono::seconds(30)))
+        return false;
     return WhilePumping(
         [&] {
-            return ClickOnTheDisplay(control, caption, seen) && WhilePumping(done, std::chrono::seconds(2));
+            return ClickOnTheDisplay(control(), caption, seen) && WhilePumping(done, std::chrono::seconds(2));
         },
         std::chrono::seconds(30));
 }
 
 } // namespace
 
-// Under every window manager, the window of a transfer (owned by the dialog it serves, which takes
-// no input meanwhile) and a progress window that no window owns, opened in a dialog's command,
-// stand above that dialog: a click of the mouse where their 取消 is reaches it.
+// Under every window manager, each window that serves a dialog while the dialog's command runs
+// stands above that dialog, and a click of the mouse where its button is reaches it: the window of a
+// transfer (owned by the dialog it serves, which takes no input meanwhile), a progress window that
+// no window owns, a message box, a progress window the dialog owns (without a title bar or a button:
+// the pointer is over it) and a dialog it opens (a picker).
 TEST_P(UnderWindowManager, ProgressWindowsStandAboveTheirDialogWithinReachOfTheMouse) {
-    WindowManager manager(GetParam().command);
+    WindowManager manager(GetParam().command, GetParam().namesItself);
     ASSERT_TRUE(manager.Managing()) << GetParam().name
                                     << " did not start (scripts/setup installs it): " << manager.Said();
     WorkTheWidgets driver;
@@ -1744,10 +1932,13 @@ TEST_P(UnderWindowManager, ProgressWindowsStandAboveTheirDialogWithinReachOfTheM
                                              vq::DefPushButton(IDOK, "确定"),
                                              vq::PushButton(IDCANCEL, "取消", vq::kBeside)},
                                             CSize(500, 300)};
+    const std::string served = "评审意见";
     CDialog dialog(kServed);
     std::vector<std::string> stacked;
-    std::string transferSeen, progressSeen;
-    bool transferStopped = false, progressCancelled = false;
+    std::string transferSeen, progressSeen, boxSeen, ownedSeen, pickerSeen;
+    bool transferStopped = false, progressCancelled = false, ownedReached = false;
+    int boxAnswer = 0;
+    INT_PTR picked = 0;
     const auto inTheDialogsCommand = [&] {
         {
             CFtpTransferWindow display;
@@ -1760,7 +1951,7 @@ TEST_P(UnderWindowManager, ProgressWindowsStandAboveTheirDialogWithinReachOfTheM
             ASSERT_NE(display.Window(), nullptr);
             EXPECT_FALSE(dialog.IsWindowEnabled());
             transferStopped = ClickUntil(
-                display.Window()->m_cancelButton, "正在上传文件",
+                Where(display.Window()->m_cancelButton), "正在上传文件", served,
                 [&] {
                     stacked = StackedCaptions();
                     return !display.Update(state);
@@ -1771,9 +1962,39 @@ TEST_P(UnderWindowManager, ProgressWindowsStandAboveTheirDialogWithinReachOfTheM
             CProgressWnd progress(nullptr, "发送邮件");
             progress.SetText("正在连接邮件服务器......");
             progressCancelled = ClickUntil(
-                progress.m_cancelButton, "发送邮件", [&] { return progress.PeekAndPump() != FALSE; },
-                progressSeen);
+                Where(progress.m_cancelButton), "发送邮件", served,
+                [&] { return progress.PeekAndPump() != FALSE; }, progressSeen);
         }
+        {
+            CProgressDlg progress(&dialog);
+            progress.Create(CProgressDlg::IDD, &dialog);
+            progress.CenterWindow();
+            progress.ShowWindow(SW_SHOW);
+            progress.SetText("正在读取数据文件中的明细信息......");
+            ownedReached = WhilePumping(
+                [&] {
+                    return AboveAndUnderThePointer(Where(progress.m_progress)(), "正在读取", served,
+                                                   ownedSeen);
+                },
+                std::chrono::seconds(30));
+        }
+        vq::qtinput::WhenReady(
+            [] { return !vq::qtinput::MessageBoxText().IsEmpty(); },
+            [&] {
+                ClickUntil([] { return vq::qtinput::MessageBoxButtonRect("否(N)"); }, "提问", served,
+                           [] { return vq::qtinput::MessageBoxText().IsEmpty(); }, boxSeen);
+            });
+        boxAnswer = vq::ShowMessageBox("提问", "是否继续?", MB_YESNO | MB_ICONQUESTION);
+        CInputStringDlg picker(&dialog);
+        picker.m_strValue = "校对";
+        vq::qtinput::WhenReady([&] { return !vq::qtinput::ShownRect(picker).IsRectEmpty(); },
+                               [&] {
+                                   ClickUntil(
+                                       Where(*picker.GetDlgItem(IDOK)), "输入字符串", served,
+                                       [&] { return vq::qtinput::ShownRect(picker).IsRectEmpty(); },
+                                       pickerSeen);
+                               });
+        picked = picker.DoModal();
         dialog.EndDialog(IDOK);
     };
     vq::qtinput::WhenReady([&] { return !vq::qtinput::ShownRect(dialog).IsRectEmpty(); },
@@ -1782,6 +2003,9 @@ TEST_P(UnderWindowManager, ProgressWindowsStandAboveTheirDialogWithinReachOfTheM
     EXPECT_TRUE(transferStopped) << transferSeen << "; stacked: " << ::testing::PrintToString(stacked) << "\n"
                                  << manager.Said();
     EXPECT_TRUE(progressCancelled) << progressSeen << "\n" << manager.Said();
+    EXPECT_TRUE(ownedReached) << ownedSeen << "\n" << manager.Said();
+    EXPECT_EQ(boxAnswer, IDNO) << boxSeen << "\n" << manager.Said();
+    EXPECT_EQ(picked, IDOK) << pickerSeen << "\n" << manager.Said();
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, UnderWindowManager, ::testing::ValuesIn(kManagers), ManagerName);

@@ -3,9 +3,10 @@
 // column, report lists show no blank strip beside their columns, short dialogs no empty strip,
 // controls marked for the right column stand there from the top; a list of many columns scrolls
 // rather than widening its dialog; every registered dialog fits the screen and stands on it, shows
-// its columns and button texts whole, on 1024×768 screens at scales of 1, 1.25 and 1.5 and on
-// 1920×1080 ones at 1 to 2 (ctest runs these tests once more for each, with QT_SCALE_FACTOR and an
-// off-screen screen of that size); a dialog too large for the screen scrolls above its buttons.
+// its columns and button texts whole, on 1024×768 and 1920×1080 screens at scales of 1 to 2 (ctest
+// runs these tests once more for each, with QT_SCALE_FACTOR and an off-screen screen of that size);
+// a dialog too large for the screen scrolls above its buttons; the large forms show every row
+// where the screen has room.
 #include "platform/ui/DC.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ListBox.h"
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -513,6 +515,7 @@ TEST_F(QtViewLayoutTest, AHiddenListLeavesNoBlankWhereItWouldStand) {
         const int treeHeight = d.Shown(kTree).Height();
         d.GetDlgItem(kTree)->ShowWindow(SW_HIDE);
         d.GetDlgItem(kTable)->ShowWindow(SW_SHOW);
+        vq::ActiveDialogView().ProcessPendingEvents();
         const CRect table = d.Shown(kTable);
         EXPECT_LE(table.top - radiosBottom, 2 * kGap);
         EXPECT_NEAR(table.Height(), treeHeight, 2);
@@ -537,8 +540,10 @@ TEST_F(QtViewLayoutTest, RightColumnControlsStandBesideTheRestFromTheTopInTempla
         const CRect exit = d.Shown(IDCANCEL);
         const CRect manage = d.Shown(kManage);
         EXPECT_TRUE(d.Shown(kAssist).IsRectEmpty());
-        EXPECT_GE(exit.left - labels.right, kGap);
-        EXPECT_GE(exit.left - d.Shown(kCount).right, kGap);
+        // On a screen too small for the lists (200 % of 1024×768) they scroll beside the column.
+        const CRect rows = vq::qtinput::ShownRowsRect(d);
+        EXPECT_GE(exit.left - (rows.IsRectEmpty() ? labels.right : rows.right), kGap) << AtScale();
+        EXPECT_GE(exit.left - (rows.IsRectEmpty() ? d.Shown(kCount).right : rows.right), kGap) << AtScale();
         EXPECT_EQ(exit.top, labels.top);
         EXPECT_EQ(manage.left, exit.left);
         EXPECT_EQ(manage.Width(), exit.Width());
@@ -750,7 +755,12 @@ END_MESSAGE_MAP()
 
 // Every dialog of the system fits the screen it opens on (down to the smallest its users work on),
 // so that its top rows and its buttons are in reach: its picture (in the screen's pixels) within the
-// screen, its window placed on the screen, and its 确定 and 取消 whole within its client area.
+// screen, its window placed on the screen, and its 确定 and 取消 whole within its client area. On
+// the smallest screen at 200 % (512×364 of the view's pixels) the least size of a few forms cannot
+// fit even with their lists at their least heights and their rows scrolling (a last row of buttons
+// wider than the screen, a right column beside the rows): only a dialog whose rows scroll may be
+// larger, standing at the top left of the screen, and a button its client area does not show is
+// brought into sight by scrolling the rows.
 TEST_F(QtViewLayoutTest, EveryRegisteredDialogFitsALaptopScreen) {
     const std::vector<UINT> ids = vq::RegisteredDialogTemplateIds();
     ASSERT_GT(ids.size(), 50u); // the library's dialogs register when it is loaded
@@ -758,22 +768,27 @@ TEST_F(QtViewLayoutTest, EveryRegisteredDialogFitsALaptopScreen) {
     for (UINT id : ids) {
         const std::string caption = vq::FindDialogTemplate(id)->caption.c_str();
         CPictureDlg dlg(id);
+        bool scrolls = false;
         dlg.steps = [&](CPictureDlg& d) {
             CRect client;
             d.GetClientRect(&client);
+            scrolls = !vq::qtinput::ShownRowsRect(d).IsRectEmpty();
             if (const std::string off = OffTheScreen(vq::qtinput::ShownWindowRect(d)); !off.empty())
                 tooLarge.push_back(caption + AtScale() + ": " + off);
             for (int button : {IDOK, IDCANCEL}) {
                 CWnd* control = d.GetDlgItem(button);
-                const CRect shown = control ? vq::qtinput::ShownRect(*control) : CRect();
+                CRect shown = control ? vq::qtinput::ShownRect(*control) : CRect();
+                if (!shown.IsRectEmpty() && !Inside(shown, client) && scrolls &&
+                    vq::qtinput::ScrollIntoSight(*control))
+                    shown = vq::qtinput::ShownRect(*control);
                 if (!shown.IsRectEmpty() && !Inside(shown, client))
                     tooLarge.push_back(caption + AtScale() + ": button " + std::to_string(button) +
-                                       " out of sight");
+                                       " out of reach");
             }
         };
         ASSERT_EQ(dlg.DoModal(), IDOK) << id;
         const CSize size = dlg.m_picture.GetSize();
-        if (size.cx > ScreenClientWidth() || size.cy > ScreenClientHeight())
+        if (!scrolls && (size.cx > ScreenClientWidth() || size.cy > ScreenClientHeight()))
             tooLarge.push_back(caption + AtScale() + ": " + std::to_string(size.cx) + "x" +
                                std::to_string(size.cy));
     }
@@ -804,7 +819,8 @@ TEST_F(QtViewLayoutTest, EveryRegisteredDialogShowsItsColumnsAndButtonTextsWithi
         dlg.steps = [&](CPictureDlg& d) {
             CRect client;
             d.GetClientRect(&client);
-            if (!FitsTheScreen(client))
+            // Larger only where its least size cannot fit (its rows scroll: see the test above).
+            if (!FitsTheScreen(client) && vq::qtinput::ShownRowsRect(d).IsRectEmpty())
                 faults.push_back(caption + AtScale() + ": " + std::to_string(client.Width()) + "x" +
                                  std::to_string(client.Height()));
             if (const std::string off = OffTheScreen(vq::qtinput::ShownWindowRect(d)); !off.empty())
@@ -839,5 +855,41 @@ TEST_F(QtViewLayoutTest, EveryRegisteredDialogShowsItsColumnsAndButtonTextsWithi
         };
         ASSERT_EQ(dlg.DoModal(), IDOK) << id;
     }
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+}
+
+// On a screen with room for them (1920×1080, at 150 % and 200 % as well), the large forms show
+// every row whole: no control is cut at the edge of the client area or scrolled out of it.
+TEST_F(QtViewLayoutTest, LargeFormsShowEveryRowWhereTheScreenHasRoom) {
+    if (TestScreen().cx < 1920)
+        GTEST_SKIP() << "a screen of 1920×1080 has room for them";
+    const char* const forms[] = {"设计文档评审结果", "更改通知单", "设计更改标记浏览"};
+    int seen = 0;
+    std::vector<std::string> faults;
+    for (UINT id : vq::RegisteredDialogTemplateIds()) {
+        const CString caption = vq::FindDialogTemplate(id)->caption;
+        if (std::none_of(std::begin(forms), std::end(forms),
+                         [&](const char* form) { return caption.Find(form) == 0; }))
+            continue;
+        ++seen;
+        CPictureDlg dlg(id);
+        dlg.fill = FillEveryReportList;
+        dlg.steps = [&](CPictureDlg& d) {
+            CRect client;
+            d.GetClientRect(&client);
+            for (CWnd* child : d.GetChildren()) {
+                const CRect shown = vq::qtinput::ShownRect(*child);
+                if (!shown.IsRectEmpty() && !Inside(shown, client))
+                    faults.push_back(std::string(caption.c_str()) + AtScale() + ": #" +
+                                     std::to_string(child->GetDlgCtrlID()) + " at " +
+                                     std::to_string(shown.left) + "," + std::to_string(shown.top) + " to " +
+                                     std::to_string(shown.right) + "," + std::to_string(shown.bottom) +
+                                     " beyond " + std::to_string(client.Width()) + "x" +
+                                     std::to_string(client.Height()));
+            }
+        };
+        ASSERT_EQ(dlg.DoModal(), IDOK) << id;
+    }
+    EXPECT_GE(seen, 3);
     EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
 }

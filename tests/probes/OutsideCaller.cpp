@@ -7,9 +7,11 @@
 // windows reach a person, or why not. With --redline FILE it works the review window that the entry
 // opens as a person sends a redline file: the first document chosen, 附加... pressed and FILE
 // given in the window that asks for its name (the upload then runs in the entry's call). With
-// --catch-signals it first catches the signals that end a program as our host does in a window.
+// --catch-signals it first catches the signals that end a program as our host does in a window. With
+// --rest FILE its windows' thread, whenever FILE appears, removes it and rests 1.2 seconds without
+// running, as in a wait for a database lock or for a server's answer.
 //
-//     vqoutsidecaller [--catch-signals] [--thread | --wait | --redline FILE] ENTRY [ARG...]
+//     vqoutsidecaller [--catch-signals] [--rest FILE] [--thread | --wait | --redline FILE] ENTRY [ARG...]
 //     vqoutsidecaller --box | --reach
 #include "host/EntryCall.h"
 #include "platform/base/MessageBox.h"
@@ -19,9 +21,14 @@
 #include "platform/ui/qt/QtApplication.h"
 #include "platform/ui/qt/QtDialogView.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -61,6 +68,17 @@ void SendRedlineWhenTheReviewShows(const CString& file) {
                            });
 }
 
+// Rests the windows' thread whenever `file` appears (it is removed first).
+void RestWhenAsked(const std::string& file) {
+    vq::EnsureQtApplication();
+    auto* timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, [file] {
+        if (::unlink(file.c_str()) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    });
+    timer->start(20);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -77,6 +95,10 @@ int main(int argc, char** argv) {
     if (!args.empty() && args[0] == "--catch-signals") {
         VqHostCatchEndSignals();
         args.erase(args.begin());
+    }
+    if (args.size() >= 2 && args[0] == "--rest") {
+        RestWhenAsked(args[1]);
+        args.erase(args.begin(), args.begin() + 2);
     }
     const bool onThread = !args.empty() && args[0] == "--thread";
     const bool wait = !args.empty() && args[0] == "--wait";

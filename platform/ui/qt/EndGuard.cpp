@@ -1,5 +1,6 @@
 #include "platform/ui/qt/EndGuard.h"
 #include "platform/base/EndRequest.h"
+#include "platform/ui/qt/DisplayProbe.h"
 
 #include <QGuiApplication>
 
@@ -11,6 +12,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <semaphore.h>
+#include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -32,10 +34,14 @@ constexpr auto kEndWithin = std::chrono::milliseconds(1700);
 // begun giving back what the windows hold may take.
 constexpr auto kGiveBackWithin = std::chrono::seconds(10);
 constexpr auto kLook = std::chrono::milliseconds(50);
+// How long the X server has to answer a connection of the guard's own.
+constexpr int kDisplayAnswersWithinMs = 250;
 
 sem_t g_started;
 volatile sig_atomic_t g_signal = 0;
 int g_displayFd = -1;
+// The display Qt's connection goes to, as DISPLAY named it when the guard was made ready.
+std::string g_displayName;
 // The processor-time clock of the windows' thread; unknown: the thread is taken never to run.
 clockid_t g_loopClock{};
 bool g_loopClockKnown = false;
@@ -75,6 +81,16 @@ int DisplayConnection() {
     return -1;
 }
 
+// Whether the X server answers a connection of the guard's own at once: it is then neither frozen
+// nor held by another client, and what holds the windows' thread is not the display (a wait for the
+// database, for a server's answer) or nothing at all (a machine so busy that the thread is not given
+// the processor). Qt's connection is then left whole: cut, it would end the program with "The X11
+// connection broke" at the loop's next look at the display, though the server is there.
+bool DisplayAnswers() {
+    TcpSocket probe;
+    return !g_displayName.empty() && XDisplayAnswers(g_displayName, kDisplayAnswersWithinMs, probe);
+}
+
 [[noreturn]] void EndBySignal(int signo) {
     std::fflush(stdout);
     std::fflush(stderr);
@@ -92,19 +108,25 @@ void Guard() {
     LoopWatch loop;
     auto quietSince = Clock::now();
     bool displayCut = false;
+    bool displayAnswered = false;
     while (Clock::now() < cutOff) {
         std::this_thread::sleep_for(kLook);
-        if (loop.Ran())
+        if (loop.Ran()) {
             quietSince = Clock::now();
+            displayAnswered = false;
+        }
         const auto quiet = Clock::now() - quietSince;
-        // The loop has not run for a while: most likely held in a wait for a display that does not
-        // answer (for its reply, or for room to write to it). Shutting the connection down ends
-        // every such wait with a broken connection (a write to it then raises SIGPIPE, which goes
-        // unheard now).
-        if (!displayCut && quiet >= kLoopPatience && g_displayFd >= 0) {
-            displayCut = true;
-            std::signal(SIGPIPE, SIG_IGN);
-            ::shutdown(g_displayFd, SHUT_RDWR);
+        // The loop has not run for a while: held in a wait for a display that does not answer (for
+        // its reply, or for room to write to it), unless the display answers the guard. Shutting
+        // the connection down ends every such wait with a broken connection (a write to it then
+        // raises SIGPIPE, which goes unheard now).
+        if (!displayCut && !displayAnswered && quiet >= kLoopPatience && g_displayFd >= 0) {
+            displayAnswered = DisplayAnswers();
+            if (!displayAnswered) {
+                displayCut = true;
+                std::signal(SIGPIPE, SIG_IGN);
+                ::shutdown(g_displayFd, SHUT_RDWR);
+            }
         }
         // Still held without having taken the signal: the guard ends the program. A loop giving
         // back what the windows hold ends it itself when done; only a give-back that outlasts its
@@ -135,6 +157,8 @@ void PrepareEndGuard() {
         return;
     }
     g_displayFd = DisplayConnection();
+    if (const char* display = std::getenv("DISPLAY"); display && g_displayFd >= 0)
+        g_displayName = display;
     g_loopClockKnown = ::pthread_getcpuclockid(::pthread_self(), &g_loopClock) == 0;
     std::atexit(EndBySignalUnderWay);
     std::thread(Guard).detach();

@@ -5,7 +5,9 @@
 // (HostSignals.cpp); a display that stopped answering can hold that thread, though, in a wait for
 // the display's reply. The guard then cuts the display connection off, which ends that wait, so
 // that the loop (or Qt, ending the program on a broken display) still gives back what the windows
-// hold; and in the end it ends the program by the signal itself, unless the program is already
+// hold; it does so only when the X server does not answer a connection of the guard's own at once
+// (a display that answers is not what holds the thread, and Qt would end the program with "The X11
+// connection broke" at its next look though the server is there); and in the end it ends the program by the signal itself, unless the program is already
 // giving back what it holds (vq::BeginGivingBack, EndRequest.h: the loop destroying the windows, or
 // a headless script stopped and its call unwinding). A thread that goes on running has not been
 // held: on a machine busy with other programs its loop takes the signal late, and is let take it.

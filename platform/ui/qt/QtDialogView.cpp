@@ -2467,6 +2467,20 @@ bool AnswerMessageBox(const CString& button) {
     return false;
 }
 
+CRect MessageBoxButtonRect(const CString& button) {
+    QMessageBox* box = MessageBoxOnTop();
+    if (!box || !box->isVisible())
+        return CRect();
+    const QString wanted = QString(qtview::Q(button)).remove(QLatin1Char('&'));
+    for (QAbstractButton* b : box->buttons()) {
+        if (QString(b->text()).remove(QLatin1Char('&')) != wanted || !b->isVisible())
+            continue;
+        const QPoint at = b->mapTo(box, QPoint(0, 0));
+        return CRect(at.x(), at.y(), at.x() + b->width(), at.y() + b->height());
+    }
+    return CRect();
+}
+
 bool ChooseMainWindowMenu(const CString& path) {
     const QStringList names = QString(qtview::Q(path)).remove(QLatin1Char('&')).split(QLatin1Char('/'));
     for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -2600,6 +2614,26 @@ CRect ShownWindowRect(CWnd& dialog) {
     const QWidget* window = w->window();
     const QRect client = window->geometry();
     return CRect(window->x(), window->y(), client.right() + 1, client.bottom() + 1);
+}
+
+CRect ShownRowsRect(CWnd& dialog) {
+    QWidget* w = WidgetFor(dialog);
+    auto* rows =
+        w ? w->window()->findChild<QScrollArea*>(qtview::kScrolledRows, Qt::FindDirectChildrenOnly) : nullptr;
+    if (!rows || !rows->isVisible())
+        return CRect();
+    const QRect at = rows->geometry();
+    return CRect(at.left(), at.top(), at.right() + 1, at.bottom() + 1);
+}
+
+bool ScrollIntoSight(CWnd& control) {
+    QWidget* w = WidgetFor(control);
+    if (!w || !w->isVisible())
+        return false;
+    if (auto* rows = w->window()->findChild<QScrollArea*>(qtview::kScrolledRows, Qt::FindDirectChildrenOnly);
+        rows && rows->widget() && rows->widget()->isAncestorOf(w))
+        rows->ensureWidgetVisible(w, 0, 0);
+    return true;
 }
 
 CRect ShownCellRect(CWnd& control, int row, int column) {

@@ -101,6 +101,9 @@ bool KeyToTopWindow(UINT key);
 CString MessageBoxText();
 CString MessageBoxOwnerCaption();
 bool AnswerMessageBox(const CString& button);
+// Where a button (by its text, with or without its '&') of the message box on top is shown, in
+// the box's window; empty when there is no such button.
+CRect MessageBoxButtonRect(const CString& button);
 // Chooses an entry of the menu bar of the host's main window, by the path of its texts ("文件/退出",
 // with or without the '&', or without the access key: "文件(&F)" is "文件(F)" or "文件"). False when
 // no main window is shown or it has no such enabled entry.
@@ -134,6 +137,12 @@ CRect ShownCellRect(CWnd& control, int row, int column);
 // Where the window of a dialog stands on its screen, in the view's pixels: from the top left of its
 // frame to the bottom right of its client area (empty when it is not shown).
 CRect ShownWindowRect(CWnd& dialog);
+// Where the rows of a dialog too large for the screen are shown, scrolling, in its window (their
+// scroll bars included); empty when its rows do not scroll.
+CRect ShownRowsRect(CWnd& dialog);
+// Scrolls the rows of the control's dialog, as a person does with their scroll bars, until the
+// control is in sight (as much of it as the rows show at once); false when it is not shown.
+bool ScrollIntoSight(CWnd& control);
 // True when the widget of the window holds the keyboard focus.
 bool HasFocus(CWnd& control);
 } // namespace vq::qtinput
