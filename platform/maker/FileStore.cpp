@@ -25,7 +25,8 @@ constexpr std::size_t kMaxStoredDocumentBytes = std::size_t{512} << 20;
 // The whole file through the one reader (a FIFO or a folder at its name is refused without
 // waiting); false with the reason, naming the file, in why.
 bool ReadWholeFile(const CString& path, std::vector<BYTE>& bytes, CString& why) {
-    const vq::InputFile file = vq::ReadInputFile(path, {kMaxStoredDocumentBytes, vq::InputText::Bytes});
+    const vq::InputFile file =
+        vq::ReadInputFile(vq::NativePath(path), {kMaxStoredDocumentBytes, vq::InputText::Bytes});
     if (file.fault == vq::InputFault::TooLarge) {
         why = "文件 " + path + " 太大(超过512MB)，不能存入数据库。";
         return false;
