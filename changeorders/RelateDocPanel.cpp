@@ -447,7 +447,7 @@ int CRelateDocPanel::StoreNewDocument(const CRelateFileItem& item, bool removeOn
     }
     CVQSaveFileToDB store;
     if (!store.PushFileToDB(SelectStatement(item.m_strDocType), item.m_strFileName, "DocContent", "PDM")) {
-        AfxMessageBox("未能正确存储文档文件...");
+        AfxMessageBox(store.WithReadFault("未能正确存储文档文件..."));
         // Inside the owner's transaction the row is taken out again here; our own is rolled back.
         if (removeOnFailure)
             RemoveOwnRow(key, info);

@@ -5,7 +5,13 @@
 #include "core/InstallPath.h"
 #include "core/Settings.h"
 #include "platform/base/File.h"
+#include "platform/base/Folders.h"
+#include "platform/base/InputFile.h"
+#include "platform/base/MessageBox.h"
 #include "platform/ui/Dialog.h"
+
+#include <string>
+#include <vector>
 
 void CDocPropertyPage::Show(CDialog& sheet, bool visible) {
     for (const vq::ControlTemplate& item : Controls())
@@ -118,18 +124,19 @@ std::vector<vq::ControlTemplate> CTextPage::Controls() const {
 }
 
 BOOL CTextPage::ShowFile(const CString& path) {
-    CStdioFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::typeText))
+    // A text document is code page 936 (or UTF-8) text of a size a text field shows; anything else
+    // (a FIFO, a folder, a huge file, UTF-16) is said, naming the file, and not shown.
+    constexpr std::size_t kMaxTextBytes = std::size_t{16} << 20;
+    const vq::InputFile file =
+        vq::ReadInputFile(vq::NativePath(path), {kMaxTextBytes, vq::InputText::Cp936OrUtf8});
+    if (!file.Read()) {
+        AfxMessageBox("文档不能作为文本显示: " + file.why);
         return FALSE;
-    CString text, line;
-    bool first = true;
-    while (file.ReadString(line)) {
-        if (!first)
-            text += "\n";
-        text += line;
-        first = false;
     }
-    file.Close();
-    m_text.SetWindowText(text);
+    const std::vector<std::string> lines = vq::SplitLines(file.text);
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += (i > 0 ? "\n" : "") + lines[i];
+    m_text.SetWindowText(CString(text));
     return TRUE;
 }

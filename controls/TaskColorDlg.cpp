@@ -41,7 +41,8 @@ BOOL CTaskColorDlg::OnInitDialog() {
     for (int i = 0; i < kStateCount; ++i) {
         CString def;
         def.Format("%d", static_cast<int>(kStates[i].defaultColor));
-        m_colors[i] = ReadSettingInt(kSection, kStates[i].key, def);
+        // A colour is RGB(r, g, b) as a number: 0 to 0xFFFFFF.
+        m_colors[i] = ReadSettingInt(kSection, kStates[i].key, def, 0, 0xFFFFFF);
     }
     CDialog::OnInitDialog();
     for (int i = 0; i < kStateCount; ++i) {

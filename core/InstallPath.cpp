@@ -4,6 +4,7 @@
 #include "platform/base/Folders.h"
 #include "platform/base/InputFile.h"
 #include "platform/base/MessageBox.h"
+#include "platform/base/TerminalText.h"
 #include "platform/base/TextCodec.h"
 
 #include <atomic>
@@ -116,7 +117,7 @@ int BuildPath(const vq::InputFile& file, const CString& fullPath, LPCTSTR relPat
     if (!file.Read() || !ReadFirstLine(file.text, folder)) {
         // The box keeps the system's words; which file it means, and why, goes to standard error.
         const CString why = file.Read() ? "文件 " + fullPath + " 是空的。" : file.why;
-        std::fprintf(stderr, "vqdesigntask: %s\n", why.c_str());
+        std::fprintf(stderr, "vqdesigntask: %s\n", vq::TerminalText(why.str()).c_str());
         ShowError(readError);
         return 0;
     }
@@ -226,7 +227,7 @@ int GetInstallFilePathFromSetup(LPCTSTR relPath, LPTSTR outBuf) {
         CString text;
         text.Format("打开文件 %s 出错!", fullPath);
         if (!file.Missing())
-            std::fprintf(stderr, "vqdesigntask: %s\n", file.why.c_str());
+            std::fprintf(stderr, "vqdesigntask: %s\n", vq::TerminalText(file.why.str()).c_str());
         ShowError(text);
         return 0;
     }

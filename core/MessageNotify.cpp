@@ -11,6 +11,12 @@ void CVqDesignTaskApp::NotifyMessageServer(CString text1, CString text2) {
     vq::CMessageClient client;
     if (serverName.IsEmpty() || autoConnect == 0)
         return;
+    // A name the client cannot use (a port that does not fit) is said, not passed over.
+    if (!vq::MessageServerNameFits(serverName)) {
+        SaySettingRefused("消息配置", "服务器名称", serverName,
+                          "不是一个服务器的名称(主机名，或主机名:端口，端口是 1 到 65535 之间的整数)", "");
+        return;
+    }
     client.SetServerName(serverName);
     LoadLoginUser();
     client.Logon(m_strLoginUser);

@@ -3,12 +3,15 @@
 #include "core/InstallPath.h"
 #include "platform/base/Folders.h"
 #include "platform/base/MessageBox.h"
+#include "platform/base/NumberText.h"
 #include "platform/base/Profile.h"
 #include "platform/base/TextCodec.h"
 
 #include <climits>
 #include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -20,6 +23,24 @@ struct KeptPath {
 KeptPath& Kept() {
     static auto* kept = new KeptPath; // settings may be read while the process ends
     return *kept;
+}
+
+struct SettingRefusals {
+    std::mutex mutex;
+    std::set<std::string> said;   // each refusal is said once in a run
+    std::vector<CString> pending; // kept while nobody could answer a box
+    int laterScopes = 0;
+};
+SettingRefusals& Refusals() {
+    static auto* refusals = new SettingRefusals; // settings may be read while the process ends
+    return *refusals;
+}
+
+// The text of the value, blanks around it dropped, when it is a whole number within the bounds.
+bool WholeWithin(const CString& value, int min, int max, int& number) {
+    const CString text = CString(value).Trim(" \t");
+    return vq::WholeInt(text.IsEmpty() ? std::string_view("0") : text.str(), number) && number >= min &&
+           number <= max;
 }
 
 } // namespace
@@ -74,8 +95,17 @@ CString SettingsFault() {
 
 bool SaidSettingsFault() {
     const CString fault = SettingsFault();
-    if (fault.IsEmpty())
+    if (fault.IsEmpty()) {
+        // Refused values read while nobody could answer (the library's load) are said now, once.
+        std::vector<CString> pending;
+        {
+            std::lock_guard<std::mutex> lock(Refusals().mutex);
+            pending.swap(Refusals().pending);
+        }
+        for (const CString& text : pending)
+            vq::ShowMessageBox("错误信息", text, MB_OK);
         return false;
+    }
     vq::ShowMessageBox("错误信息", fault, MB_OK);
     return true;
 }
@@ -92,24 +122,59 @@ CString ReadSetting(LPCTSTR section, LPCTSTR key, LPCTSTR def) {
     return CString(vq::TruncateToGbkBytes(value.str(), 99));
 }
 
-int ReadSettingInt(LPCTSTR section, LPCTSTR key, LPCTSTR def) {
-    CString text = ReadSetting(section, key, def);
-    const char* p = text.c_str();
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = *p++ == '-';
-    long long n = 0;
-    while (*p >= '0' && *p <= '9') {
-        n = n * 10 + (*p - '0');
-        if (n > INT_MAX)
-            n = static_cast<long long>(INT_MAX) + 1; // clamps to INT_MIN or INT_MAX below
-        ++p;
+CSettingRefusalsSaidLater::CSettingRefusalsSaidLater() {
+    std::lock_guard<std::mutex> lock(Refusals().mutex);
+    ++Refusals().laterScopes;
+}
+
+CSettingRefusalsSaidLater::~CSettingRefusalsSaidLater() {
+    std::lock_guard<std::mutex> lock(Refusals().mutex);
+    --Refusals().laterScopes;
+}
+
+CString SettingRefusedText(LPCTSTR section, LPCTSTR key, const CString& value, const CString& expected,
+                           const CString& instead) {
+    CString text;
+    text.Format("配置文件 %s 中 [%s] %s 的值 \"%s\" %s，%s", GetSettingsFilePath(), section, key,
+                vq::VisibleText(value.str()).c_str(), expected, instead);
+    return text;
+}
+
+void SaySettingRefused(LPCTSTR section, LPCTSTR key, const CString& value, const CString& expected,
+                       LPCTSTR def) {
+    const CString text =
+        SettingRefusedText(section, key, value, expected,
+                           def && *def ? "使用它的默认值 " + CString(def) + "。" : CString("不使用它。"));
+    SettingRefusals& refusals = Refusals();
+    {
+        std::lock_guard<std::mutex> lock(refusals.mutex);
+        if (!refusals.said.insert(text.str()).second)
+            return;
+        if (refusals.laterScopes > 0) {
+            refusals.pending.push_back(text);
+            return;
+        }
     }
-    if (negative)
-        return n > INT_MAX ? INT_MIN : static_cast<int>(-n);
-    return n > INT_MAX ? INT_MAX : static_cast<int>(n);
+    vq::ShowMessageBox("错误信息", text, MB_OK);
+}
+
+int ReadSettingInt(LPCTSTR section, LPCTSTR key, LPCTSTR def, int min, int max) {
+    const CString value = ReadSetting(section, key, def);
+    int number = 0;
+    if (WholeWithin(value, min, max, number))
+        return number;
+    number = 0;
+    vq::LeadingInt(def ? def : "", number);
+    // The default itself (the key missing) is the caller's own text.
+    if (value == CString(def ? def : ""))
+        return number;
+    CString expected;
+    if (min == INT_MIN && max == INT_MAX)
+        expected = "不是整数，或超出了整数的范围";
+    else
+        expected.Format("不是 %d 到 %d 之间的整数", min, max);
+    SaySettingRefused(section, key, value, expected, def);
+    return number;
 }
 
 BOOL WriteSetting(LPCTSTR section, LPCTSTR key, LPCTSTR value) {

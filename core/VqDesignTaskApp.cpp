@@ -72,6 +72,7 @@ void CVqDesignTaskApp::LoadSettings() {
     // word here. The entry call says it once (and a host that runs without a person asks
     // VqHostInstallationFault first).
     const bool named = InstallationNamed() && SettingsFault().IsEmpty();
+    const CSettingRefusalsSaidLater saidAtTheFirstCall;
     auto setting = [named](LPCTSTR section, LPCTSTR key, LPCTSTR def) {
         return named ? ReadSettingInt(section, key, def) : std::atoi(def);
     };

@@ -12,6 +12,7 @@
 
 #include "core/Settings.h"
 #include "host/EntryCall.h"
+#include "platform/base/TerminalText.h"
 #include "platform/os/SharedLibrary.h"
 #include "platform/ui/HostSupport.h"
 
@@ -87,12 +88,12 @@ int main(int argc, char** argv) {
     // The library needs some 75 libraries (Qt, ODBC, curl and theirs); a call binds only the
     // functions it reaches, so the host starts without binding all of them first.
     if (!library.Load(path, vq::SharedLibrary::Binding::AtFirstCall)) {
-        std::fprintf(stderr, "vqhost: %s\n", library.Error().c_str());
+        std::fprintf(stderr, "vqhost: %s\n", vq::TerminalText(library.Error()).c_str());
         return 1;
     }
     auto table = reinterpret_cast<const vq::EntryInfo* (*)(int*)>(library.Symbol("VqEntryTable"));
     if (!table) {
-        std::fprintf(stderr, "vqhost: %s exports no entry table\n", path.c_str());
+        std::fprintf(stderr, "vqhost: %s exports no entry table\n", vq::TerminalText(path).c_str());
         return 1;
     }
     int count = 0;
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
         auto fault =
             reinterpret_cast<decltype(&VqHostInstallationFault)>(library.Symbol("VqHostInstallationFault"));
         if (const char* text = fault ? fault() : nullptr; text && *text) {
-            std::fprintf(stderr, "vqhost: %s\n", text);
+            std::fprintf(stderr, "vqhost: %s\n", vq::TerminalText(text).c_str());
             return 1;
         }
     }
@@ -146,7 +147,8 @@ int main(int argc, char** argv) {
 
     const vq::EntryInfo* entry = vqhost::FindEntry(entries, count, rest[0]);
     if (!entry) {
-        std::fprintf(stderr, "vqhost: no entry function %s (see vqhost --list)\n", rest[0].c_str());
+        std::fprintf(stderr, "vqhost: no entry function %s (see vqhost --list)\n",
+                     vq::TerminalText(rest[0]).c_str());
         return 1;
     }
     std::vector<std::string> args(rest.begin() + 1, rest.end());
@@ -189,7 +191,7 @@ int main(int argc, char** argv) {
             status = 1;
     }
     if (!r.ok) {
-        std::fprintf(stderr, "vqhost: %s\n", r.error.c_str());
+        std::fprintf(stderr, "vqhost: %s\n", vq::TerminalText(r.error).c_str());
         return ended(2);
     }
     std::printf("result: %s\n", r.text.c_str());

@@ -2,6 +2,7 @@
 
 #include "controls/ProgressWnd.h"
 #include "core/InstallPath.h"
+#include "core/Settings.h"
 #include "mail/LfsrCipher.h"
 #include "mail/MimeMessage.h"
 #include "mail/Smtp.h"
@@ -28,14 +29,6 @@ CString ReadMailSetting(const char* path, const char* key, const char* def) {
     char buffer[260] = {};
     GetPrivateProfileString(kMailSection, key, def, buffer, sizeof buffer, path);
     return CString(buffer);
-}
-
-// The decimal value at the start of the text; anything else gives 0.
-int LeadingNumber(const CString& text) {
-    int value = 0;
-    for (int i = 0; i < text.GetLength() && text[i] >= '0' && text[i] <= '9' && value < 100000000; ++i)
-        value = value * 10 + (text[i] - '0');
-    return value;
 }
 
 // The charset of one mail: GB2312 when it holds every character of the mail's texts (the charset
@@ -162,8 +155,8 @@ void CMailSender::LoadSettings() {
     SenderAccount = ReadMailSetting(path, "SMTP邮件发送帐号", "");
     AuthAccount = ReadMailSetting(path, "SMTP校验帐号", "");
     ReadPassword(Password);
-    UseServer = LeadingNumber(ReadMailSetting(path, "使用邮件服务器", "0"));
-    Mode = LeadingNumber(ReadMailSetting(path, "邮件配置方式", "0"));
+    UseServer = ReadSettingInt(kMailSection, "使用邮件服务器", "0", 0);
+    Mode = ReadSettingInt(kMailSection, "邮件配置方式", "0", 0);
 }
 
 int CMailSender::ReadPassword(CString& password) {
@@ -227,6 +220,13 @@ int CMailSender::SendBySmtp() {
         return 0;
     }
 
+    // A port that does not fit is not passed over for the mail port: nothing is sent.
+    if (!CSmtp::ServerPortFits(SmtpServer)) {
+        AfxMessageBox(SettingRefusedText(kMailSection, "SMTP地址", SmtpServer,
+                                         "的端口不是 1 到 65535 之间的整数", "不能发送邮件..."),
+                      MB_OK);
+        return 0;
+    }
     SmtpProgress progress;
     progress.Step(4, "正在连接邮件服务器......");
     auto client = std::make_unique<JobSmtp>(progress);

@@ -4,6 +4,7 @@
 #include "mail/Base64.h"
 #include "mail/MailLoginDlg.h"
 #include "platform/base/MessageBox.h"
+#include "platform/base/NumberText.h"
 #include "platform/base/TextCodec.h"
 #include "platform/os/HostAddress.h"
 
@@ -118,14 +119,20 @@ void CSmtp::SetServer(const char* host) {
     const int colon = Host.ReverseFind(':');
     if (colon <= 0 || Host.Find(':') != colon)
         return;
-    const CString digits = Host.Mid(colon + 1);
-    if (digits.IsEmpty() || digits.GetLength() > 5 || digits.SpanIncluding("0123456789") != digits)
+    if (!ServerPortFits(Host))
         return;
-    const int port = atoi(digits);
-    if (port < 1 || port > 65535)
-        return;
-    Port = port;
+    Port = std::atoi(Host.Mid(colon + 1));
     Host = Host.Left(colon);
+}
+
+bool CSmtp::ServerPortFits(const CString& server) {
+    const int colon = server.ReverseFind(':');
+    if (colon <= 0 || server.Find(':') != colon)
+        return true; // no port named (an IPv6 address has more colons)
+    const CString digits = server.Mid(colon + 1);
+    int port = 0;
+    return !digits.IsEmpty() && digits.SpanIncluding("0123456789") == digits &&
+           vq::WholeInt(digits.str(), port) && port >= 1 && port <= 65535;
 }
 
 void CSmtp::SetUser(const char* user) {

@@ -32,7 +32,11 @@ public:
     CSmtp(const CSmtp&) = delete;
     CSmtp& operator=(const CSmtp&) = delete;
 
+    // "host", or "host:port" for a server that listens elsewhere than on the mail port.
     void SetServer(const char* host);
+    // False when the text names a port ("host:port", one colon) that is no whole number from 1 to
+    // 65535: such a server is not used (SetServer would take the whole text for the host).
+    static bool ServerPortFits(const CString& server);
     void SetUser(const char* user);
     void SetPassword(const char* password);
 

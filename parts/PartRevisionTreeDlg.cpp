@@ -5,6 +5,7 @@
 #include "controls/DocViewLauncher.h"
 #include "core/ComError.h"
 #include "core/DialogSeams.h"
+#include "core/DocumentFetch.h"
 #include "core/InstallPath.h"
 #include "core/ItemText.h"
 #include "core/Revision.h"
@@ -398,8 +399,16 @@ void CPartRevisionTreeDlg::OpenReleasedDocument() {
     CWaitCursor wait;
     CString folder;
     folder.Format("/Vq/Proven/%s/%s/%s", product, part, m_strChosenRevision);
-    if (product.IsEmpty() || part.IsEmpty() || !vq::StaysBelowFolder(m_strChosenRevision) ||
-        !SetFtpFolder(folder)) {
+    // A code or revision that names no folder of its own below the released folder is refused,
+    // and said with the stored path it would have taken.
+    if (product.IsEmpty() || part.IsEmpty() || !vq::StaysBelowFolder(m_strChosenRevision)) {
+        AfxMessageBox(
+            "不能正常设置服务器存储信息...\n" +
+            FetchFailureText(m_strProductCode + "/" + m_strPartCode + "/" + m_strChosenRevision + "/" + file,
+                             vq::FetchFailure::LeavesFolder));
+        return;
+    }
+    if (!SetFtpFolder(folder)) {
         AfxMessageBox("不能正常设置服务器存储信息...");
         return;
     }

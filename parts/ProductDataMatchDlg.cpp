@@ -84,15 +84,19 @@ void CProductDataMatchDlg::ReadMatchFile() {
     char folder[MAX_PATH] = "";
     m_arrResults.RemoveAll();
     m_strMatchFile.Empty();
+    m_strReadFault.Empty();
     if (!GetInstallFilePath("QENT\\SPT\\", folder))
         return;
     m_strMatchFile = CString(folder) + "vqbomspt.ini";
     const vq::InputFile file =
         vq::ReadInputFile(vq::NativePath(m_strMatchFile), {std::size_t{1} << 20, vq::InputText::Cp936});
     if (!file.Read()) {
-        // The last matching is only offered again: without it every column starts unmatched.
-        if (!file.Missing())
+        // The last matching is only offered again: without it every column starts unmatched. A
+        // file that is there but cannot be read is never replaced: what it holds would be lost.
+        if (!file.Missing()) {
+            m_strReadFault = file.why;
             AfxMessageBox("上次的匹配不能读出: " + file.why);
+        }
         return;
     }
     const std::vector<std::string> lines = vq::SplitLines(file.text);
@@ -143,12 +147,14 @@ void CProductDataMatchDlg::OnOK() {
     }
     out += CString(kBlockEnd) + "\n";
     // The old matching stays whole when the new one cannot be written (a full disk), and the
-    // dialog stays open: the user learns that it was not kept.
-    if (m_strMatchFile.IsEmpty() || !vq::ReplaceFileContent(m_strMatchFile, vq::TextFileBytes(out.str()))) {
+    // dialog stays open: the user learns that it was not kept. A file that could not be read is
+    // never replaced (what it holds would be lost): it is refused alike, with its fault.
+    if (m_strMatchFile.IsEmpty() || !m_strReadFault.IsEmpty() ||
+        !vq::ReplaceFileContent(m_strMatchFile, vq::TextFileBytes(out.str()))) {
         m_arrResults.RemoveAll();
         CString text;
         text.Format("文件: %s 打不开!", m_strMatchFile);
-        AfxMessageBox(text);
+        AfxMessageBox(m_strReadFault.IsEmpty() ? text : text + "\n" + m_strReadFault);
         return;
     }
     EndDialog(IDOK);

@@ -25,6 +25,7 @@ public:
     CStringArray m_arrSourceColumns; // the file's column names, in order
     CStringArray m_arrResults;       // after OK: one attribute per row ("" for none)
     CString m_strMatchFile;          // the path of the matching file
+    CString m_strReadFault;          // why the matching file there could not be read: it is not replaced
     int m_nSelectedRow = -1;
 
     CListCtrl m_listColumns;   // 1000

@@ -263,7 +263,7 @@ char CProductStructImportDlg::CsvSeparator(const CString& header) {
     return ',';
 }
 
-double CProductStructImportDlg::ParseDouble(const CString& text) {
+bool CProductStructImportDlg::ParseDouble(const CString& text, double& value) {
     const char* s = text.c_str();
     while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r' || *s == '\f' || *s == '\v')
         ++s;
@@ -274,9 +274,13 @@ double CProductStructImportDlg::ParseDouble(const CString& text) {
     }
     double v = 0;
     auto result = std::from_chars(s, s + std::char_traits<char>::length(s), v);
-    if (result.ec != std::errc())
-        return 0;
-    return negative ? -v : v;
+    value = 0;
+    // A number a double cannot hold ("1e999") is never stored as another.
+    if (result.ec == std::errc::result_out_of_range)
+        return false;
+    if (result.ec == std::errc())
+        value = negative ? -v : v;
+    return true;
 }
 
 CString CProductStructImportDlg::SqlNumber(double value) {
@@ -322,7 +326,7 @@ int CProductStructImportDlg::ApplyAttribute(CProductStructItem& item, const CStr
     else if (attribute == "数量")
         fits = ParseInt(value, item.m_nQuantity);
     else if (attribute == "重量")
-        item.m_dWeight = ParseDouble(value);
+        fits = ParseDouble(value, item.m_dWeight);
     else if (attribute == "装配级别")
         fits = DigitsValue(value, level);
     return fits ? level : kDoesNotFit;
@@ -353,7 +357,8 @@ void CProductStructImportDlg::Refuse(const CString& reason) {
 
 void CProductStructImportDlg::RefuseNumber(const CString& attribute, const CString& value) {
     CString reason;
-    reason.Format("%s %s 超出了整数的范围", attribute, vq::VisibleText(vq::TruncateUtf8(value.str(), 40)));
+    reason.Format("%s %s 超出了%s的范围", attribute, vq::VisibleText(vq::TruncateUtf8(value.str(), 40)),
+                  attribute == "重量" ? "数值" : "整数");
     Refuse(reason);
 }
 
@@ -1198,7 +1203,9 @@ CProductStructImportDlg::CodeLists(const std::vector<_variant_t>& leading,
 
 // A weight as the text statements store it ("%f": six decimals).
 double CProductStructImportDlg::StoredWeight(double weight) {
-    return ParseDouble(SqlNumber(weight));
+    double stored = 0;
+    ParseDouble(SqlNumber(weight), stored);
+    return stored;
 }
 
 CString CProductStructImportDlg::TitleName(const CProductStructItem& line) const {

@@ -64,13 +64,16 @@ public:
     static char CsvSeparator(const CString& header);
     // Fills the field of the line that the attribute names from a (trimmed) value; returns the
     // assembly level for "装配级别" (its decimal digits), else -1; kDoesNotFit when the number of
-    // "序号", "数量" or "装配级别" does not fit an int (the line is refused, never stored clamped).
+    // "序号", "数量" or "装配级别" does not fit an int, or that of "重量" a double (the line is
+    // refused, never stored clamped).
     static constexpr int kDoesNotFit = -2;
     static int ApplyAttribute(CProductStructItem& item, const CString& attribute, const CString& value);
     // A number as the SQL text of "%f" / "%d", always with a decimal point (whatever the locale).
     static CString SqlNumber(double value);
-    // atof/atoi that read a decimal point whatever the locale.
-    static double ParseDouble(const CString& text);
+    // atof that reads a decimal point whatever the locale: the number at the start of the text (0
+    // when there is none); false, with 0, when the number is beyond what a double holds
+    // ("1e999", "1e-999").
+    static bool ParseDouble(const CString& text, double& value);
 
     // The parent of a line of the level file: the code of the latest stack entry of level-1;
     // entries of the level and deeper are removed, then (level, code) is pushed when a parent

@@ -3,6 +3,7 @@
 #include "controls/DocViewLauncher.h"
 #include "controls/SysImageList.h"
 #include "core/ComError.h"
+#include "core/DocumentFetch.h"
 #include "core/InstallPath.h"
 #include "core/ItemText.h"
 #include "core/VqDesignTaskApp.h"
@@ -273,8 +274,15 @@ void CTaskVersionDlg::OpenDocument() {
     const CString file = m_arrRowFileNames[m_nSelectedRow];
     CString folder;
     folder.Format("/Vq/Working/%s/%s", number, m_strSelectedVersion);
-    if (number.IsEmpty() || !vq::StaysBelowFolder(m_strSelectedVersion) ||
-        !SetTaskFtpFolder(m_pFtpConnection, folder))
+    // A task number or version that names no folder of its own below the task's is refused, and
+    // said with the stored path it would have taken.
+    if (number.IsEmpty() || !vq::StaysBelowFolder(m_strSelectedVersion)) {
+        AfxMessageBox("文档下载失败!\n" +
+                      FetchFailureText(m_strTaskNo + "/" + m_strSelectedVersion + "/" + file,
+                                       vq::FetchFailure::LeavesFolder));
+        return;
+    }
+    if (!SetTaskFtpFolder(m_pFtpConnection, folder))
         return;
     const CString localPath = FetchRevisionDocument(m_pFtpConnection, m_copies.Path(), file, number,
                                                     m_strSelectedVersion, INTERNET_FLAG_RELOAD);

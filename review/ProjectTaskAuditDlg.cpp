@@ -246,7 +246,9 @@ void CProjectTaskAuditDlg::FetchOpinion() {
     // The step name names the file below the task's folder; one that would lead elsewhere is
     // refused like a failed transfer, and so is a number that names no folder of its own.
     if (number.IsEmpty() || !vq::StaysBelowFolder(m_strStepName + ".rtf")) {
-        AfxMessageBox("打开评审意见文件出错!");
+        const CString stored =
+            number.IsEmpty() ? m_strTaskNo + "/" + m_strStepName + ".rtf" : m_strStepName + ".rtf";
+        AfxMessageBox("打开评审意见文件出错!\n" + FetchFailureText(stored, vq::FetchFailure::LeavesFolder));
         return;
     }
     if (!SetTaskFtpFolder(theApp.m_pFtpConnection, kAuditingFolder + number + "\\"))
@@ -612,8 +614,12 @@ void CProjectTaskAuditDlg::SaveRedlineAs(const CString& documentType) {
     remote.Format("%s_%s.%s", m_strStepName, documentType, dialog.GetFileExt());
     CWaitCursor wait;
     const CString number = StoredFolderName(m_strTaskNo);
-    if (number.IsEmpty() || !vq::StaysBelowFolder(remote) ||
-        !SetTaskFtpFolder(theApp.m_pFtpConnection, kAuditingFolder + number + "\\")) {
+    if (number.IsEmpty() || !vq::StaysBelowFolder(remote)) {
+        const CString stored = number.IsEmpty() ? m_strTaskNo + "/" + remote : remote;
+        AfxMessageBox("另存红线批注文件出错...\n" + FetchFailureText(stored, vq::FetchFailure::LeavesFolder));
+        return;
+    }
+    if (!SetTaskFtpFolder(theApp.m_pFtpConnection, kAuditingFolder + number + "\\")) {
         AfxMessageBox("另存红线批注文件出错...");
         return;
     }

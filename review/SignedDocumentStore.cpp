@@ -1,5 +1,6 @@
 #include "review/SignedDocumentStore.h"
 
+#include "core/DocumentFetch.h"
 #include "core/FileInfo.h"
 #include "core/SqlTransaction.h"
 #include "core/VqDesignTaskApp.h"
@@ -37,7 +38,7 @@ int StoreInDatabase(const CString& fileId, const CString& path, const CFileInfo&
     sql.Format("SELECT DocSaved, DocContent FROM TeamWorkResultPack WHERE FileID='%s'", SqlQuote(fileId));
     CVQSaveFileToDB store;
     if (!store.PushFileToDB(sql, path, "DocContent", projectNo, workId, fileId)) {
-        AfxMessageBox(StoreFailedText(kind));
+        AfxMessageBox(store.WithReadFault(StoreFailedText(kind)));
         return 0;
     }
     return transaction.Commit() ? 1 : 0;
@@ -72,7 +73,7 @@ int FileChangeOrderSheet(const CString& fileId, const CString& path, const CFile
         "修改单", SqlQuote(ecoNo), "_VQ_ECO");
     CVQSaveFileToDB store;
     if (!store.PushFileToDB(sql, path, "DocContent", "PDM")) {
-        AfxMessageBox("不能正常存储当前工程文档文件...");
+        AfxMessageBox(store.WithReadFault("不能正常存储当前工程文档文件..."));
         return 0;
     }
     return transaction.Commit() ? 1 : 0;
@@ -98,8 +99,14 @@ int StoreSignedDocument(const CString& fileId, const CString& path, SignedDocume
         // The copy on the server is replaced by the signed one under the same name.
         if (!ftp.InitVQPDMFTP())
             return 0;
-        if (!ftp.PutVQPDMFileToFTP(path, fileId + info.GetFileExt())) {
-            // The server's reply that ended the store, when it gave one, says why.
+        const CString stored = fileId + info.GetFileExt();
+        if (!ftp.PutVQPDMFileToFTP(path, stored)) {
+            // A stored name refused before anything was sent is named; else the server's reply that
+            // ended the store, when it gave one, says why.
+            if (ftp.GetLastFailure() == vq::FetchFailure::LeavesFolder) {
+                AfxMessageBox(StoreFailedText(kind) + ("\n" + UnusableNameText(stored)));
+                return 0;
+            }
             const CString reply = FtpServerReplyOf(ftp.GetLastErrorText());
             AfxMessageBox(reply.IsEmpty() ? CString(StoreFailedText(kind))
                                           : StoreFailedText(kind) + ("\n" + reply));

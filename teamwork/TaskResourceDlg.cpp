@@ -638,7 +638,7 @@ int CTaskResourceDlg::StoreWorkResource(int row, DocFileItem* item) {
                     !store.PushFileToDB(select, item->m_strFile, "DocContent", "PDM")) {
                     // A resource row without its content would list a document nobody can open; said
                     // once the transaction is rolled back.
-                    ShowDbMessage("未能正确存储文档文件...");
+                    ShowDbMessage(store.WithReadFault("未能正确存储文档文件..."));
                     return 0;
                 }
                 if (!transaction.Commit())
@@ -707,7 +707,7 @@ int CTaskResourceDlg::StoreTaskDocument(int row, DocFileItem* item) {
     CVQSaveFileToDB store;
     if (!store.PushFileToDB(select, item->m_strFile, "DocContent", "PDM")) {
         // Said once the transaction is rolled back and its lock given back.
-        ShowDbMessage("未能正确存储文档文件...");
+        ShowDbMessage(store.WithReadFault("未能正确存储文档文件..."));
         return 0;
     }
     if (!transaction.Commit())

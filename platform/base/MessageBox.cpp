@@ -1,5 +1,7 @@
 #include "platform/base/MessageBox.h"
 
+#include "platform/base/TerminalText.h"
+
 #include <atomic>
 #include <cstdio>
 #include <utility>
@@ -62,7 +64,8 @@ int ShowMessageBox(const CString& caption, const CString& text, UINT type) {
         Observer()(request);
     if (Presenter())
         return Presenter()(request);
-    std::fprintf(stderr, "message box [%s]: %s\n", caption.c_str(), text.c_str());
+    std::fprintf(stderr, "message box [%s]: %s\n", TerminalText(caption.str()).c_str(),
+                 TerminalText(text.str()).c_str());
     return SafeAnswer(type);
 }
 

@@ -50,6 +50,11 @@ bool SplitServerName(const CString& name, std::string& host, std::string& port) 
 
 } // namespace
 
+bool MessageServerNameFits(const CString& serverName) {
+    std::string host, port;
+    return SplitServerName(serverName, host, port);
+}
+
 CString EscapeMessageArgument(const CString& text) {
     std::string out;
     for (char ch : text.str()) {

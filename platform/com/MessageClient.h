@@ -32,6 +32,10 @@ namespace vq {
 
 constexpr int kMessageServerDefaultPort = 7077;
 
+// Whether the text names a server as the client reads it ("host", "host:port", "[v6]:port" or a
+// bare IPv6 address, the port a whole number from 1 to 65535).
+bool MessageServerNameFits(const CString& serverName);
+
 // Escaping of one argument of the line protocol, and its reverse.
 CString EscapeMessageArgument(const CString& text);
 CString UnescapeMessageArgument(const CString& text);

@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 
 #include "platform/base/InputFile.h"
+#include "platform/base/NumberText.h"
 #include "platform/base/TextCodec.h"
 #include "platform/db/OdbcStatement.h"
 #include "platform/db/PreparedStatement.h"
@@ -387,8 +388,40 @@ int SqliteFileHoldsTable(const std::string& path, const std::string& table) {
     return found;
 }
 
-// A SQLite data source's file is the database asked for (it holds the table) before the driver
-// opens it: the driver, and the journal mode set after it, would otherwise write to any file.
+// The file an SQLite URI ("file:/path?mode=ro", "file:///path", "file://localhost/path") names, as
+// SQLite reads it: the path part with its %XX escapes decoded. Empty for an in-memory database
+// ("mode=memory") and for a URI of another host, which SQLite refuses itself.
+std::string SqliteUriFile(const std::string& uri) {
+    std::string rest = uri.substr(5);
+    const std::size_t end = rest.find_first_of("?#");
+    const std::string query = end == std::string::npos ? std::string() : rest.substr(end);
+    rest = rest.substr(0, end);
+    if (rest.rfind("//", 0) == 0) {
+        const std::size_t slash = rest.find('/', 2);
+        const std::string host = rest.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
+        if (!host.empty() && Lower(host) != "localhost")
+            return std::string();
+        rest = slash == std::string::npos ? std::string() : rest.substr(slash);
+    }
+    if (query.find("mode=memory") != std::string::npos)
+        return std::string();
+    std::string path;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%' && i + 2 < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
+            path += static_cast<char>(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            path += rest[i];
+        }
+    }
+    return path;
+}
+
+// A SQLite data source's file is an SQLite database before the driver opens it (a missing or
+// empty file, or another kind of file, is refused), and the database asked for when a table is
+// required (it holds the table): the driver, and the journal mode set after it, would otherwise
+// write to any file. A URI is checked as the file it names.
 void CheckSqliteDatabase(const std::vector<Attribute>& attrs, const std::string& table) {
     const Attribute* dsn = FindAttribute(attrs, "DSN");
     std::string path;
@@ -401,7 +434,9 @@ void CheckSqliteDatabase(const std::vector<Attribute>& attrs, const std::string&
         if (length > 0)
             path.assign(value, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof value - 1));
     }
-    if (path.empty() || path.rfind("file:", 0) == 0 || path == ":memory:")
+    if (path.rfind("file:", 0) == 0)
+        path = SqliteUriFile(path);
+    if (path.empty() || path == ":memory:")
         return;
     const std::string file =
         (dsn ? "数据源 " + dsn->value + " 的数据库文件 " : std::string("数据库文件 ")) + path;
@@ -416,7 +451,7 @@ void CheckSqliteDatabase(const std::vector<Attribute>& attrs, const std::string&
         throw vq::db::RefusedBeforeOpening(CString(file + " 是空的，不是数据库。"));
     if (head.text.compare(0, 16, std::string("SQLite format 3\0", 16)) != 0)
         throw vq::db::RefusedBeforeOpening(CString(file + " 不是SQLite数据库。"));
-    if (SqliteFileHoldsTable(path, table) == 0)
+    if (!table.empty() && SqliteFileHoldsTable(path, table) == 0)
         throw vq::db::RefusedBeforeOpening(CString(file + " 不是产品数据库: 其中没有表 " + table + "。"));
 }
 
@@ -548,15 +583,20 @@ void _Connection::Open(const CString& connectionText, const CString& user, const
     // it again on every try, and the driver waits the lock wait, unless the connection text names
     // a Timeout of its own.
     const bool sqliteSource = !configFile && DataSourceDriver(attrs).find("sqlite") != std::string::npos;
-    if (sqliteSource && !m_requiredTable.IsEmpty())
+    if (sqliteSource)
         CheckSqliteDatabase(attrs, m_requiredTable.str());
     if (!configFile && IsPostgresqlDriver(attrs))
         text = WithUtf8Session(attrs);
     if (sqliteSource) {
         text += ";NoCreat=1";
-        if (const Attribute* timeout = FindAttribute(attrs, "TIMEOUT"))
-            m_lockWait = std::atol(timeout->value.c_str());
-        else
+        if (const Attribute* timeout = FindAttribute(attrs, "TIMEOUT")) {
+            // The driver reads the same text: a value it would read otherwise is refused.
+            int milliseconds = 0;
+            if (!vq::WholeInt(TrimText(timeout->value), milliseconds) || milliseconds < 0)
+                throw vq::db::RefusedBeforeOpening(CString("连接文本中的 Timeout=" + timeout->value +
+                                                           " 不是 0 到 2147483647 之间的整数(毫秒)。"));
+            m_lockWait = milliseconds;
+        } else
             text += ";Timeout=" + std::to_string(m_lockWait);
     }
     if (!user.IsEmpty())

@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
@@ -1485,14 +1486,22 @@ BOOL CFtpConnection::PutFile(LPCTSTR localFile, LPCTSTR remoteFile, DWORD flags,
         Fail("不能读取本地文件: " + head.why);
         return FALSE;
     }
-    FILE* in = std::fopen(local.c_str(), "rb");
-    if (!in) {
+    // Opened without waiting, and looked at again once open: the name may have been given to a
+    // FIFO since (O_NONBLOCK changes nothing for a plain file).
+    const int fd = ::open(local.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
         Fail("不能读取本地文件: " + local);
         return FALSE;
     }
     struct stat info {};
-    if (::fstat(::fileno(in), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(in);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        Fail("不能读取本地文件: " + local + " 不是普通文件。");
+        return FALSE;
+    }
+    FILE* in = ::fdopen(fd, "rb");
+    if (!in) {
+        ::close(fd);
         Fail("不能读取本地文件: " + local);
         return FALSE;
     }

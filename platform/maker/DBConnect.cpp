@@ -74,7 +74,7 @@ int CVQDBConnect::Init() {
     return 1;
 }
 
-int CVQDBConnect::Open(_ConnectionPtr& connection, const CString& source) {
+int CVQDBConnect::Open(_ConnectionPtr& connection, const CString& source, const CString& requiredTable) {
     if (!m_bInit)
         return 0;
     if (connection && connection->GetState() == adStateOpen)
@@ -82,6 +82,7 @@ int CVQDBConnect::Open(_ConnectionPtr& connection, const CString& source) {
     try {
         _ConnectionPtr c;
         c.CreateInstance();
+        c->SetRequiredTable(requiredTable);
         CString text;
         text.Format("DSN=%s;UID=%s;PWD=%s", OdbcConnectionValue(source), OdbcConnectionValue(m_strUser),
                     OdbcConnectionValue(m_strPassword));
@@ -95,11 +96,12 @@ int CVQDBConnect::Open(_ConnectionPtr& connection, const CString& source) {
 }
 
 int CVQDBConnect::ConnectPDM() {
-    return Open(m_pConnPDM, m_strPdmSource);
+    // Every reader of the product database reads the users' table first.
+    return Open(m_pConnPDM, m_strPdmSource, "UserInformation");
 }
 
 int CVQDBConnect::ConnectCAPP() {
-    return Open(m_pConnCAPP, m_strCappSource);
+    return Open(m_pConnCAPP, m_strCappSource, CString());
 }
 
 void CVQDBConnect::CloseAll() {

@@ -5,7 +5,9 @@
 // Init reads where to connect: the data sources from the settings file ([服务器参数配置]
 // "PDM数据源", default "vqdetail"; [VQCAPP配置] "数据源名称", default "VQPCAPP") and the database
 // account from the first row of Config in the local configuration database "vqdetail.mdb" of the
-// system folder (an empty user is "sa"). Failures are shown in a message box and give 0.
+// system folder (an empty user is "sa"). Failures are shown in a message box and give 0. A SQLite
+// file at a data source that is no SQLite database is refused before its driver opens it, and so
+// is one at the product data source that holds no users' table (the configuration database, say).
 #pragma once
 
 #include "platform/db/Ado.h"
@@ -38,7 +40,9 @@ public:
     CString m_strPassword;
 
 private:
-    int Open(_ConnectionPtr& connection, const CString& source);
+    // Opens the data source; a SQLite file that lacks requiredTable (when given) is refused
+    // before its driver opens it, so that nothing is written to it.
+    int Open(_ConnectionPtr& connection, const CString& source, const CString& requiredTable);
 
     _ConnectionPtr m_pConnPDM;
     _ConnectionPtr m_pConnCAPP;

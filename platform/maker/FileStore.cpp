@@ -2,6 +2,7 @@
 
 #include "platform/base/File.h"
 #include "platform/base/Folders.h"
+#include "platform/base/InputFile.h"
 #include "platform/db/Command.h"
 #include "platform/db/SqlDialect.h"
 #include "platform/db/SqlText.h"
@@ -17,26 +18,25 @@ namespace {
 
 constexpr const char* kFtpFolders[] = {"Working", "Auditing", "Proven"};
 
-bool ReadWholeFile(const CString& path, std::vector<BYTE>& bytes) {
-    CFile file;
-    if (path.IsEmpty() || !file.Open(path, CFile::modeRead | CFile::typeBinary))
-        return false;
-    long long length = file.GetLength();
-    if (length < 0) {
-        file.Close();
+// The largest document stored in a database column: below what the engines take in one value
+// (SQLite 1,000,000,000 bytes, PostgreSQL 1 GB), with room for the copies a store makes of it.
+constexpr std::size_t kMaxStoredDocumentBytes = std::size_t{512} << 20;
+
+// The whole file through the one reader (a FIFO or a folder at its name is refused without
+// waiting); false with the reason, naming the file, in why.
+bool ReadWholeFile(const CString& path, std::vector<BYTE>& bytes, CString& why) {
+    const vq::InputFile file =
+        vq::ReadInputFile(vq::NativePath(path), {kMaxStoredDocumentBytes, vq::InputText::Bytes});
+    if (file.fault == vq::InputFault::TooLarge) {
+        why = "文件 " + path + " 太大(超过512MB)，不能存入数据库。";
         return false;
     }
-    bytes.resize(static_cast<std::size_t>(length));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        UINT piece = static_cast<UINT>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
-        UINT n = file.Read(bytes.data() + done, piece);
-        if (n == 0)
-            break;
-        done += n;
+    if (!file.Read()) {
+        why = file.why;
+        return false;
     }
-    file.Close();
-    return done == bytes.size();
+    bytes.assign(file.text.begin(), file.text.end());
+    return true;
 }
 
 // The target is complete or untouched: a full disk never leaves a truncated copy to be opened.
@@ -73,9 +73,10 @@ _ConnectionPtr CVQSaveFileToDB::ConnectionFor(const CString& database) {
 }
 
 int CVQSaveFileToDB::PushFileToDB(CString sql, CString localFile, CString column, CString database) {
+    m_strReadFault.Empty();
     _ConnectionPtr connection = ConnectionFor(database);
     std::vector<BYTE> bytes;
-    if (!connection || column.IsEmpty() || !ReadWholeFile(localFile, bytes))
+    if (!connection || column.IsEmpty() || !ReadWholeFile(localFile, bytes, m_strReadFault))
         return 0;
     // The row is the one the statement's own condition selects. An updatable recordset of the
     // two columns alone would find the row again by DocSaved, which many rows share.
@@ -157,6 +158,7 @@ CString CVQSaveFileToDB::PopFileFromDB(CString sql, CString targetFile, CString 
 
 int CVQSaveFileToDB::PushFileToDB(CString sql, CString localFile, CString column, CString projectNo,
                                   CString workId, CString fileId) {
+    m_strReadFault.Empty();
     if (fileId.IsEmpty())
         return 0;
     (void)projectNo;
@@ -234,8 +236,10 @@ int CVQTWSaveFileToFTP::DeleteVQPDMFileInFTP(CString fileId, CString storedName)
         return 0;
     if (storedName.IsEmpty())
         storedName = fileId;
+    m_lastFailure = vq::FetchFailure::LeavesFolder;
     if (!vq::StaysBelowFolder(storedName))
         return 0;
+    m_lastFailure = vq::FetchFailure::None;
     int removed = 0;
     for (const char* folder : kFtpFolders) {
         if (m_pFtp->Remove(FolderPath(folder) + "/" + storedName))
@@ -270,12 +274,26 @@ int CVQTWSaveFileToFTP::FindVQPDMFileInFTP(CString storedName) {
 }
 
 int CVQTWSaveFileToFTP::PutVQPDMFileToFTP(CString localFile, CString storedName) {
-    if (!vq::StaysBelowFolder(storedName) || (!m_pFtp && !InitVQPDMFTP()))
+    m_lastFailure = vq::FetchFailure::LeavesFolder;
+    if (!vq::StaysBelowFolder(storedName))
         return 0;
-    return m_pFtp->PutFile(localFile, FolderPath("Working") + "/" + storedName) ? 1 : 0;
+    m_lastFailure = vq::FetchFailure::Other;
+    if (!m_pFtp && !InitVQPDMFTP())
+        return 0;
+    if (!m_pFtp->PutFile(localFile, FolderPath("Working") + "/" + storedName)) {
+        if (m_pFtp->GetLastFailure() != vq::FetchFailure::None)
+            m_lastFailure = m_pFtp->GetLastFailure();
+        return 0;
+    }
+    m_lastFailure = vq::FetchFailure::None;
+    return 1;
 }
 
 CString CVQTWSaveFileToFTP::GetLastErrorText() const {
+    // A name refused before anything was sent has no reply of its own: the connection's text is
+    // that of an earlier call.
+    if (m_lastFailure == vq::FetchFailure::LeavesFolder)
+        return CString();
     return m_pFtp ? m_pFtp->GetLastErrorText() : CString();
 }
 

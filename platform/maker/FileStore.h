@@ -64,9 +64,16 @@ public:
     // Why the last PopFileFromDB failed: no stored content (NotOnServer), a full local disk, or
     // another cause (None after a success).
     vq::FetchFailure GetLastFailure() const { return m_lastFailure; }
+    // The text, and after it why the last PushFileToDB could not read its file (naming the file:
+    // a FIFO or a folder at its name, a file too large for a column, one that may not be read),
+    // when that was why it failed.
+    CString WithReadFault(const CString& text) const {
+        return m_strReadFault.IsEmpty() ? text : text + "\n" + m_strReadFault;
+    }
 
 private:
     vq::FetchFailure m_lastFailure = vq::FetchFailure::None;
+    CString m_strReadFault;
 };
 
 class CVQTWSaveFileToFTP {
@@ -94,8 +101,9 @@ public:
     // Fetches the copy "storedName" (looked for in "Working", "Auditing", "Proven") to
     // localFile; non-zero on success.
     int GetVQPDMFileFromFTP(CString storedName, CString localFile);
-    // Why the last GetVQPDMFileFromFTP failed (None after a success); NotOnServer when no folder
-    // holds the copy.
+    // Why the last GetVQPDMFileFromFTP or PutVQPDMFileToFTP failed (None after a success);
+    // NotOnServer when no folder holds the copy; LeavesFolder when the stored name was refused
+    // (also by DeleteVQPDMFileInFTP), GetLastErrorText then being empty.
     vq::FetchFailure GetLastFailure() const { return m_lastFailure; }
     // What ended the last failed GetVQPDMFileFromFTP (GetLastFailure other than NotOnServer): the
     // connection's text of the fetch that failed, with the server's reply that ended its transfer,

@@ -125,10 +125,13 @@ bool CVQReadTblTool::Parse() {
 
     // Read whole through the one reader of input files (never a FIFO, at most kMaxTableBytes); the
     // lines end at CR LF, LF or a CR alone.
+    m_strFault.Empty();
     const vq::InputFile file =
         vq::ReadInputFile(vq::NativePath(m_strTblFile), {kMaxTableBytes, vq::InputText::Cp936OrUtf8});
-    if (m_strTblFile.IsEmpty() || !file.Read())
+    if (m_strTblFile.IsEmpty() || !file.Read()) {
+        m_strFault = file.why;
         return false;
+    }
     enum class Area { None, Title, Detail };
     Area area = Area::None;
     bool signature = false;
@@ -194,6 +197,8 @@ bool CVQReadTblTool::Parse() {
         if (!ok)
             break;
     }
+    if (!ok || !signature)
+        m_strFault = "文件 " + vq::NativePath(m_strTblFile) + " 不是表文件(" + kSignature + ")。";
     return ok && signature;
 }
 

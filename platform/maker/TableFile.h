@@ -69,6 +69,10 @@ public:
     // it); non-zero on success. 0 for another mode or a report that could not be read.
     int Serialize(int mode, const CString& path);
 
+    // Why the last read failed, naming the file (it could not be read, or it is no table file);
+    // empty after a read that succeeded.
+    const CString& GetReadFault() const { return m_strFault; }
+
     CStringArray m_arrTitleItemIDs;
     CStringArray m_arrTitleItemValues;
     CArray<CAttribValueTable> m_arrDetailTables;
@@ -80,6 +84,7 @@ private:
 
     CString m_strTblFile;
     int m_nLoaded = -1; // -1: not read yet; 0: not a table file; 1: read
+    CString m_strFault; // why the last read failed
 };
 
 // Writes a table file: the title items (ids and values in pairs) and the detail areas with their

@@ -3,6 +3,7 @@
 #include "platform/base/File.h"
 #include "platform/base/Folders.h"
 #include "platform/base/InputFile.h"
+#include "platform/base/TerminalText.h"
 
 #include <unistd.h>
 
@@ -162,7 +163,8 @@ bool ParseKind(const std::string& text, DWORD& kind) {
 void SayOnce(const CString& why) {
     static std::set<std::string> said;
     if (said.insert(why.str()).second)
-        std::fprintf(stderr, "vqdesigntask: %s 其中的注册表项既不读取，也不会改写。\n", why.c_str());
+        std::fprintf(stderr, "vqdesigntask: %s 其中的注册表项既不读取，也不会改写。\n",
+                     vq::TerminalText(why.str()).c_str());
 }
 
 // The keys of one root, as its file holds them (none when there is no file). Anything but a file

@@ -122,7 +122,7 @@ extern "C" unsigned long VqHostRefusedCalls() {
 extern "C" int VqHostStartHeadless(const char* scriptPath) {
     auto user = std::make_unique<vq::ScriptedUser>();
     if (scriptPath && !user->LoadFile(scriptPath)) {
-        std::fprintf(stderr, "vqhost: %s\n", user->Error().c_str());
+        std::fprintf(stderr, "vqhost: %s\n", vq::TerminalText(user->Error().str()).c_str());
         return 0;
     }
     user->StopAtEndRequest();
@@ -145,7 +145,7 @@ extern "C" int VqHostFinishHeadless() {
     // ends by that signal, as it would have without catching it.
     vq::EndIfSignalled();
     if (user->Failed()) {
-        std::fprintf(stderr, "vqhost: script stopped: %s\n", user->Error().c_str());
+        std::fprintf(stderr, "vqhost: script stopped: %s\n", vq::TerminalText(user->Error().str()).c_str());
         return 0;
     }
     if (user->Remaining() > 0) {

@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <sstream>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -437,11 +436,10 @@ ScriptedUser::~ScriptedUser() {
 }
 
 bool ScriptedUser::Load(const CString& script) {
-    std::istringstream in(script.str());
-    std::string line;
     std::deque<Step> steps;
     int number = 0;
-    while (std::getline(in, line)) {
+    // Lines end with LF, CR LF or a CR alone, as the editors that write scripts end them.
+    for (std::string& line : vq::SplitLines(script.str())) {
         ++number;
         if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
             line.erase(0, 3);

@@ -1,5 +1,6 @@
 #include "platform/ui/View.h"
 
+#include "platform/base/TerminalText.h"
 #include "platform/base/WaitCursor.h"
 #include "platform/ui/DC.h"
 #include "platform/ui/Dialog.h"
@@ -23,7 +24,8 @@ DialogView*& CurrentView() {
 class FallbackView : public DialogView {
 public:
     INT_PTR RunModal(CDialog& dialog) override {
-        std::fprintf(stderr, "no view: dialog \"%s\" cancelled\n", dialog.GetWindowTextValue().c_str());
+        std::fprintf(stderr, "no view: dialog \"%s\" cancelled\n",
+                     TerminalText(dialog.GetWindowTextValue().str()).c_str());
         dialog.EndDialog(IDCANCEL);
         return IDCANCEL;
     }
@@ -36,8 +38,8 @@ public:
     void MessagePosted() override {}
     void ProcessPendingEvents() override { DispatchPostedMessages(); }
     int ShowMessageBox(const MessageBoxRequest& request) override {
-        std::fprintf(stderr, "no view: message box [%s]: %s\n", request.caption.c_str(),
-                     request.text.c_str());
+        std::fprintf(stderr, "no view: message box [%s]: %s\n", TerminalText(request.caption.str()).c_str(),
+                     TerminalText(request.text.str()).c_str());
         return SafeAnswer(request.type);
     }
     bool RunFileDialog(FileDialogRequest&) override { return false; }
@@ -144,7 +146,7 @@ bool EntryCallCanShowDialogs() {
         stderr,
         "vqdesigntask: the call needs a display for its dialogs, and %s: it is refused. Call it on a "
         "display, or headless with a script: vqhost --headless --script FILE ENTRY [ARG...]\n",
-        WhyQtReachesNobody().c_str());
+        TerminalText(WhyQtReachesNobody()).c_str());
     return false;
 }
 

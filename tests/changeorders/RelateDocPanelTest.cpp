@@ -304,7 +304,7 @@ TEST_P(RelateDocPanelTest, AStoreThatFailsLeavesNoRowWithoutContent) {
     Add(user, folder, "unreadable");
     Add(user, doomed, "gone");
     user.Do([](CDialog& d) { EXPECT_EQ(Host(d).m_docs.SaveRelatedDocs(), 0); })
-        .Message("未能正确存储文档文件...", IDOK)
+        .Message("未能正确存储文档文件...\n" + folder + " 是一个文件夹，不是文件。", IDOK)
         .Do([this](CDialog&) {
             // The row before the failure is stored whole; the failed one and those after it not.
             EXPECT_EQ(Query("SELECT count(*) FROM ECORelateFile WHERE ECONo='M-2'"), "1");

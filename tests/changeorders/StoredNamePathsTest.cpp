@@ -40,6 +40,7 @@
 #include "review/AssistAuditDlg.h"
 #include "review/AuditOpinionDlg.h"
 #include "review/ProjectTaskAuditDlg.h"
+#include "review/SignedDocumentStore.h"
 #include "review/WorkDocAuditResultDlg.h"
 #include "teamwork/AssignTeamTaskDlg.h"
 #include "teamwork/DeleteWorkCascade.h"
@@ -320,7 +321,9 @@ std::vector<Place> ReviewPlaces() {
                  "AuditResult, Working, AuditManager) VALUES ('P-1', '" +
                  SqlQuote(text) + "', 'u1', '2026-12-01', '已完成', '通过', 'F', 'u1')");
              vq::ScriptedUser user;
-             user.Message("打开评审意见文件出错!", IDOK)
+             user.Message("打开评审意见文件出错!\n" +
+                              FetchFailureText(text + ".rtf", vq::FetchFailure::LeavesFolder),
+                          IDOK)
                  .Message("该评审任务不存在，为无效路径!", IDOK)
                  .DialogContaining("评审意见")
                  .Click(IDCANCEL)
@@ -443,7 +446,11 @@ std::vector<Place> ReleasedPlaces() {
                  user.Dialog("浏览图号版本信息")
                      .Tree(1009, "图号 P1 的版本信息.../B")
                      .Check(1013, 1)
-                     .Message("不能正常设置服务器存储信息...", IDOK)
+                     // The code as the dialog reads it, without trailing blanks.
+                     .Message("不能正常设置服务器存储信息...\n" +
+                                  FetchFailureText(CString(text).TrimRight() + "/P1/B/drawing.dwg",
+                                                   vq::FetchFailure::LeavesFolder),
+                              IDOK)
                      .Click(IDOK);
                  CPartRevisionTreeDlg dlg;
                  dlg.m_strPartCode = "P1";
@@ -468,6 +475,9 @@ std::vector<Place> StorePlaces() {
              store.SetConnection(f.connection.get());
              ASSERT_EQ(store.InitVQPDMFTP(), 1);
              EXPECT_EQ(store.PutVQPDMFileToFTP(f.redline, text), 0);
+             // Refused before anything was sent: no reply of an earlier call passes for its cause.
+             EXPECT_EQ(store.GetLastFailure(), vq::FetchFailure::LeavesFolder);
+             EXPECT_EQ(store.GetLastErrorText(), "");
              EXPECT_EQ(store.GetVQPDMFileFromFTP(text, f.ws->TempDir() + "/copy.dwg"), 0);
              EXPECT_EQ(store.DeleteVQPDMFileInFTP("F1", text), 0);
              // Not looked for: the copy counts as one that may still be there.
@@ -475,6 +485,26 @@ std::vector<Place> StorePlaces() {
              f.Lend(false);
          },
          Taken::WholeName},
+        {"signed work document stored on the server (file id)",
+         [](StoredNamePathsTest& f, const CString& text) {
+             f.ws->Execute("INSERT INTO TeamWorkManage (TaskNo, WorkID) VALUES ('P-1', 'W-1');"
+                           "INSERT INTO TeamWorkResult (FileID, WorkID) VALUES ('" +
+                           SqlQuote(text) + "', 'W-1')");
+             const int mode = theApp.m_nDocStorageMode;
+             theApp.m_nDocStorageMode = 2;
+             f.Lend(true);
+             {
+                 // The name is said, not the reply of an earlier call of the connection.
+                 ASSERT_FALSE(f.connection->SetCurrentDirectory("/no-such-folder"));
+                 vq::ScriptedUser user;
+                 user.Message("不能正常存储当前Word文档文件...\n" + UnusableName(text + ".dwf"), IDOK);
+                 EXPECT_EQ(StoreSignedDocument(text, f.redline, SignedDocumentKind::Word), 0);
+                 EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
+             }
+             f.Lend(false);
+             theApp.m_nDocStorageMode = mode;
+             f.ws->Execute("DELETE FROM TeamWorkManage;DELETE FROM TeamWorkResult");
+         }},
         {"versions of a task numbered with the text (task number)",
          [](StoredNamePathsTest& f, const CString& text) {
              const CString no = SqlQuote(text);
@@ -496,6 +526,9 @@ std::vector<Place> StorePlaces() {
                  user.Dialog("浏览所有版本信息")
                      .Tree(CTaskVersionDlg::kTreeId, "项目 " + text + " 的版本信息.../XM-02-01")
                      .Check(CTaskVersionDlg::kBrowseId, 1)
+                     .Message("文档下载失败!\n" + FetchFailureText(text + "/XM-02-01/B-3000-02-01.dwf",
+                                                                   vq::FetchFailure::LeavesFolder),
+                              IDOK)
                      .Select(CTaskVersionDlg::kListId, 0)
                      .Click(IDCANCEL);
                  CTaskVersionDlg dlg;

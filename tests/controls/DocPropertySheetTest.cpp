@@ -7,10 +7,13 @@
 #include "platform/ui/DC.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/ScriptedUser.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/RecordingShell.h"
 #include "tests/support/Workspace.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -150,6 +153,9 @@ TEST(DocPropertySheetTest, PagesShowTheirDocumentsWithTheStandIns) {
     const CString text = ws.WriteFile(
         "tmp/notes.txt", vq::Utf8ToGbk("第一行\r\nsecond\r\n")); // text files are in code page 936
     const CString doc = ws.WriteFile("tmp/manual.doc", "word");
+    const CString utf8 = ws.WriteFile("tmp/utf8.txt", "\xEF\xBB\xBF第二行\r第三行\r");
+    const CString fifo = ws.Root() + "/tmp/fifo.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const CString acad = ws.WriteFile("install/qent/spt/acad.dwg", "AC1015");
 
     vq::ScriptedUser user;
@@ -177,6 +183,17 @@ TEST(DocPropertySheetTest, PagesShowTheirDocumentsWithTheStandIns) {
             CString shown;
             sheet.m_textPage.m_text.GetWindowText(shown);
             EXPECT_EQ(shown, "第一行\nsecond");
+            // A text saved in UTF-8 with CR line ends is shown as what it is; a FIFO in place of a
+            // text is said, naming it, without waiting for a writer.
+            EXPECT_TRUE(sheet.ShowDocument(utf8));
+            sheet.m_textPage.m_text.GetWindowText(shown);
+            EXPECT_EQ(shown, "第二行\n第三行");
+            {
+                vqtest::MessageBoxRecorder boxes;
+                boxes.Expect("文档不能作为文本显示: " + fifo);
+                EXPECT_FALSE(sheet.ShowDocument(fifo));
+                EXPECT_EQ(boxes.Pending(), 0);
+            }
             EXPECT_TRUE(sheet.ShowDocument(doc));
         })
         .Click("打开(&O)...")

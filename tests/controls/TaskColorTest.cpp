@@ -57,16 +57,23 @@ TEST(TaskColorTest, WithoutAnInstallationTheMissingFileIsSaidOnceAndNoDialogOpen
 TEST(TaskColorTest, OkWithoutChangesWritesTheSevenShownColoursAndGivesOne) {
     vqtest::Workspace ws;
     ws.WriteSetting("设计任务颜色", "评审", "65280");
-    ws.WriteSetting("设计任务颜色", "归档", "绿色"); // not a number: black
+    // Neither is a colour: each is said, and its default shown (and written on OK).
+    ws.WriteSetting("设计任务颜色", "逾期未完成", "4294967295");
+    ws.WriteSetting("设计任务颜色", "归档", "绿色");
     vq::ScriptedUser user;
-    user.Dialog("配置任务项显示颜色").Click(IDOK);
+    user.MessageContaining("[设计任务颜色] 逾期未完成 的值 \"4294967295\" 不是 0 到 16777215 "
+                           "之间的整数，使用它的默认值 255。",
+                           IDOK)
+        .MessageContaining("[设计任务颜色] 归档 的值 \"绿色\" 不是 0 到 16777215 之间的整数", IDOK)
+        .Dialog("配置任务项显示颜色")
+        .Click(IDOK);
     EXPECT_EQ(ConfigureTaskItemColor(), 1);
     EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
     EXPECT_EQ(Setting("正常未开始"), "8289918");
     EXPECT_EQ(Setting("逾期未完成"), "255");
     EXPECT_EQ(Setting("评审"), "65280");
     EXPECT_EQ(Setting("评审-更改"), "32456");
-    EXPECT_EQ(Setting("归档"), "0");
+    EXPECT_EQ(Setting("归档"), "8257662");
     EXPECT_EQ(Setting("归档-更改"), "16743936");
     EXPECT_EQ(Setting("已归档"), "16777086");
 }

@@ -1,5 +1,6 @@
 #include "core/VqConnectHolder.h"
 #include "platform/ftp/FtpConnection.h"
+#include "platform/maker/DBConnect.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ScriptedUser.h"
 #include "tests/support/DbWorkspace.h"
@@ -182,16 +183,29 @@ TEST_F(ConnectHolderTest, UnknownDataSourceReportsTheProductDatabase) {
 }
 
 // A data source whose SQLite file is not a product database (an empty file, the configuration
-// database, a text file) is refused in one box that names it, before anything is written to it:
-// the file keeps every byte (no journal mode is switched, an empty file is not made a database)
-// and nothing is made beside it.
+// database, a text file, one named by a URI) is refused in one box that names it, before anything
+// is written to it: the file keeps every byte (no journal mode is switched, an empty file is not
+// made a database) and nothing is made beside it. So it is on both roads to the product database:
+// the entry call's holder and the maker's connection object.
 TEST_F(ConnectHolderTest, ADataSourceThatIsNoProductDatabaseIsRefusedUntouched) {
     if (vqtest::DbWorkspace::OnPostgreSQL())
         GTEST_SKIP() << "a file of SQLite";
     namespace fs = std::filesystem;
     const std::string path = ws.ProductDatabasePath().str();
     const std::string config = ws.ConfigDatabasePath().str();
+    const CString odbcIni(std::getenv("ODBCINI"));
+    const std::string odbcText = ws.ReadFile(odbcIni);
     ws.ExecuteConfig("PRAGMA journal_mode=DELETE");
+    // The data source names its file by a URI with escapes, as SQLite reads it.
+    const auto byUri = [&] {
+        std::string text = odbcText;
+        const std::string plain = "Database=" + path;
+        std::string escaped = "Database=file://localhost";
+        for (char c : path)
+            escaped += c == '/' ? std::string("/") : c == '-' ? std::string("%2D") : std::string(1, c);
+        text.replace(text.find(plain), plain.size(), escaped + "?mode=rw");
+        ws.WriteFile(odbcIni, text);
+    };
     const struct {
         const char* name;
         std::function<void()> make;
@@ -203,23 +217,47 @@ TEST_F(ConnectHolderTest, ADataSourceThatIsNoProductDatabaseIsRefusedUntouched) 
          " 不是产品数据库: 其中没有表 UserInformation。"},
         {"a text file", [&] { std::ofstream(path, std::ios::binary) << "[Config]\nPdmUser=sa\n"; },
          " 不是SQLite数据库。"},
+        {"an empty file named by a URI",
+         [&] {
+             byUri();
+             std::ofstream(path, std::ios::binary | std::ios::trunc);
+         },
+         " 是空的，不是数据库。"},
+        {"the configuration database named by a URI",
+         [&] {
+             byUri();
+             fs::copy_file(config, path);
+         },
+         " 不是产品数据库: 其中没有表 UserInformation。"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-            fs::remove(path + suffix);
-        c.make();
-        const std::string before = ws.ReadFile(CString(path));
-        rec.Clear();
-        rec.Expect("不能正常连接网络产品数据库...\n数据源 vqdetail 的数据库文件 " + CString(path) + c.cause);
-        CVqConnectHolder holder;
-        EXPECT_EQ(0, holder.ConnectPDM());
-        EXPECT_EQ(rec.Shown().size(), 1u);
-        EXPECT_EQ(0, rec.Pending());
-        EXPECT_EQ(ws.ReadFile(CString(path)), before);
-        for (const char* suffix : {"-wal", "-shm", "-journal"})
-            EXPECT_FALSE(fs::exists(path + suffix)) << suffix;
+        for (bool maker : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (maker ? ", the maker's connection" : ", the holder"));
+            for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+                fs::remove(path + suffix);
+            ws.WriteFile(odbcIni, odbcText);
+            c.make();
+            const std::string before = ws.ReadFile(CString(path));
+            rec.Clear();
+            const CString named = "数据源 vqdetail 的数据库文件 " + CString(path) + c.cause;
+            if (maker) {
+                rec.Expect("不能正常连接数据库: vqdetail\n" + named);
+                CVQDBConnect connect;
+                ASSERT_EQ(1, connect.Init());
+                EXPECT_EQ(0, connect.ConnectPDM());
+            } else {
+                rec.Expect("不能正常连接网络产品数据库...\n" + named);
+                CVqConnectHolder holder;
+                EXPECT_EQ(0, holder.ConnectPDM());
+            }
+            EXPECT_EQ(rec.Shown().size(), 1u);
+            EXPECT_EQ(0, rec.Pending());
+            EXPECT_EQ(ws.ReadFile(CString(path)), before);
+            for (const char* suffix : {"-wal", "-shm", "-journal"})
+                EXPECT_FALSE(fs::exists(path + suffix)) << suffix;
+        }
     }
+    ws.WriteFile(odbcIni, odbcText);
 }
 
 TEST_F(ConnectHolderFtpTest, AnonymousLogonCreatesTheFoldersOnce) {

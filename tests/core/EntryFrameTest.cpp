@@ -1,8 +1,13 @@
 #include "core/EntryFrame.h"
+#include "controls/SpecialCharDlg.h"
 #include "core/Settings.h"
 #include "core/VqDesignTaskApp.h"
+#include "parts/ProductDataMatchDlg.h"
 #include "platform/base/TextCodec.h"
 #include "platform/base/WaitCursor.h"
+#include "platform/com/DocViewer.h"
+#include "platform/maker/TableFile.h"
+#include "platform/ui/ScriptedUser.h"
 #include "platform/ui/View.h"
 #include "tests/support/DbWorkspace.h"
 #include "tests/support/MessageBoxRecorder.h"
@@ -15,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
@@ -199,28 +205,70 @@ std::string Snapshot(const std::vector<std::string>& paths) {
     return state;
 }
 
+// Reads a file of the table through its road: what the road says (its boxes, or the fault it
+// gives to be said), nothing when it read the file. opens: the road is expected to read it.
+using Road = std::function<std::vector<CString>(bool opens)>;
+
+// The entry call's road: the call opens, or says why not in one box.
+std::vector<CString> EntryCall(bool opens) {
+    vqtest::MessageBoxRecorder rec;
+    if (!opens)
+        rec.Expect("");
+    {
+        CEntryFrame frame("zhangsan");
+        EXPECT_EQ(frame.IsOpen(), opens);
+    }
+    EXPECT_FALSE(static_cast<bool>(theApp.m_pConnPDM));
+    return rec.Texts();
+}
+
+// A road that gives the fault as a text (empty when the file was read).
+std::vector<CString> Said(const CString& fault) {
+    return fault.IsEmpty() ? std::vector<CString>{} : std::vector<CString>{fault};
+}
+
 } // namespace
 
-// Every file of the installation that an entry call reads, replaced by each thing that can stand at
-// its name: a call that cannot read it says so in one box naming the file (the system's own words
-// first where it has them) and writes nothing, to that file or any other; one it can read (a UTF-8
-// vqpdm.txt, a settings file with CR-only line ends) opens. Nothing waits for a FIFO.
+// Every file of the installation that the system reads, replaced by each thing that can stand at
+// its name: a road that cannot read it says so in one message naming the file (the system's own
+// words first where it has them) and writes nothing, to that file or any other; one it can read (a
+// UTF-8 vqpdm.txt, a settings file with CR-only line ends) opens. Nothing waits for a FIFO. The
+// files of the installation are read by the entry call; the viewer's configuration, the column
+// matching and the special characters by the roads that use them.
 TEST(EntryFrame, EachFileOfTheInstallationThatCannotBeReadIsNamedOnce) {
     vqtest::DbWorkspace ws(0);
     const std::string windows = ws.WindowsDir().str();
+    const std::string spt = ws.InstallDir().str() + "/qent/spt/";
     const std::string settings = ws.SettingsPath().str();
     const std::string config = ws.ConfigDatabasePath().str();
     const std::string odbc = std::getenv("ODBCINI");
     const std::string settingsText = vq::GbkToUtf8(ws.ReadFile(ws.SettingsPath()));
     const std::string odbcText = ws.ReadFile(CString(odbc));
     const std::string notADatabase = "[Config]\r\nPdmUser=张三\r\n";
+    const Road matching = [](bool opens) {
+        vq::ScriptedUser user;
+        user.Dialog("产品数据匹配").Click(IDCANCEL);
+        vqtest::MessageBoxRecorder rec;
+        if (!opens)
+            rec.Expect("上次的匹配不能读出: ");
+        CProductDataMatchDlg dlg;
+        dlg.m_arrSourceColumns.Add("图号");
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
+        return rec.Texts();
+    };
+    const Road specialCharacters = [path = spt + "vqpchar.txt"](bool) {
+        CStringArray entries;
+        return Said(CSpecialCharDlg::ReadCharFile(CString(path), entries));
+    };
     using F = Fault;
     const struct {
         const char* file;
         std::string path;
         std::string content; // UTF-8
         bool gbk;
-        std::vector<Fault> open; // the faults with which the call opens
+        std::vector<Fault> open; // the faults with which the road reads it
+        Road road = EntryCall;
     } files[] = {
         {"vqpdm.txt",
          windows + "/vqpdm.txt",
@@ -236,6 +284,37 @@ TEST(EntryFrame, EachFileOfTheInstallationThatCannotBeReadIsNamedOnce) {
         {"settings", settings, settingsText, true, {F::Missing, F::Empty, F::CrOnly}},
         {"vqdetail.mdb", config, notADatabase, false, {}},
         {"odbc.ini", odbc, odbcText, false, {F::Utf8}},
+        // Without it the viewer counts as not installed.
+        {"vqviewer.ini",
+         windows + "/vqviewer.ini",
+         "[文档浏览程序]\r\n*=xdg-open\r\n",
+         true,
+         {F::Missing, F::Empty, F::CrOnly},
+         [](bool) { return Said(vq::DocumentViewerConfigFault()); }},
+        {"vqbomspt.ini",
+         spt + "vqbomspt.ini",
+         "[配置属性]\r\n图号\r\n[结束]\r\n",
+         true,
+         {F::Missing, F::Empty, F::CrOnly},
+         matching},
+        // A report of the table-file library; a file without its signature is none.
+        {"a table file",
+         ws.TempDir().str() + "/report.tbl",
+         "VQTBL 1\r\n[TITLE]\r\n图号\tP-1000\r\n",
+         true,
+         {F::Huge, F::Utf8, F::Utf8Bom, F::CrOnly},
+         [path = ws.TempDir() + "/report.tbl"](bool) {
+             CVQReadTblTool tool;
+             tool.SetTblFile(path);
+             tool.GetTitleItemIDAndValue();
+             return Said(tool.GetReadFault());
+         }},
+        {"vqpchar.txt",
+         spt + "vqpchar.txt",
+         "[开始]\r\n①\r\n[结束]\r\n",
+         true,
+         {F::Missing, F::Empty, F::CrOnly},
+         specialCharacters},
     };
     std::vector<std::string> watched;
     for (const auto& file : files)
@@ -245,6 +324,9 @@ TEST(EntryFrame, EachFileOfTheInstallationThatCannotBeReadIsNamedOnce) {
         const bool setup = file.path == windows + "/vqsetup.ini";
         if (setup)
             std::filesystem::remove(windows + "/vqpdm.txt");
+        // A file that the workspace does not make is there as the system writes it.
+        if (!std::filesystem::exists(file.path))
+            ws.WriteFile(CString(file.path), file.gbk ? vq::Utf8ToGbk(file.content) : file.content);
         const std::string good = setup ? file.content : ws.ReadFile(CString(file.path));
         for (int f = 0; f <= static_cast<int>(Fault::NulBytes); ++f) {
             const Fault fault = static_cast<Fault>(f);
@@ -254,21 +336,15 @@ TEST(EntryFrame, EachFileOfTheInstallationThatCannotBeReadIsNamedOnce) {
             PutFault(file.path, file.content, file.gbk, fault);
             const bool opens = std::count(file.open.begin(), file.open.end(), fault) > 0;
             const std::string before = Snapshot(watched);
-            vqtest::MessageBoxRecorder rec;
-            if (!opens)
-                rec.Expect("");
             const auto started = std::chrono::steady_clock::now();
-            {
-                CEntryFrame frame("zhangsan");
-                EXPECT_EQ(frame.IsOpen(), opens);
-            }
+            const std::vector<CString> said = file.road(opens);
             EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10))
                 << "the call waited";
             if (opens) {
-                EXPECT_TRUE(rec.Shown().empty()) << rec.Shown().front().text.c_str();
+                EXPECT_TRUE(said.empty()) << said.front().c_str();
             } else {
-                ASSERT_EQ(rec.Shown().size(), 1u);
-                const CString text = rec.Shown()[0].text;
+                ASSERT_EQ(said.size(), 1u);
+                const CString text = said[0];
                 // vqpdm.txt missing without vqsetup.ini: the system says it cannot open vqsetup.ini.
                 const std::string named = fault == Fault::Missing && file.path == windows + "/vqpdm.txt"
                                               ? windows + "/vqsetup.ini"
@@ -276,7 +352,6 @@ TEST(EntryFrame, EachFileOfTheInstallationThatCannotBeReadIsNamedOnce) {
                 EXPECT_NE(text.Find(CString(named)), -1) << text.c_str();
                 EXPECT_EQ(Snapshot(watched), before);
             }
-            EXPECT_FALSE(static_cast<bool>(theApp.m_pConnPDM));
             std::filesystem::remove_all(file.path);
             ws.WriteFile(CString(file.path), good);
         }

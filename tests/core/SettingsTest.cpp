@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
+#include <string>
 
 TEST(Settings, ReadsAndWritesTheSharedFile) {
     vqtest::Workspace ws;
@@ -27,18 +29,60 @@ TEST(Settings, NothingIsCached) {
 
 TEST(Settings, NumbersFromText) {
     vqtest::Workspace ws;
-    ws.WriteSetting("s", "n", "42");
+    ws.WriteSetting("s", "n", " 42 ");
     ws.WriteSetting("s", "neg", "-3");
-    ws.WriteSetting("s", "text", "abc");
-    ws.WriteSetting("s", "mixed", "7天");
-    ws.WriteSetting("s", "huge", "99999999999999");
+    ws.WriteSetting("s", "empty", "");
+    ws.WriteSetting("s", "lowest", "-2147483648");
+    vqtest::MessageBoxRecorder boxes;
     EXPECT_EQ(ReadSettingInt("s", "n", "0"), 42);
     EXPECT_EQ(ReadSettingInt("s", "neg", "0"), -3);
-    EXPECT_EQ(ReadSettingInt("s", "text", "5"), 0);
-    EXPECT_EQ(ReadSettingInt("s", "mixed", "0"), 7);
-    EXPECT_EQ(ReadSettingInt("s", "huge", "0"), INT_MAX);
+    EXPECT_EQ(ReadSettingInt("s", "empty", "5"), 0);
+    EXPECT_EQ(ReadSettingInt("s", "lowest", "0"), INT_MIN);
     EXPECT_EQ(ReadSettingInt("s", "missing", "1"), 1);
     EXPECT_EQ(ReadSettingInt("s", "missing", "x"), 0);
+    EXPECT_EQ(ReadSettingInt("s", "n", "0", 0, 42), 42);
+    EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// A value that is no whole number, does not fit an int or lies outside its key's bounds is never
+// clamped nor read in part: it is said once, in one box naming the file, the key and the value, and
+// the key's default is used.
+TEST(Settings, ANumberThatDoesNotFitIsSaidOnceAndTheDefaultUsed) {
+    vqtest::Workspace ws;
+    struct Row {
+        const char* value;
+        int min, max;
+        const char* def;
+        int expected;
+        const char* said;
+    } rows[] = {
+        {"99999999999999", INT_MIN, INT_MAX, "0", 0, "不是整数，或超出了整数的范围，使用它的默认值 0。"},
+        {"2147483648", INT_MIN, INT_MAX, "1", 1, "不是整数"},
+        {"-2147483649", INT_MIN, INT_MAX, "2", 2, "不是整数"},
+        {"7天", INT_MIN, INT_MAX, "3", 3, "不是整数"},
+        {"abc", INT_MIN, INT_MAX, "5", 5, "不是整数"},
+        {"16777216", 0, 0xFFFFFF, "255", 255, "不是 0 到 16777215 之间的整数，使用它的默认值 255。"},
+        {"-1", 0, 0xFFFFFF, "255", 255, "不是 0 到 16777215 之间的整数"},
+        {"1\x1b[2J", INT_MIN, INT_MAX, "0", 0, "\"1<U+001B>[2J\""},
+    };
+    int i = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.value);
+        const CString key = "k" + CString(std::to_string(i++));
+        ws.WriteSetting("数值", key, row.value);
+        vqtest::MessageBoxRecorder boxes;
+        boxes.Expect(row.said);
+        EXPECT_EQ(ReadSettingInt("数值", key, row.def, row.min, row.max), row.expected);
+        EXPECT_EQ(boxes.Pending(), 0);
+        ASSERT_EQ(boxes.Texts().size(), 1u);
+        EXPECT_NE(boxes.Texts()[0].Find(ws.SettingsPath()), -1) << boxes.Texts()[0].c_str();
+        EXPECT_NE(boxes.Texts()[0].Find("[数值] " + key + " 的值"), -1) << boxes.Texts()[0].c_str();
+        // Once in a run: the next read takes the default without a word.
+        EXPECT_EQ(ReadSettingInt("数值", key, row.def, row.min, row.max), row.expected);
+        EXPECT_EQ(boxes.Texts().size(), 1u);
+    }
+    // The file is as it was.
+    EXPECT_EQ(ReadSetting("数值", "k0", ""), "99999999999999");
 }
 
 TEST(Settings, ValuesPassA100ByteBufferCountedInCodePage936) {

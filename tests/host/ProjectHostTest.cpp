@@ -107,4 +107,25 @@ TEST(ProjectHost, AStoredTextCannotForgeALineOfTheOutput) {
     EXPECT_EQ(run.out.find("\nresult: 99"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\nresult: 0"), std::string::npos) << run.out;
+
+    // Standard error alike: a box the script did not expect, whose text quotes a stored login
+    // holding a line break and an escape sequence, stops the run with one line naming it.
+    demo.Query("UPDATE UserInformation SET UserLogName='wangwu' || char(10) || 'result: 98' || char(27) || "
+               "'[1m' WHERE UserLogName='wangwu'");
+    demo.Query(
+        "INSERT INTO DesignProjectTeam (ProjectNo, TeamType, TeamGroup, TeamUser, IsLeader) SELECT "
+        "'XM-01', '_P', 'XM-01', UserLogName, 'N' FROM UserInformation WHERE UserLogName LIKE 'wangwu%'");
+    const std::string unexpected = "dialog \"项目组成员管理\"\n"
+                                   "click 1207\n"
+                                   "dialog \"用户浏览 - 选择组(多用户)\"\n"
+                                   "select 1059 \"wangwu\\nresult: 98\x1b[1m\"\n"
+                                   "click 1\n";
+    const ShellRun stopped = demo.Host(unexpected, "AssignProjectTeamMain '' XM-01 _P zhangsan 0");
+    EXPECT_EQ(stopped.status, 1) << stopped.out;
+    EXPECT_NE(stopped.out.find("script stopped: an unexpected message box"), std::string::npos)
+        << stopped.out;
+    EXPECT_NE(stopped.out.find("用户：wangwu\\nresult: 98\\x1b[1m 已在项目：XM-01"), std::string::npos)
+        << stopped.out;
+    EXPECT_EQ(stopped.out.find("\nresult: 98"), std::string::npos) << stopped.out;
+    EXPECT_EQ(stopped.out.find('\x1b'), std::string::npos) << stopped.out;
 }

@@ -215,9 +215,9 @@ TEST(ImportFaults, FilesWithoutALineToStoreAreRefused) {
     EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
 }
 
-// A number of a line that does not fit an int (序号 past 2^31, 数量 below -2^31) refuses that line,
-// named with its line number, instead of being stored clamped; the largest numbers that fit are
-// stored as they are.
+// A number of a line that does not fit an int (序号 past 2^31, 数量 below -2^31), or a weight beyond
+// a double, refuses that line, named with its line number, instead of being stored clamped (or as
+// 0); the largest numbers that fit are stored as they are.
 TEST(ImportFaults, NumbersThatDoNotFitRefuseTheirLine) {
     vqtest::DbWorkspace ws(0);
     RememberAllColumns(ws);
@@ -226,13 +226,14 @@ TEST(ImportFaults, NumbersThatDoNotFitRefuseTheirLine) {
                  std::string(kCsvHeader) +
                      "\"P\",\"99999999999999999999\",\"X-1\",\"a\",\"\",\"1\",\"0\",\"\",\"\"\r\n" // 2
                      "\"P\",\"1\",\"X-2\",\"b\",\"\",\"-4294967297\",\"0\",\"\",\"\"\r\n"          // 3
+                     "\"P\",\"3\",\"X-4\",\"d\",\"\",\"1\",\"1e999\",\"\",\"\"\r\n"                // 4
                      "\"P\",\"2147483647\",\"X-3\",\"c\",\"\",\"-2147483648\",\"0\",\"\",\"\"\r\n");
     vq::ScriptedUser user;
     user.Dialog("产品结构数据导入");
     ReadCsv(user, csv)
-        .Message("有 2 行数据不能导入，已略去:\n第 2 行: 序号 99999999999999999999 超出了整数的范围\n第 3 "
+        .Message("有 3 行数据不能导入，已略去:\n第 2 行: 序号 99999999999999999999 超出了整数的范围\n第 3 "
                  "行: 数量 "
-                 "-4294967297 超出了整数的范围",
+                 "-4294967297 超出了整数的范围\n第 4 行: 重量 1e999 超出了数值的范围",
                  IDOK)
         .Select(1062, 1)
         .Click(1329)

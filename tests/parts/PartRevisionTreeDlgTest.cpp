@@ -429,7 +429,8 @@ TEST_P(PartRevisionTreeTest, EntryFunctionListsDocumentsWithoutOpeningThem) {
 INSTANTIATE_TEST_SUITE_P(Dialects, PartRevisionTreeTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
 // A stored revision such as ".." names no folder of its own below the part's folder: nothing is
-// fetched from the folder above, and the browser says it cannot use the server's folder.
+// fetched from the folder above, and the browser says it cannot use the server's folder, naming
+// the stored path.
 TEST_P(ReleasedDocumentTest, RevisionNamingNoFolderOfItsOwnFetchesNothing) {
     ws->Execute("INSERT INTO PartRevManage (PartCode, RevPath, RevNumber) VALUES ('P1', 'A\\', '..');"
                 "INSERT INTO Documents VALUES ('P1', '装配图', 'doc.dwg', 'DWG', '12KB', '', '', '..')");
@@ -439,7 +440,9 @@ TEST_P(ReleasedDocumentTest, RevisionNamingNoFolderOfItsOwnFetchesNothing) {
     user.Dialog("浏览图号版本信息")
         .Tree(1009, kRoot + "/A/..")
         .Check(1013, 1)
-        .Message("不能正常设置服务器存储信息...", IDOK)
+        .Message("不能正常设置服务器存储信息...\n不能取得文档PRD/P1/../"
+                 "doc.dwg：这个存储的文件名指向它的文件夹之外，不能使用。",
+                 IDOK)
         .Click(IDOK);
     CPartRevisionTreeDlg dlg;
     dlg.m_strPartCode = "P1";

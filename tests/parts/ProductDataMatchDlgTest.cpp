@@ -190,3 +190,28 @@ TEST(ParentDwgDlg, NeedsAParentNumberAndReturnsTheThreeValues) {
     EXPECT_EQ(dlg.m_strParentName, "旧名");
     EXPECT_EQ(dlg.m_strParentFrame, "A1");
 }
+
+// A matching file that is there but cannot be read (saved in UTF-8) is said as the dialog opens
+// and never replaced: OK is refused as for a file that cannot be written, naming the fault, and the
+// file keeps what it holds.
+TEST(ProductDataMatchDlg, AFileThatCannotBeReadIsNotReplaced) {
+    vqtest::Workspace ws;
+    const std::string utf8 = "\xEF\xBB\xBF[配置属性]\r\n图号\r\n[结束]\r\n";
+    ws.WriteFile(kMatchFile, utf8);
+    CProductDataMatchDlg dlg;
+    SetColumns(dlg, {"代号", "名称"});
+    vq::ScriptedUser user;
+    user.MessageContaining("vqbomspt.ini", IDOK)
+        .Dialog("产品数据匹配")
+        .Select(1000, 1)
+        .Select(1092, "图名")
+        .Click(1338)
+        .Click(IDOK)
+        .MessageContaining("vqbomspt.ini 打不开!\n文件 " + ws.InstallDir() + "/qent/spt/vqbomspt.ini 不是",
+                           IDOK)
+        .Click(IDCANCEL);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
+    EXPECT_EQ(dlg.m_arrResults.GetSize(), 0);
+    EXPECT_EQ(ws.ReadFile(kMatchFile), utf8);
+}

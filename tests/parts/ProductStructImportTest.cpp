@@ -70,6 +70,8 @@ TEST(ImportParsing, AttributesFillTheirFieldsAndTheLevelTakesItsDigits) {
               CProductStructImportDlg::kDoesNotFit);
     EXPECT_EQ(CProductStructImportDlg::ApplyAttribute(item, "装配级别", "1-2-3-4-5-6-7-8-9-0-1"),
               CProductStructImportDlg::kDoesNotFit);
+    EXPECT_EQ(CProductStructImportDlg::ApplyAttribute(item, "重量", "1e999"),
+              CProductStructImportDlg::kDoesNotFit);
     EXPECT_EQ(CProductStructImportDlg::ApplyAttribute(item, "数量", "-2147483648"), -1);
     EXPECT_EQ(item.m_nQuantity, INT_MIN);
 }
@@ -78,8 +80,13 @@ TEST(ImportParsing, NumbersGoIntoSqlWithADecimalPoint) {
     EXPECT_EQ(CProductStructImportDlg::SqlNumber(1.5), "1.500000");
     EXPECT_EQ(CProductStructImportDlg::SqlNumber(-0.125), "-0.125000");
     EXPECT_EQ(CProductStructImportDlg::SqlNumber(0), "0.000000");
-    EXPECT_EQ(CProductStructImportDlg::ParseDouble(" -3.5e1"), -35.0);
-    EXPECT_EQ(CProductStructImportDlg::ParseDouble("abc"), 0.0);
+    double value = 7;
+    EXPECT_TRUE(CProductStructImportDlg::ParseDouble(" -3.5e1", value));
+    EXPECT_EQ(value, -35.0);
+    EXPECT_TRUE(CProductStructImportDlg::ParseDouble("abc", value));
+    EXPECT_EQ(value, 0.0);
+    EXPECT_FALSE(CProductStructImportDlg::ParseDouble("1e999", value));
+    EXPECT_FALSE(CProductStructImportDlg::ParseDouble("-1e999", value));
 }
 
 TEST(ImportParsing, LevelsGiveTheParentOfEachLine) {

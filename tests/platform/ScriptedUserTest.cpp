@@ -275,6 +275,14 @@ TEST(ScriptedUserTest, ScriptFilesAreReadWithTheirLineNumbers) {
     vq::ScriptedUser broken;
     EXPECT_FALSE(broken.Load("dialog \"外层\"\n\nclick\n"));
     EXPECT_NE(broken.Error().Find("line 3"), -1) << broken.Error().c_str();
+    // A CR alone ends a line too (an editor's older line ends): three actions, not one line.
+    vq::ScriptedUser crOnly;
+    ASSERT_TRUE(crOnly.Load("# CR\rdialog \"外层\"\r\rset \"名称:\" \"图纸\"\rclick \"确定\""))
+        << crOnly.Error().c_str();
+    EXPECT_EQ(crOnly.Remaining(), 3);
+    vq::ScriptedUser brokenCr;
+    EXPECT_FALSE(brokenCr.Load("dialog \"外层\"\r\rclick\r"));
+    EXPECT_NE(brokenCr.Error().Find("line 3"), -1) << brokenCr.Error().c_str();
     vq::ScriptedUser missing;
     EXPECT_FALSE(missing.LoadFile("/nonexistent/script.txt"));
 }

@@ -288,6 +288,7 @@ TEST_P(TaskResourceTest, ProjectTaskNumberIsFoundByNameAndAStoreWithoutNumberIsR
     EXPECT_EQ(Query("SELECT count(*) FROM TeamWorkResource"), "0");
 }
 
+// A content that cannot be read (a folder at its name) is said with its cause, and leaves no rows.
 TEST_P(TaskResourceTest, ContentThatCannotBeStoredLeavesNoRowsBehind) {
     const CString folder = ws->TempDir() + "/not-a-file";
     CreateDirectory(folder);
@@ -295,7 +296,7 @@ TEST_P(TaskResourceTest, ContentThatCannotBeStoredLeavesNoRowsBehind) {
     user.Dialog("任务资源管理")
         .Do([&](CDialog& d) { static_cast<CTaskResourceDlg&>(d).AddFile(folder, "目录"); })
         .Click(IDOK)
-        .Message("未能正确存储文档文件...", IDOK)
+        .Message("未能正确存储文档文件...\n" + folder + " 是一个文件夹，不是文件。", IDOK)
         .Click(IDCANCEL);
     CTaskResourceDlg dlg;
     dlg.m_strTaskNo = "W1";
@@ -309,7 +310,7 @@ TEST_P(TaskResourceTest, ContentThatCannotBeStoredLeavesNoRowsBehind) {
     task.Dialog("任务资源管理")
         .Do([&](CDialog& d) { static_cast<CTaskResourceDlg&>(d).AddFile(folder, "目录"); })
         .Click(IDOK)
-        .Message("未能正确存储文档文件...", IDOK)
+        .Message("未能正确存储文档文件...\n" + folder + " 是一个文件夹，不是文件。", IDOK)
         .Click(IDCANCEL);
     CTaskResourceDlg taskDlg;
     taskDlg.m_strTaskNo = "P-1";

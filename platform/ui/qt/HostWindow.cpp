@@ -2,6 +2,7 @@
 // subsystem, each entry shown by its title beside its name. It asks for
 // the login account once, for the other arguments of an entry at each call, calls the entry
 // through the host's callback and shows the result in the status bar.
+#include "platform/base/TerminalText.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/HostSupport.h"
 #include "platform/ui/ImageBridge.h"
@@ -303,7 +304,7 @@ extern "C" int VqHostRunWindow(const vq::EntryInfo* entries, int count, VqHostIn
         std::fprintf(stderr,
                      "vqhost: the main window needs a display, and %s. Call an entry headless with a "
                      "script instead: vqhost --headless --script FILE ENTRY [ARG...]\n",
-                     vq::WhyQtReachesNobody().c_str());
+                     vq::TerminalText(vq::WhyQtReachesNobody()).c_str());
         return 1;
     }
     vq::ShowMessageBoxesInView();

@@ -1,5 +1,6 @@
 #include "platform/ui/qt/QtApplication.h"
 
+#include "platform/base/TerminalText.h"
 #include "platform/ui/qt/DisplayProbe.h"
 
 #include <QApplication>
@@ -26,10 +27,13 @@ void FilterMessages(QtMsgType type, const QMessageLogContext& context, const QSt
     if (message.contains(QLatin1String("does not support propagateSizeHints")) ||
         message.contains(QLatin1String("does not support raise()")))
         return;
+    // A message may quote outside text (a file name, a font's name): one line, control characters
+    // escaped.
+    const std::string line = TerminalText(message.toStdString());
     if (previous)
-        previous(type, context, message);
+        previous(type, context, QString::fromStdString(line));
     else
-        fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 bool DrawsOffScreen(const std::string& platform) {

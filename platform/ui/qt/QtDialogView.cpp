@@ -2,6 +2,7 @@
 
 #include "platform/base/EndRequest.h"
 #include "platform/base/MessageBox.h"
+#include "platform/base/TerminalText.h"
 #include "platform/base/WaitCursor.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/HostSupport.h"
@@ -1659,8 +1660,9 @@ public:
     INT_PTR RunModal(CDialog& dialog) override {
         // Nobody would answer it: it ends at once, as a dialog cancelled.
         if (!SomebodyAnswers()) {
-            std::fprintf(stderr, "dialog \"%s\" not shown: %s\n", dialog.GetWindowTextValue().c_str(),
-                         WhyQtReachesNobody().c_str());
+            std::fprintf(stderr, "dialog \"%s\" not shown: %s\n",
+                         TerminalText(dialog.GetWindowTextValue().str()).c_str(),
+                         TerminalText(WhyQtReachesNobody()).c_str());
             dialog.EndDialog(IDCANCEL);
             return dialog.GetModalResult();
         }
@@ -1804,7 +1806,8 @@ public:
         // Where nobody sees the box it gets its safe answer, as a box of a failed script does. (A
         // program that works the widgets itself has set this view, and answers it.)
         if (!SomebodyAnswers()) {
-            std::fprintf(stderr, "message box [%s]: %s\n", request.caption.c_str(), request.text.c_str());
+            std::fprintf(stderr, "message box [%s]: %s\n", TerminalText(request.caption.str()).c_str(),
+                         TerminalText(request.text.str()).c_str());
             return SafeAnswer(request.type);
         }
         BeforeLoop();
