@@ -11,8 +11,11 @@
 #include "core/StoredRow.h"
 #include "core/VqDesignTaskApp.h"
 #include "parts/BorrowRelationDlg.h"
+#include "platform/com/WordSignServer.h"
 #include "platform/ftp/FtpConnection.h"
 #include "platform/ftp/InternetSession.h"
+#include "platform/maker/FileStore.h"
+#include "platform/maker/TableFile.h"
 #include "platform/ui/ScriptedUser.h"
 #include "projects/DataDeleteConfirmDlg.h"
 #include "projects/DesignProjectManageDlg.h"
@@ -25,14 +28,20 @@
 #include "review/AuditFlowEngine.h"
 #include "review/AuditOpinionDlg.h"
 #include "review/DesignFileAuditSender.h"
+#include "review/DesignMarkupStore.h"
+#include "review/DesignReportSigner.h"
 #include "review/ProjectTaskAuditDlg.h"
+#include "review/SignedDocumentStore.h"
+#include "review/WordDocSigner.h"
 #include "review/WorkDocAuditResultDlg.h"
 #include "teamwork/AssignTeamTaskDlg.h"
 #include "teamwork/DeleteWorkCascade.h"
+#include "teamwork/DesignPartDlg.h"
 #include "teamwork/TaskPartDlg.h"
 #include "teamwork/TaskResourceDlg.h"
 #include "teamwork/TeamTaskItemDlg.h"
 #include "teamwork/TeamWorkTaskStateDlg.h"
+#include "teamwork/WorkPartIds.h"
 #include "tests/support/DbWorkspace.h"
 #include "tests/support/FtpServer.h"
 #include "tests/support/MessageBoxRecorder.h"
@@ -42,6 +51,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -195,6 +205,14 @@ void RestartAssistingTask(vq::ScriptedUser& user, const std::function<void()>&) 
         .Click("退出");
 }
 
+void DeleteAssistingTask(vq::ScriptedUser& user) {
+    user.Dialog("更改单—协助评审任务管理")
+        .Select(CECONextAuditTaskDlg::kListId, "校对[1]")
+        .Click(CECONextAuditTaskDlg::kDeleteId)
+        .Message("是否要删除选中的协助评审任务?", IDYES)
+        .Click("退出");
+}
+
 // A finished assisting review 会审[1] of lisi on the open step 会审[N] of the document F-1 under review.
 void WorkAssistingTask(Ws& ws) {
     Users(ws);
@@ -214,6 +232,14 @@ void OpenWorkAssistingTasks() {
     dlg.FileID = "F-1";
     dlg.UpAuditName = "会审[N]";
     dlg.DoModal();
+}
+
+void RestartWorkAssistingTask(vq::ScriptedUser& user) {
+    user.Dialog("设计过程—协助评审任务管理")
+        .Select(CAssistAuditDlg::kListId, "会审[1]")
+        .Click(CAssistAuditDlg::kRestartId)
+        .Message("是否要重新启动选中的协助评审任务?", IDYES)
+        .Click("退出");
 }
 
 // The document F-1 under review on a two-level path; its first step 校对 is lisi's and open.
@@ -690,6 +716,142 @@ void AddedAssistingTask(vq::ScriptedUser& user) {
     AddAssistingTask(user, [] {});
 }
 
+// Roads without a window of their own (the signing after a decision, the markup store): what the
+// other client writes while the road runs, handed over by the person's script.
+std::function<void()> g_meanwhile;
+
+void RunMeanwhile() {
+    std::function<void()> write;
+    write.swap(g_meanwhile);
+    if (write)
+        write();
+}
+
+void WriteMeanwhile(vq::ScriptedUser&, const std::function<void()>& write) {
+    g_meanwhile = write;
+}
+
+void NothingMeanwhile(vq::ScriptedUser&) {}
+
+// Signs a Word document by appending the bookmarks and values it was given.
+class AppendingSignServer : public vq::WordSignServer {
+public:
+    bool MarkBookmarks(const CString& path, const CString& values, const CString& bookmarks) override {
+        std::ofstream file(path.c_str(), std::ios::binary | std::ios::app);
+        file << "|" << bookmarks.c_str() << "=" << values.c_str();
+        return static_cast<bool>(file);
+    }
+};
+
+// Stores the bytes as the content of the document's pack row.
+void StoreContent(Ws& ws, const char* fileId, const std::string& bytes) {
+    const CString local = ws.WriteFile("in/content", bytes);
+    CString sql;
+    sql.Format("SELECT DocSaved, DocContent FROM TeamWorkResultPack WHERE FileID='%s'", fileId);
+    EXPECT_EQ(CVQSaveFileToDB().PushFileToDB(sql, local, "DocContent", "PDM"), 1);
+}
+
+// The Word document F-1 ("DOC") that zhangsan signs as the reviewer of 审核 once he has decided it.
+void WordDocumentToSign(Ws& ws) {
+    Users(ws);
+    theApp.m_nDocStorageMode = 0;
+    Sql(ws, "INSERT INTO TeamWorkManage (TaskNo, WorkID, Manager, WorkName) VALUES ('XM-01', 'XM-01#001', "
+            "'zhangsan', '箱体')");
+    Sql(ws, "INSERT INTO TeamWorkResult (FileID, WorkID, FileName, FileSize, State) VALUES ('F-1', 'XM-01#001', "
+            "'a.doc', '1KB', '评审')");
+    Sql(ws, "INSERT INTO TeamWorkResultPack (FileID, DocSaved) VALUES ('F-1', '1')");
+    StoreContent(ws, "F-1", "DOC");
+    ws.WriteSetting("Word文档反签信息设置", "Word文档反签区1", "审核人|**|SH");
+    vq::RegisterOutsideObject(vq::kWordSignServer, [] { return std::make_unique<AppendingSignServer>(); });
+}
+
+void SignWordDocument() {
+    SetWhileSigningHook(RunMeanwhile);
+    CWordDocSigner signer;
+    signer.FileID = "F-1";
+    signer.SignDocument("审核");
+    SetWhileSigningHook(nullptr);
+}
+
+// The report R-1 of the change task of the modification notice EC-3, which is under review.
+void ChangeTaskReportToSign(Ws& ws) {
+    Users(ws);
+    theApp.m_nDocStorageMode = 0;
+    theApp.m_nUseChangeTask = 1;
+    Sql(ws, "INSERT INTO TeamWorkManage (TaskNo, WorkID, Manager, WorkName) VALUES ('XM-01', 'EC-3[M]#001', "
+            "'zhangsan', '更改')");
+    Sql(ws, "INSERT INTO TeamWorkResult (FileID, WorkID, FileName, FileSize, State, Other4) VALUES ('R-1', "
+            "'EC-3[M]#001', 'r.tbl', '1KB', '评审', '_ECO')");
+    Sql(ws, "INSERT INTO TeamWorkResultPack (FileID, DocSaved) VALUES ('R-1', '1')");
+    Sql(ws, "INSERT INTO ECOModifyManage (ECONo, SaveUser, SaveDate, State) VALUES ('EC-3', '张三', "
+            "'2026-11-01 08:00', '评审')");
+    CStringArray ids, values;
+    ids.Add("更改单\\审核者");
+    values.Add("");
+    const CString sheet = ws.TempDir() + "/sheet.tbl";
+    ASSERT_TRUE(WriteTableFile(sheet, ids, values, CArray<CAttribValueTable>(), CStringArray(), CStringArray()));
+    std::ifstream file(sheet.c_str(), std::ios::binary);
+    StoreContent(ws, "R-1", std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
+}
+
+void SignChangeTaskReport() {
+    SetWhileSigningHook(RunMeanwhile);
+    CDesignReportSigner signer;
+    signer.FileID = "R-1";
+    signer.SignReport("审核[N]", "同意", 0);
+    SetWhileSigningHook(nullptr);
+}
+
+// The work T1#001 in progress with its part A1 linked below it.
+void WorkWithAPart(Ws& ws) {
+    WorkTask(ws, "正进行中");
+    Sql(ws, "INSERT INTO TeamWorkPart (WorkID, PartCode, PartName, PartRev, UsedFlag, State) VALUES ('T1#001', "
+            "'A1', '箱体', 'A', 0, '分配')");
+    Sql(ws, "INSERT INTO TeamWorkPartTree (WorkID, UpCode, DCode, DName) VALUES ('T1#001', 'T1#001', 'A1', "
+            "'箱体')");
+}
+
+void OpenNewPartBelowA1() {
+    CDesignPartDlg dlg;
+    dlg.WorkID = "T1#001";
+    dlg.PlaceInTree = 1;
+    dlg.UpCode = "A1";
+    dlg.DoModal();
+}
+
+// zhangsan adds the part P-NEW below A1; refused, he leaves.
+void AddPartBelowA1(vq::ScriptedUser& user, const std::function<void()>& write) {
+    user.Dialog("增加设计零部件")
+        .Set(teamwork::part_ids::kPartCode, "P-NEW")
+        .Set(teamwork::part_ids::kPartName, "箱盖")
+        .Do([write](CDialog&) { write(); })
+        .Click(IDOK)
+        .Dialog("增加设计零部件")
+        .Click(IDCANCEL);
+}
+
+void AddedPartBelowA1(vq::ScriptedUser& user) {
+    user.Dialog("增加设计零部件")
+        .Set(teamwork::part_ids::kPartCode, "P-NEW")
+        .Set(teamwork::part_ids::kPartName, "箱盖")
+        .Click(IDOK);
+}
+
+// lisi's markup of his open step 校对 of F-1, stored as the review window read the step.
+void StoreStepMarkup() {
+    CDesignMarkupStore store;
+    store.m_strFileID = "F-1";
+    store.m_strAuditTask = "校对";
+    store.m_strAuditDate = "2026-12-01 10:00";
+    store.m_strWorkID = "XM-01#001";
+    store.m_strAuditor = "lisi";
+    store.KeepStep("TeamWorkAudit", "FileID='F-1' AND AuditTask='校对'", true, "未完成", "lisi");
+    const CString path = store.MarkupFileName();
+    std::ofstream(path.c_str(), std::ios::binary) << "MARKUP";
+    RunMeanwhile();
+    store.SaveMarkup(path);
+}
+
 const Road kRoads[] = {
     {"work task deletion", [](Ws& ws) { WorkTask(ws, "正进行中"); },
      [](vq::ScriptedUser& user, const std::function<void()>&) {
@@ -1113,40 +1275,32 @@ const Road kRoads[] = {
     {"assisting-review task restarted after its reviewer finished it meanwhile", AssistingTask,
      RestartAssistingTask, OpenAssistingTasks, "是否要重新启动选中的协助评审任务?",
      [](Ws& ws) { Sql(ws, "UPDATE ECONextAuditManage SET AuditState='完成', AuditResult='通过'"); },
-     "协助评审任务：校对[1] 已被其他用户修改\n本次没有重新启动选中的协助评审任务。",
-     "SELECT AuditState FROM ECONextAuditManage", "完成"},
+     "协助评审任务：校对[1] 的状态已被其他用户改为“完成”\n本次没有重新启动选中的协助评审任务。",
+     "SELECT AuditState FROM ECONextAuditManage", "完成",
+     {"UPDATE ECONextAuditManage SET AuditState='完成', AuditResult='通过'",
+      [](vq::ScriptedUser& user) { RestartAssistingTask(user, {}); }, "未完成"}},
     {"assisting-review task restarted after it was deleted meanwhile", AssistingTask, RestartAssistingTask,
      OpenAssistingTasks, "是否要重新启动选中的协助评审任务?",
      [](Ws& ws) { Sql(ws, "DELETE FROM ECONextAuditManage"); },
      "协助评审任务：校对[1] 已被其他用户删除\n本次没有重新启动选中的协助评审任务。",
      "SELECT count(*) FROM ECONextAuditManage", "0"},
     {"assisting-review task deleted after it was handed to another reviewer meanwhile", AssistingTask,
-     [](vq::ScriptedUser& user, const std::function<void()>&) {
-         user.Dialog("更改单—协助评审任务管理")
-             .Select(CECONextAuditTaskDlg::kListId, "校对[1]")
-             .Click(CECONextAuditTaskDlg::kDeleteId)
-             .Message("是否要删除选中的协助评审任务?", IDYES)
-             .Click("退出");
-     },
+     [](vq::ScriptedUser& user, const std::function<void()>&) { DeleteAssistingTask(user); },
      OpenAssistingTasks, "是否要删除选中的协助评审任务?",
      [](Ws& ws) { Sql(ws, "UPDATE ECONextAuditManage SET Auditor='zhaoliu'"); },
-     "协助评审任务：校对[1] 已被其他用户修改\n本次没有删除选中的协助评审任务。",
-     "SELECT Auditor FROM ECONextAuditManage", "zhaoliu"},
+     "协助评审任务：校对[1] 已被其他用户交给zhaoliu\n本次没有删除选中的协助评审任务。",
+     "SELECT Auditor FROM ECONextAuditManage", "zhaoliu",
+     {"UPDATE ECONextAuditManage SET Auditor='zhaoliu'", DeleteAssistingTask, ""}},
     {"work document's assisting task restarted after the document was released meanwhile", WorkAssistingTask,
-     [](vq::ScriptedUser& user, const std::function<void()>&) {
-         user.Dialog("设计过程—协助评审任务管理")
-             .Select(CAssistAuditDlg::kListId, "会审[1]")
-             .Click(CAssistAuditDlg::kRestartId)
-             .Message("是否要重新启动选中的协助评审任务?", IDYES)
-             .Click("退出");
-     },
+     [](vq::ScriptedUser& user, const std::function<void()>&) { RestartWorkAssistingTask(user); },
      OpenWorkAssistingTasks, "是否要重新启动选中的协助评审任务?",
      [](Ws& ws) {
          Sql(ws, "UPDATE TeamWorkAudit SET State='已完成', Result='通过'");
          Sql(ws, "UPDATE TeamWorkResult SET State='正式'");
      },
      "工作文档：F-1 已不在评审中\n本次没有重新启动选中的协助评审任务。",
-     "SELECT State FROM TeamWorkNextAudit", "已完成"},
+     "SELECT State FROM TeamWorkNextAudit", "已完成",
+     {"UPDATE TeamWorkResult SET State='正式'", RestartWorkAssistingTask, "未完成"}},
     {"work document's assisting task deleted after it was handed to another reviewer meanwhile",
      WorkAssistingTask,
      [](vq::ScriptedUser& user, const std::function<void()>&) {
@@ -1158,7 +1312,7 @@ const Road kRoads[] = {
      },
      OpenWorkAssistingTasks, "是否要删除选中的协助评审任务?",
      [](Ws& ws) { Sql(ws, "UPDATE TeamWorkNextAudit SET Auditor='zhaoliu', State='未完成'"); },
-     "协助评审任务：会审[1] 已被其他用户修改\n本次没有删除选中的协助评审任务。",
+     "协助评审任务：会审[1] 已被其他用户交给zhaoliu\n本次没有删除选中的协助评审任务。",
      "SELECT Auditor FROM TeamWorkNextAudit", "zhaoliu"},
     {"group member deleted after another client made it leader", ProjectGroup,
      [](vq::ScriptedUser& user, const std::function<void()>&) {
@@ -1483,6 +1637,52 @@ const Road kRoads[] = {
      {"INSERT INTO ECONextAuditManage (ECOGroup, ECONo, UpAuditName, Assigner, AuditName, Auditor, AuditState) "
       "VALUES ('更改单', 'C-1', '校对[N]', 'lisi', '校对[9]', 'zhaoliu', '未完成')",
       AddedAssistingTask, "1/校对[2]", true}},
+    // A signature stored over the document as another reviewer's signature left it.
+    {"Word document signed after another reviewer signed it meanwhile", WordDocumentToSign, WriteMeanwhile,
+     SignWordDocument, nullptr,
+     [](Ws& ws) {
+         Sql(ws, "UPDATE TeamWorkResultPack SET DocContent=X'444F437C5A5A3D4C4953' WHERE FileID='F-1'; UPDATE "
+                 "TeamWorkResult SET FileSize='2KB' WHERE FileID='F-1'");
+     },
+     // Its bytes: the other reviewer's "DOC|ZZ=LIS" with "|SH=张三" after them.
+     nullptr, "SELECT length(DocContent) FROM TeamWorkResultPack", "20",
+     {"UPDATE TeamWorkResult SET FileSize='9KB' WHERE FileID='F-1'", NothingMeanwhile, "13"}},
+    {"change task's report signed after another client published its notice", ChangeTaskReportToSign,
+     WriteMeanwhile, SignChangeTaskReport, nullptr,
+     [](Ws& ws) { Sql(ws, "UPDATE ECOModifyManage SET State='正式' WHERE ECONo='EC-3'"); },
+     "修改单：EC-3 已发布，本次没有存储签名后的文档。", "SELECT count(*) FROM ECORelateFile", "0",
+     {"UPDATE ECOModifyManage SET State='正式' WHERE ECONo='EC-3'", NothingMeanwhile, "1"}},
+    // A new part stored below its parent in the work, under a code linked nowhere yet.
+    {"new design part stored after another client deleted its parent part", WorkWithAPart, AddPartBelowA1,
+     OpenNewPartBelowA1, nullptr,
+     [](Ws& ws) { Sql(ws, "DELETE FROM TeamWorkPartTree WHERE DCode='A1'; DELETE FROM TeamWorkPart WHERE PartCode='A1'"); },
+     "上级零部件 A1 已被其他用户删除，本次没有保存零部件。",
+     "SELECT count(*) FROM TeamWorkPartTree WHERE DCode='P-NEW'", "0",
+     {"DELETE FROM TeamWorkPartTree WHERE DCode='A1'", AddedPartBelowA1, "1"}},
+    {"new design part stored after another client sent the work to review", WorkWithAPart, AddPartBelowA1,
+     OpenNewPartBelowA1, nullptr,
+     [](Ws& ws) { Sql(ws, "UPDATE TeamWorkManage SET WorkState='评审' WHERE WorkID='T1#001'"); },
+     "工作任务 T1#001 已提交评审，本次没有保存零部件。", "SELECT count(*) FROM TeamWorkPartTree WHERE DCode='P-NEW'",
+     "0", {"UPDATE TeamWorkManage SET WorkState='评审' WHERE WorkID='T1#001'", AddedPartBelowA1, "1"}},
+    {"new design part stored after another window stored the same code", WorkWithAPart, AddPartBelowA1,
+     OpenNewPartBelowA1, nullptr,
+     [](Ws& ws) {
+         Sql(ws, "INSERT INTO TeamWorkPartTree (WorkID, UpCode, DCode, DName) VALUES ('T1#001', 'A1', 'P-NEW', "
+                 "'他人的')");
+     },
+     "指定零部件已存在，位于：\n\n  任务：T1#001  \n\n  部件：A1  \n\n  的 他人的[P-NEW]...",
+     "SELECT count(*) || '/' || max(DName) FROM TeamWorkPartTree WHERE DCode='P-NEW'", "1/他人的",
+     {"INSERT INTO TeamWorkPartTree (WorkID, UpCode, DCode, DName) VALUES ('T2#001', 'T2#001', 'P-NEW', '他人的')",
+      AddedPartBelowA1, "1/箱盖", true, "零部件图号 P-NEW 已被其他用户存储，本次没有保存零部件。"}},
+    // A reviewer's markup stored while the step is his and open.
+    {"redline markup stored after the step was handed over meanwhile", DocumentUnderReview, WriteMeanwhile,
+     StoreStepMarkup, nullptr, HandOverDocumentStep, "评审任务 校对 已被其他用户交给zhaoliu，本次没有保存红线批注。",
+     "SELECT count(*) FROM DesignMarkupManage", "0",
+     {"UPDATE TeamWorkAudit SET Auditor='zhaoliu' WHERE AuditTask='校对'", NothingMeanwhile, "1"}},
+    {"redline markup stored after another window passed the step meanwhile", DocumentUnderReview, WriteMeanwhile,
+     StoreStepMarkup, nullptr, PassDocumentStepElsewhere,
+     "评审任务 校对 的状态已被其他用户改为“已完成”，本次没有保存红线批注。", "SELECT count(*) FROM DesignMarkupManage",
+     "0"},
 };
 
 // Every road that writes: a button (or the opening) of a dialog that inserts, updates or deletes a
@@ -1664,7 +1864,14 @@ const WriteRoad kInventory[] = {
      "whether the part's design is stored; the parts linked below",
      {},
      "TaskPartDlgTest"},
-    {"增加设计零部件", "确定", "the part as read; the work", {}, "StoredRowMergeTest (DesignPartBelowAPart)"},
+    {"增加设计零部件",
+     "确定",
+     "the work (not deleted, its manager's, not sent to review or finished); the parent part linked in the "
+     "work; a new code linked nowhere; the replaced part as read",
+     {"new design part stored after another client deleted its parent part",
+      "new design part stored after another client sent the work to review",
+      "new design part stored after another window stored the same code"},
+     "StoredRowMergeTest (DesignPartBelowAPart)"},
     {"任务资源管理 (work task)",
      "删除",
      "the resource as listed",
@@ -1730,7 +1937,21 @@ const WriteRoad kInventory[] = {
      "the assisting task there; its step open",
      {},
      "AuditConcurrencyTest (AssistingReviewers, AssistingTasksDeletedWhileDecided)"},
-    {"设计文档评审意见", "红线批注 (store)", "the markup as read", {}, "AuditConcurrencyTest"},
+    {"设计文档评审意见",
+     "红线批注 (store)",
+     "the step open and the reviewer's; the markup as read",
+     {"redline markup stored after the step was handed over meanwhile",
+      "redline markup stored after another window passed the step meanwhile"},
+     "AuditConcurrencyTest"},
+    // The automatic signing once a decision passed a step: the document fetched, signed and stored
+    // back over the document as stored then.
+    {"评审意见 / 设计文档评审意见",
+     "确定 (通过, with automatic signing of a Word document or a report)",
+     "the document's row and content as fetched; a change task's modification notice unpublished, there "
+     "as read",
+     {"Word document signed after another reviewer signed it meanwhile",
+      "change task's report signed after another client published its notice"},
+     "ReviewSignerTest"},
     // Marks of presence: written whatever is stored, and nothing is decided by them (a decision
     // reads its step again under the document's lock).
     {"设计文档评审意见 / 评审意见 (项目任务) / 协助评审",
@@ -1751,6 +1972,10 @@ class AnsweredWriteRoadsTest : public ::testing::TestWithParam<std::tuple<int, i
 protected:
     void TearDown() override {
         SetAfterRecheckHook(nullptr);
+        SetWhileSigningHook(nullptr);
+        vq::RegisterOutsideObject(vq::kWordSignServer, {});
+        g_meanwhile = nullptr;
+        theApp.m_nUseChangeTask = 0;
         theApp.m_pConnPDM = nullptr;
         theApp.m_nDatabaseType = 0;
         theApp.m_nAdoCloseMode = 0;
