@@ -272,9 +272,14 @@ void PassDocumentStepElsewhere(Ws& ws) {
             "AuditTask='校对'");
 }
 
+// Whether the decision of the road is stored: at the re-check, where another client's write waits
+// for the decision.
+bool g_decisionStored = false;
+
 // lisi decides 校对 in the opinion dialog, which then cannot decide it again; another client
 // writes between the window's read of the step and the decision.
 void DecideDocumentStep(vq::ScriptedUser& user, const std::function<void()>& write, int choice) {
+    g_decisionStored = false;
     user.Dialog("评审意见")
         .Set(CAuditOpinionDlg::kOpinionId, "迟到的意见")
         .Check(choice, 1)
@@ -285,13 +290,20 @@ void DecideDocumentStep(vq::ScriptedUser& user, const std::function<void()>& wri
         .Click(IDCANCEL);
 }
 
+// lisi decides 校对 in the opinion dialog, which closes.
+void DecidedDocumentStep(vq::ScriptedUser& user, int choice) {
+    // Decided later, the step keeps its state and the window counts no decision saved.
+    g_decisionStored = choice != CAuditOpinionDlg::kLaterId;
+    user.Dialog("评审意见").Set(CAuditOpinionDlg::kOpinionId, "迟到的意见").Check(choice, 1).Click(IDOK);
+}
+
 void OpenDocumentStep() {
     theApp.m_strLoginUser = "lisi";
     CAuditOpinionDlg dlg(nullptr);
     dlg.m_strFileID = "F-1";
     dlg.m_strAuditTask = "校对";
     dlg.DoModal();
-    EXPECT_EQ(dlg.m_bSaved, 0);
+    EXPECT_EQ(dlg.m_bSaved, g_decisionStored ? 1 : 0);
 }
 
 // The project task P-1 under review; its step 校对 is lisi's and open.
@@ -313,6 +325,7 @@ void ProjectTaskUnderReview(Ws& ws) {
 // lisi decides 校对 of the project task with the document passed; another client writes between
 // the window's read of the step and the decision. Refused, the window takes no decision again.
 void DecideProjectTaskStep(vq::ScriptedUser& user, const std::function<void()>& write, int choice) {
+    g_decisionStored = false;
     user.DialogContaining("评审意见")
         .Select(CProjectTaskAuditDlg::kDocumentsId, "总图")
         .Click(CProjectTaskAuditDlg::kToPassedId)
@@ -324,6 +337,16 @@ void DecideProjectTaskStep(vq::ScriptedUser& user, const std::function<void()>& 
         .Do([](CDialog& dialog) { EXPECT_FALSE(dialog.GetDlgItem(IDOK)->IsWindowEnabled()); })
         .Click(IDCANCEL)
         .Message("是否要保存审查文档结果?", IDNO);
+}
+
+void DecidedProjectTaskStep(vq::ScriptedUser& user, int choice) {
+    g_decisionStored = true;
+    user.DialogContaining("评审意见")
+        .Select(CProjectTaskAuditDlg::kDocumentsId, "总图")
+        .Click(CProjectTaskAuditDlg::kToPassedId)
+        .Set(CProjectTaskAuditDlg::kRemarkId, "迟到的备注")
+        .Check(choice, 1)
+        .Click(IDOK);
 }
 
 // The file server of the project-task roads while the window is open, for the other client's write.
@@ -350,6 +373,8 @@ void OpenProjectTaskStep() {
     g_projectTaskServer = nullptr;
     // A refused decision leaves no opinion file of its own on the server, and another window's
     // opinion keeps its place.
+    if (g_decisionStored)
+        return;
     if (server.Exists("Vq/Auditing/P-1/校对.rtf")) {
         EXPECT_EQ(server.ReadFile("Vq/Auditing/P-1/校对.rtf"), kOtherOpinion);
     }
@@ -1105,7 +1130,9 @@ const Road kRoads[] = {
              "AuditTask, Auditor, State) VALUES ('F-1', '校对', 'lisi', '未完成')");
      },
      "设计文档 F-1 的状态已被其他用户改为评审，不能提交设计评审...",
-     "SELECT count(*) FROM MessageManage WHERE Reseiver='zhaoliu'", "0"},
+     "SELECT count(*) FROM MessageManage WHERE Reseiver='zhaoliu'", "0",
+     {"UPDATE TeamWorkResult SET State='评审' WHERE FileID='F-1'",
+      [](vq::ScriptedUser& user) { user.Message("是否继续采用上级项目任务的评审流程进行设计评审?", IDYES); }, "1"}},
     {"hand-over of a review step",
      [](Ws& ws) {
          WorkTask(ws, "正进行中");
@@ -1141,7 +1168,19 @@ const Road kRoads[] = {
          Sql(ws, "UPDATE TeamWorkAudit SET State='已完成', Result='通过' WHERE FileID='F-1' AND "
                  "AuditTask='校对'");
      },
-     "该评审任务已完成，不能更换负责人...", "SELECT Auditor FROM TeamWorkAudit WHERE FileID='F-1'", "lisi"},
+     "该评审任务已完成，不能更换负责人...", "SELECT Auditor FROM TeamWorkAudit WHERE FileID='F-1'", "lisi",
+     {"UPDATE TeamWorkAudit SET State='已完成', Result='通过' WHERE FileID='F-1' AND AuditTask='校对'",
+      [](vq::ScriptedUser& user) {
+          user.Dialog("工作文档评审结果")
+              .Select(CWorkDocAuditResultDlg::kStepListId, "校对")
+              .Click(CWorkDocAuditResultDlg::kChangeAuditorId)
+              .Dialog("评审负责人")
+              .Set(1147, "admin")
+              .Click(IDOK)
+              .Dialog("工作文档评审结果")
+              .Click(IDCANCEL);
+      },
+      "admin"}},
     {"change notice publication",
      [](Ws& ws) {
          theApp.m_strUserName = "Li Si";
@@ -1394,7 +1433,9 @@ const Road kRoads[] = {
      "该评审任务的负责人已被更换为zhaoliu，不能保存评审结果...",
      "SELECT State || '/' || Auditor || '/' || coalesce(Prompt, '') || '/' || (SELECT count(*) FROM "
      "TaskLogInformation) FROM TeamWorkAudit",
-     "未完成/zhaoliu//0"},
+     "未完成/zhaoliu//0",
+     {"UPDATE TeamWorkAudit SET Auditor='zhaoliu', Manager='zhaoliu' WHERE AuditTask='校对'",
+      [](vq::ScriptedUser& user) { DecidedDocumentStep(user, CAuditOpinionDlg::kPassId); }, "已完成/lisi/迟到的意见/1"}},
     {"work-document fail after another window passed the step meanwhile", DocumentUnderReview,
      [](vq::ScriptedUser& user, const std::function<void()>& write) {
          DecideDocumentStep(user, write, CAuditOpinionDlg::kFailId);
@@ -1407,7 +1448,9 @@ const Road kRoads[] = {
          DecideDocumentStep(user, write, CAuditOpinionDlg::kLaterId);
      },
      OpenDocumentStep, nullptr, PassDocumentStepElsewhere, "该评审任务已被lisi评审，不能保存评审结果...",
-     "SELECT Result || '/' || Prompt FROM TeamWorkAudit", "通过/可以"},
+     "SELECT coalesce(Result, '') || '/' || Prompt FROM TeamWorkAudit", "通过/可以",
+     {"UPDATE TeamWorkAudit SET State='已完成', Result='通过', Prompt='可以', Manager='lisi' WHERE AuditTask='校对'",
+      [](vq::ScriptedUser& user) { DecidedDocumentStep(user, CAuditOpinionDlg::kLaterId); }, "/迟到的意见"}},
     {"project-task pass after the step was handed over meanwhile", ProjectTaskUnderReview,
      [](vq::ScriptedUser& user, const std::function<void()>& write) {
          DecideProjectTaskStep(user, write, CProjectTaskAuditDlg::kPassId);
@@ -1417,7 +1460,10 @@ const Road kRoads[] = {
      "该评审任务的负责人已被更换为zhaoliu，不能保存评审结果!",
      "SELECT AuditState || '/' || Auditor || '/' || (SELECT count(*) FROM TaskFileResult) || '/' || (SELECT "
      "WorkState FROM ProjectManage) FROM TaskAuditManage",
-     "未完成/zhaoliu/0/评审"},
+     "未完成/zhaoliu/0/评审",
+     {"UPDATE TaskAuditManage SET Auditor='zhaoliu', AuditManager='zhaoliu'",
+      [](vq::ScriptedUser& user) { DecidedProjectTaskStep(user, CProjectTaskAuditDlg::kPassId); },
+      "已完成/lisi/1/归档"}},
     {"project-task fail after another window passed the step meanwhile", ProjectTaskUnderReview,
      [](vq::ScriptedUser& user, const std::function<void()>& write) {
          DecideProjectTaskStep(user, write, CProjectTaskAuditDlg::kFailId);
@@ -1448,7 +1494,9 @@ const Road kRoads[] = {
                  "AuditManager='lisi'");
      },
      "该评审任务已被lisi评审，不能保存评审结果!",
-     "SELECT AuditRemark || '/' || (SELECT count(*) FROM TaskFileResult) FROM TaskAuditManage", "可以/0"},
+     "SELECT AuditRemark || '/' || (SELECT count(*) FROM TaskFileResult) FROM TaskAuditManage", "可以/0",
+     {"UPDATE TaskAuditManage SET AuditState='已完成', AuditResult='通过', AuditRemark='可以', AuditManager='lisi'",
+      [](vq::ScriptedUser& user) { DecidedProjectTaskStep(user, CProjectTaskAuditDlg::kLaterId); }, "迟到的备注/1"}},
     // The modification notice stored over the notice as another client left it.
     {"modification notice stored after another client published it", ModificationNotice,
      StoreModificationNotice, OpenModificationNotice, nullptr,
@@ -1975,6 +2023,7 @@ protected:
         SetWhileSigningHook(nullptr);
         vq::RegisterOutsideObject(vq::kWordSignServer, {});
         g_meanwhile = nullptr;
+        g_decisionStored = false;
         theApp.m_nUseChangeTask = 0;
         theApp.m_pConnPDM = nullptr;
         theApp.m_nDatabaseType = 0;
