@@ -281,10 +281,11 @@ bool CAssistAuditDlg::ReadStepClosed(CString& closed) {
         closed += line;
         return true;
     }
+    // On a server the step's row is kept from other writers until the transaction ends.
     std::vector<CString> step;
     sql.Format("SELECT State FROM TeamWorkAudit WHERE FileID='%s' AND AuditTask='%s'", SqlQuote(FileID),
                SqlQuote(UpAuditName));
-    if (!ReadFirstRowTexts(sql, step, found))
+    if (!ReadFirstRowTexts(sql + LockingReadSuffix(), step, found))
         return false;
     if (!found || step.empty())
         line.Format("工作文档：%s 的评审任务：%s 已不存在\n", shownId, shownStep);

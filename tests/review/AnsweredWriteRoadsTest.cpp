@@ -11,22 +11,26 @@
 #include "core/StoredRow.h"
 #include "core/VqDesignTaskApp.h"
 #include "parts/BorrowRelationDlg.h"
+#include "parts/PartRevisionTreeDlg.h"
 #include "platform/com/WordSignServer.h"
 #include "platform/ftp/FtpConnection.h"
 #include "platform/ftp/InternetSession.h"
 #include "platform/maker/FileStore.h"
 #include "platform/maker/TableFile.h"
+#include "platform/ui/DC.h"
 #include "platform/ui/ScriptedUser.h"
 #include "projects/DataDeleteConfirmDlg.h"
 #include "projects/DesignProjectManageDlg.h"
 #include "projects/DesignProjectManageIds.h"
 #include "projects/ProjectTaskItemDlg.h"
 #include "projects/ProjectTaskItemIds.h"
+#include "projects/ProjectTaskStore.h"
 #include "projects/ProjectTeamDlg.h"
 #include "projects/ProjectTeamIds.h"
 #include "review/AssistAuditDlg.h"
 #include "review/AuditFlowEngine.h"
 #include "review/AuditOpinionDlg.h"
+#include "review/DesignDocAuditDlg.h"
 #include "review/DesignFileAuditSender.h"
 #include "review/DesignMarkupStore.h"
 #include "review/DesignReportSigner.h"
@@ -60,6 +64,8 @@
 #include <string>
 #include <tuple>
 #include <vector>
+
+extern "C" int DoTeamTaskAuditWithMarkup(CString fileId, CString login, CString task, int delegated);
 
 namespace {
 
@@ -502,6 +508,54 @@ void ModifiedNoticeLabel(vq::ScriptedUser& user) {
         .Click("退出");
 }
 
+// The notice C-1 deleted and stored again under its number by another client.
+void MakeNoticeAgain(Ws& ws) {
+    Sql(ws, "DELETE FROM ECOChangeManage WHERE ECONo='C-1'");
+    Sql(ws, "INSERT INTO ECOChangeManage (ECONo, SaveUser, State) VALUES ('C-1', '李四', '临时')");
+}
+
+// The part P1 of revision B with its label a; the part's labels open without a file server.
+void LabelledPart(Ws& ws) {
+    Users(ws);
+    Sql(ws, "INSERT INTO VqkorvelAll_title (TCode, TName, ProductDwgCode, CurrentRev) VALUES ('P1', '箱座', 'PRD', "
+            "'B')");
+    Sql(ws, "INSERT INTO PartChangeLabel VALUES ('P1', 'B', 'a', '2B', '2', 'GC-1', '张三', '2026-11-02', '', '', "
+            "'', '50.000000', '50.000000', '250.000000', '210.000000')");
+}
+
+void OpenPartLabels() {
+    CPartChangeLableMaintainDlg dlg;
+    dlg.m_strPartNumber = "P1";
+    dlg.DoModal();
+}
+
+// 张三 adds the label b to the part; refused, he leaves the label dialog.
+void AddPartLabel(vq::ScriptedUser& user, const std::function<void()>& write) {
+    user.Message("未能正确连接文件服务器，不能浏览设计文件...", IDOK)
+        .Dialog("零部件更改标记管理")
+        .Click("增加...")
+        .Dialog("图纸更改标记项")
+        .Set(CChangeLableItemDlg::kLabelId, "b")
+        .Set(CChangeLableItemDlg::kAreaId, "3C")
+        .Do([write](CDialog&) { write(); })
+        .Click(IDOK)
+        .Dialog("图纸更改标记项")
+        .Click(IDCANCEL)
+        .Dialog("零部件更改标记管理")
+        .Click("退出");
+}
+
+// lisi gives zhaoliu an assisting task of the step 会审[N] of F-1.
+void AddWorkAssistingTask(vq::ScriptedUser& user, const std::function<void()>& write) {
+    PickZhaoliu(user.Dialog("设计过程—协助评审任务管理").Click(CAssistAuditDlg::kAddId), write)
+        .Dialog("设计过程—协助评审任务管理")
+        .Click("退出");
+}
+
+void AddedWorkAssistingTask(vq::ScriptedUser& user) {
+    AddWorkAssistingTask(user, [] {});
+}
+
 // The project 项目甲 (P) with its tasks 任务一 (T1) and 任务二 (T2).
 void ProjectTasks(Ws& ws) {
     Users(ws);
@@ -875,6 +929,205 @@ void StoreStepMarkup() {
     std::ofstream(path.c_str(), std::ios::binary) << "MARKUP";
     RunMeanwhile();
     store.SaveMarkup(path);
+}
+
+// A file of the person's own, for the documents a road stores with a notice or a task.
+CString g_ownFile;
+
+// The work T1#001 in progress and a file of zhangsan's to store as its resource.
+void WorkTaskAndFile(Ws& ws) {
+    WorkTask(ws, "正进行中");
+    g_ownFile = ws.WriteFile("in/mine.txt", "mine");
+}
+
+void OpenWorkResources() {
+    CTaskResourceDlg dlg;
+    dlg.m_strTaskNo = "T1#001";
+    dlg.m_bWorkTask = 1;
+    dlg.DoModal();
+}
+
+// zhangsan stores his file as the work's resource; refused, he leaves without storing.
+void StoreWorkResource(vq::ScriptedUser& user, const std::function<void()>& write) {
+    user.Dialog("任务资源管理")
+        .Click("批量增加...")
+        .Files({g_ownFile})
+        .Do([write](CDialog&) { write(); })
+        .Click("存储...")
+        .Dialog("任务资源管理")
+        .Click(IDCANCEL)
+        .Message("外部资源已发生修改，是否存储?", IDNO);
+}
+
+void StoredWorkResource(vq::ScriptedUser& user) {
+    user.Dialog("任务资源管理").Click("批量增加...").Files({g_ownFile}).Click(IDOK);
+}
+
+// The project P1 that zhangsan divides: a new task P1-09 below it.
+void DivideP1() {
+    CProjectTaskItemDlg item;
+    item.NewItem = 1;
+    item.ProjectName = "P1";
+    item.ProjectPath = "项目管理";
+    item.ItemNo = "P1-09";
+    item.ItemName = "新任务";
+    item.Manager = "zhangsan";
+    RunMeanwhile();
+    projects::StoreNewTask(item, "P1", "P1\\", "2026-12-07 10:00", "zhangsan");
+}
+
+void OpenWorkParts() {
+    CTaskPartDlg dlg;
+    dlg.m_strWorkID = "T1#001";
+    dlg.m_bReadOnly = 0;
+    dlg.DoModal();
+}
+
+// zhangsan deletes the part A1 of the work.
+void DeleteWorkPart(vq::ScriptedUser& user, const std::function<void()>&) {
+    user.Dialog("设计产品结构管理")
+        .Tree(teamwork::part_ids::kTaskPartTree, "任务：任务一[T1] 下的工作：箱体设计[T1#001].../箱体 [A1]")
+        .Click("删除零部件...")
+        .Message("是否要删除选定的零部件?", IDYES)
+        .Click("退出");
+}
+
+// The titled part N1 of revision C, without a revision recorded; another client records it
+// before the window opens.
+void OpenRevisionsOfN1() {
+    CPartRevisionTreeDlg dlg;
+    dlg.m_strPartCode = "N1";
+    dlg.DoModal();
+}
+
+void LookAtRevisions(vq::ScriptedUser& user) {
+    user.Dialog("浏览图号版本信息").Click(IDOK);
+}
+
+// zhangsan adds his file as the document 说明A of the notice C-02 and stores the notice; refused,
+// he leaves without storing.
+vq::ScriptedUser& AddNoticeDocument(vq::ScriptedUser& user) {
+    return user.Dialog("更改通知单 - 改底图")
+        .Click(CECOChangeItemDlg::kDocAddId)
+        .File(g_ownFile)
+        .Dialog("输入字符串")
+        .Set(1013, "说明A")
+        .Click(IDOK)
+        .Dialog("更改通知单 - 改底图");
+}
+
+void StoreNoticeDocument(vq::ScriptedUser& user, const std::function<void()>& write) {
+    AddNoticeDocument(user)
+        .Do([write](CDialog&) { write(); })
+        .Click("确定")
+        .Dialog("操作提示")
+        .Click("临时")
+        .Dialog("更改通知单 - 改底图")
+        .Click("取消")
+        .Message("是否存储更改单信息?", IDNO);
+}
+
+void StoredNoticeDocument(vq::ScriptedUser& user) {
+    AddNoticeDocument(user).Click("确定").Dialog("操作提示").Click("临时");
+}
+
+// lisi's redline file of the project task's drawing 总图.
+CString g_redlineFile;
+
+void ProjectTaskUnderReviewWithRedline(Ws& ws) {
+    ProjectTaskUnderReview(ws);
+    g_redlineFile = ws.WriteFile("in/mark.dwf", "markup");
+}
+
+// lisi attaches his redline file to 总图; refused, he leaves.
+void AttachRedline(vq::ScriptedUser& user, const std::function<void()>& write) {
+    g_decisionStored = false;
+    user.DialogContaining("评审意见")
+        .Select(CProjectTaskAuditDlg::kDocumentsId, "总图")
+        .Do([write](CDialog&) { write(); })
+        .Click(CProjectTaskAuditDlg::kAttachId)
+        .Dialog("输入文件名")
+        .Set(1182, g_redlineFile)
+        .Click(IDOK)
+        .DialogContaining("评审意见")
+        .Click(IDCANCEL)
+        .Message("是否要保存审查文档结果?", IDNO);
+}
+
+void AttachedRedline(vq::ScriptedUser& user) {
+    AttachRedline(user, [] {});
+    // The file recorded stays on the server with the step.
+    g_decisionStored = true;
+}
+
+// The assisting task 会审[1] of lisi, open, on the open step 会审[N] of F-1.
+void OpenAssistingTask(Ws& ws) {
+    WorkAssistingTask(ws);
+    Sql(ws, "UPDATE TeamWorkNextAudit SET State='未完成', Result=NULL");
+}
+
+void OpenAssistingDecision() {
+    theApp.m_strLoginUser = "lisi";
+    CAuditOpinionDlg dlg(nullptr);
+    dlg.m_strFileID = "F-1";
+    dlg.m_strAuditTask = "会审[1]";
+    dlg.m_bAssistAudit = 1;
+    dlg.DoModal();
+    EXPECT_EQ(dlg.m_bSaved, g_decisionStored ? 1 : 0);
+}
+
+// lisi passes his assisting task; refused, the window takes no decision again.
+void DecideAssistingTask(vq::ScriptedUser& user, const std::function<void()>& write) {
+    g_decisionStored = false;
+    user.Dialog("评审意见")
+        .Set(CAuditOpinionDlg::kOpinionId, "可以")
+        .Check(CAuditOpinionDlg::kPassId, 1)
+        .Do([write](CDialog&) { write(); })
+        .Click(IDOK)
+        .Dialog("评审意见")
+        .Do([](CDialog& dialog) { EXPECT_FALSE(dialog.GetDlgItem(IDOK)->IsWindowEnabled()); })
+        .Click(IDCANCEL);
+}
+
+void DecidedAssistingTask(vq::ScriptedUser& user) {
+    g_decisionStored = true;
+    user.Dialog("评审意见").Set(CAuditOpinionDlg::kOpinionId, "可以").Check(CAuditOpinionDlg::kPassId, 1).Click(IDOK);
+}
+
+// The document F-1 under review as a drawing the design-document review window shows.
+void DrawingUnderReview(Ws& ws) {
+    DocumentUnderReview(ws);
+    Sql(ws, "UPDATE TeamWorkResult SET FileName='a.dwg', FileSize='2', FileType='AutoCAD 图形'");
+    Sql(ws, "INSERT INTO TeamWorkResultPack (FileID, DocSaved) VALUES ('F-1', '1')");
+    const CString png = ws.TempDir() + "/drawing.png";
+    CBitmap picture;
+    picture.CreateBitmap(200, 140);
+    CDC dc(picture);
+    dc.FillSolidRect(0, 0, 200, 140, RGB(255, 255, 255));
+    ASSERT_TRUE(picture.SavePng(png));
+    EXPECT_EQ(CVQSaveFileToDB().PushFileToDB("SELECT DocSaved, DocContent FROM TeamWorkResultPack WHERE FileID='F-1'",
+                                             png, "DocContent", "PDM"),
+              1);
+}
+
+// lisi passes 校对 in the design-document review window; refused, he leaves it.
+void PassDrawingStep(vq::ScriptedUser& user, const std::function<void()>& write) {
+    user.Dialog("设计文档评审意见 - 校对[F-1]")
+        .Set(CDesignDocAuditDlg::kOpinionId, "迟到的意见")
+        .Check("评审通过", 1)
+        .Do([write](CDialog&) { write(); })
+        .Click(IDOK)
+        .Dialog("设计文档评审意见 - 校对[F-1]")
+        .Do([](CDialog& dialog) { EXPECT_FALSE(dialog.GetDlgItem(IDOK)->IsWindowEnabled()); })
+        .Click(IDCANCEL);
+}
+
+void PassedDrawingStep(vq::ScriptedUser& user) {
+    user.Dialog("设计文档评审意见 - 校对[F-1]")
+        .Set(CDesignDocAuditDlg::kOpinionId, "迟到的意见")
+        .Check("评审通过", 1)
+        .Click(IDOK)
+        .Message("设计文档已转给评审流程下一级进行处理...", IDOK);
 }
 
 const Road kRoads[] = {
@@ -1432,7 +1685,7 @@ const Road kRoads[] = {
      OpenDocumentStep, nullptr, HandOverDocumentStep,
      "该评审任务的负责人已被更换为zhaoliu，不能保存评审结果...",
      "SELECT State || '/' || Auditor || '/' || coalesce(Prompt, '') || '/' || (SELECT count(*) FROM "
-     "TaskLogInformation) FROM TeamWorkAudit",
+     "TaskLogInformation) FROM TeamWorkAudit WHERE AuditTask='校对'",
      "未完成/zhaoliu//0",
      {"UPDATE TeamWorkAudit SET Auditor='zhaoliu', Manager='zhaoliu' WHERE AuditTask='校对'",
       [](vq::ScriptedUser& user) { DecidedDocumentStep(user, CAuditOpinionDlg::kPassId); }, "已完成/lisi/迟到的意见/1"}},
@@ -1459,7 +1712,7 @@ const Road kRoads[] = {
      [](Ws& ws) { Sql(ws, "UPDATE TaskAuditManage SET Auditor='zhaoliu', AuditManager='zhaoliu'"); },
      "该评审任务的负责人已被更换为zhaoliu，不能保存评审结果!",
      "SELECT AuditState || '/' || Auditor || '/' || (SELECT count(*) FROM TaskFileResult) || '/' || (SELECT "
-     "WorkState FROM ProjectManage) FROM TaskAuditManage",
+     "WorkState FROM ProjectManage) FROM TaskAuditManage WHERE AuditName='校对'",
      "未完成/zhaoliu/0/评审",
      {"UPDATE TaskAuditManage SET Auditor='zhaoliu', AuditManager='zhaoliu'",
       [](vq::ScriptedUser& user) { DecidedProjectTaskStep(user, CProjectTaskAuditDlg::kPassId); },
@@ -1731,16 +1984,126 @@ const Road kRoads[] = {
      StoreStepMarkup, nullptr, PassDocumentStepElsewhere,
      "评审任务 校对 的状态已被其他用户改为“已完成”，本次没有保存红线批注。", "SELECT count(*) FROM DesignMarkupManage",
      "0"},
+    {"change label modified after another client sent the notice to review", LabelledNotice, ModifyNoticeLabel,
+     OpenNoticeLabels, nullptr, [](Ws& ws) { Sql(ws, "UPDATE ECOChangeManage SET State='评审' WHERE ECONo='C-1'"); },
+     "更改单：C-1 已提交评审，本次没有保存更改标记项。", "SELECT ChangeCount FROM ECOFileChangeLabel", "1",
+     {"UPDATE ECOChangeManage SET State='评审' WHERE ECONo='C-1'", ModifiedNoticeLabel, "5"}},
+    {"change label modified after another client made the notice again", LabelledNotice, ModifyNoticeLabel,
+     OpenNoticeLabels, nullptr, MakeNoticeAgain, "更改单：C-1 已被其他用户删除并重新建立，本次没有保存更改标记项。",
+     "SELECT ChangeCount FROM ECOFileChangeLabel", "1"},
+    {"change label added after another client made the notice again", LabelledNotice, AddNoticeLabel,
+     OpenNoticeLabels, nullptr, MakeNoticeAgain, "更改单：C-1 已被其他用户删除并重新建立，本次没有保存更改标记项。",
+     "SELECT count(*) FROM ECOFileChangeLabel", "1"},
+    // A part's label stored under a mark no label of the part's revision has.
+    {"part change label added after another client stored the same label", LabelledPart, AddPartLabel,
+     OpenPartLabels, nullptr,
+     [](Ws& ws) {
+         Sql(ws, "INSERT INTO PartChangeLabel (PartCode, RevNo, ChangeLabel, ChangeArea) VALUES ('P1', 'B', 'b', "
+                 "'他人')");
+     },
+     "该更改标记项已存在，请重新输入...", "SELECT ChangeArea FROM PartChangeLabel WHERE ChangeLabel='b'", "他人"},
+    // An assisting task of a work document's step, added while the step is open.
+    {"work document's assisting task added after another window decided the step", WorkAssistingTask,
+     AddWorkAssistingTask, OpenWorkAssistingTasks, nullptr,
+     [](Ws& ws) { Sql(ws, "UPDATE TeamWorkAudit SET State='已完成', Result='通过'"); },
+     "工作文档：F-1 的评审任务：会审[N] 已评审完成\n本次没有增加协助评审任务。",
+     "SELECT count(*) FROM TeamWorkNextAudit WHERE Auditor='zhaoliu'", "0",
+     {"UPDATE TeamWorkAudit SET State='已完成', Result='通过'", AddedWorkAssistingTask, "1"}},
+    // A work's resource stored while the work is there.
+    {"work resource stored after another client deleted the work", WorkTaskAndFile, StoreWorkResource,
+     OpenWorkResources, nullptr, [](Ws& ws) { Sql(ws, "DELETE FROM TeamWorkManage WHERE WorkID='T1#001'"); },
+     "该工作任务已被其他用户删除，外部资源没有保存...", "SELECT count(*) FROM TeamWorkResource", "0",
+     {"DELETE FROM TeamWorkManage WHERE WorkID='T1#001'", StoredWorkResource, "1"}},
+    // A divided task stored below its parent where the divider read it.
+    {"project task divided after another client deleted its parent",
+     [](Ws& ws) {
+         Users(ws);
+         Sql(ws, "INSERT INTO ProjectManage (ProjectNo, ProjectName, ProjectPath, TaskType) VALUES ('P1', 'P1', "
+                 "'项目管理', 'V')");
+     },
+     WriteMeanwhile, DivideP1, nullptr, [](Ws& ws) { Sql(ws, "DELETE FROM ProjectManage WHERE ProjectNo='P1'"); },
+     "上级项目任务 P1 已被其他用户删除，本次没有保存任务。",
+     "SELECT count(*) FROM ProjectManage WHERE ProjectNo='P1-09'", "0",
+     {"DELETE FROM ProjectManage WHERE ProjectNo='P1'", NothingMeanwhile, "1"}},
+    // A part of the work deleted with its rows only while its design is not stored.
+    {"work part deleted after another client stored its design", WorkWithAPart, DeleteWorkPart, OpenWorkParts,
+     "是否要删除选定的零部件?",
+     [](Ws& ws) { Sql(ws, "INSERT INTO VqkorvelTeam_title (TCode, TName) VALUES ('A1', '箱体')"); }, nullptr,
+     "SELECT count(*) || '/' || (SELECT count(*) FROM TeamWorkPartTree) FROM TeamWorkPart WHERE PartCode='A1'",
+     "1/0"},
+    // The first revision of a part recorded once.
+    {"first revision of a part recorded after another client recorded it",
+     [](Ws& ws) {
+         Users(ws);
+         Sql(ws, "INSERT INTO VqkorvelAll_title (TCode, TName, ProductDwgCode, CurrentRev) VALUES ('N1', '新件', "
+                 "'PRD', 'C')");
+     },
+     // The other client records it before the window reads the part.
+     [](vq::ScriptedUser& user, const std::function<void()>& write) {
+         write();
+         LookAtRevisions(user);
+     },
+     OpenRevisionsOfN1, nullptr,
+     [](Ws& ws) {
+         Sql(ws, "INSERT INTO PartRevManage (PartCode, RevPath, RevNumber, CreateDate) VALUES ('N1', '', 'C', "
+                 "'2026-01-01 08:00')");
+     },
+     nullptr, "SELECT count(*) FROM PartRevManage WHERE PartCode='N1'", "1",
+     {"INSERT INTO PartRevManage (PartCode, RevPath, RevNumber, CreateDate) VALUES ('N1', '', 'C', '2026-01-01 "
+      "08:00')",
+      LookAtRevisions, "1", true}},
+    // A document stored with the notice while the notice is in its preparer's hands.
+    {"notice document stored after another client sent the notice to review",
+     [](Ws& ws) {
+         theApp.m_strUserName = "Li Si";
+         Sql(ws, "INSERT INTO ECOChangeManage (ECONo, ECOLevel, SaveUser, State, ProductCode) VALUES ('C-02', "
+                 "'普通', 'Li Si', '临时', 'JX-0')");
+         g_ownFile = ws.WriteFile("in/a.txt", "mine");
+     },
+     StoreNoticeDocument,
+     [] {
+         CECOChangeItemDlg dlg;
+         dlg.m_strECONo = "C-02";
+         dlg.m_bNewItem = 0;
+         dlg.DoModal();
+     },
+     nullptr, [](Ws& ws) { Sql(ws, "UPDATE ECOChangeManage SET State='评审' WHERE ECONo='C-02'"); },
+     "更改单：C-02 已提交评审，本次没有保存。", "SELECT count(*) FROM ECORelateFile", "0",
+     {"UPDATE ECOChangeManage SET State='评审' WHERE ECONo='C-02'", StoredNoticeDocument, "1"}},
+    // A redline file recorded with the project task's step while the step is open and the reviewer's.
+    {"project-task redline attached after the step was handed over meanwhile", ProjectTaskUnderReviewWithRedline,
+     AttachRedline, OpenProjectTaskStep, nullptr,
+     [](Ws& ws) { Sql(ws, "UPDATE TaskAuditManage SET Auditor='zhaoliu'"); },
+     "评审任务 校对 已被其他用户交给zhaoliu，本次没有附加红线批注。",
+     "SELECT coalesce(RedlineFiles, '') FROM TaskAuditManage", "",
+     {"UPDATE TaskAuditManage SET Auditor='zhaoliu'", AttachedRedline, "校对_总图.dwf"}},
+    // An assisting reviewer's decision while his task is open.
+    {"assisting decision after another window of the reviewer decided the task", OpenAssistingTask,
+     DecideAssistingTask, OpenAssistingDecision, nullptr,
+     [](Ws& ws) { Sql(ws, "UPDATE TeamWorkNextAudit SET State='已完成', Result='不通过', Prompt='不行'"); },
+     "该评审任务已被lisi评审，不能保存评审结果...", "SELECT Result || '/' || Prompt FROM TeamWorkNextAudit",
+     "不通过/不行",
+     {"UPDATE TeamWorkNextAudit SET State='已完成', Result='不通过', Prompt='不行'", DecidedAssistingTask,
+      "通过/可以"}},
+    // A design document decided in its review window while the step is open and the reviewer's.
+    {"design document passed in its review window after another window passed the step", DrawingUnderReview,
+     PassDrawingStep, [] { DoTeamTaskAuditWithMarkup("F-1", "lisi", "校对", 0); }, nullptr,
+     PassDocumentStepElsewhere, "该评审任务已被lisi评审，不能保存评审结果...",
+     "SELECT Result || '/' || Prompt FROM TeamWorkAudit WHERE AuditTask='校对'", "通过/可以",
+     {"UPDATE TeamWorkAudit SET State='已完成', Result='通过', Prompt='可以', Manager='lisi' WHERE AuditTask='校对'",
+      PassedDrawingStep, "通过/迟到的意见"}},
 };
 
 // Every road that writes: a button (or the opening) of a dialog that inserts, updates or deletes a
 // row or a file on the server, what its write depends on as the window read it, and the rows of
 // kRoads that write what it depends on meanwhile. Each reads what it depends on again under the
 // lock the write takes: through the write guard (CWriteGuard, whose last guard counts a row that
-// may come), or, for the review decisions, the hand-over, the submission, the assisting tasks and
-// the forms of one row, through their own re-read under the document's or the row's lock; the
+// may come), or, for the review decisions, the hand-over, the submission, the adding of a work
+// document's assisting task and the forms of one row, through their own re-read under the
+// document's or the row's lock, which reaches the same moment between re-check and write; the
 // start of a work-group task on leaving its work management changes only a task its statement
-// finds not started. Roads whose conflicts another table writes besides name it.
+// finds not started. A road that depends on a state or on a row being there meets its
+// conflicting write here; roads whose conflicts another table writes besides name it.
 struct WriteRoad {
     const char* dialog;
     const char* command;
@@ -1774,7 +2137,7 @@ const WriteRoad kInventory[] = {
     {"更改通知单 / 修改通知单",
      "附加文档 增加... (stored with the notice)",
      "the notice in its preparer's hands; no document under the description",
-     {},
+     {"notice document stored after another client sent the notice to review"},
      "RelateDocPanelTest"},
     {"设计更改标记管理",
      "删除...",
@@ -1787,19 +2150,22 @@ const WriteRoad kInventory[] = {
      {"change label added after another client published the notice",
       "change label added after another client sent the notice to review",
       "change label added after another client deleted the notice",
-      "change label added after another client stored the same label"}},
+      "change label added after another client stored the same label",
+      "change label added after another client made the notice again"}},
     {"设计更改标记管理",
      "修改... / 确定",
      "the notice in its preparer's hands; the label as read",
      {"change label modified after another client published the notice",
+      "change label modified after another client sent the notice to review",
       "change label modified after another client deleted the notice",
+      "change label modified after another client made the notice again",
       "change label modified after another client deleted it"},
      "StoredRowMergeTest (ChangeOrderDocumentLabel)"},
     {"零部件更改标记管理", "删除...", "the label as listed", {"part change label"}},
     {"零部件更改标记管理",
      "增加... / 修改... / 确定",
      "no label of the mark; the label as read",
-     {},
+     {"part change label added after another client stored the same label"},
      "ChangeLableItemDlgTest, StoredRowMergeTest (PartChangeLabel)"},
     {"更改单—协助评审任务管理",
      "重新评审",
@@ -1831,7 +2197,7 @@ const WriteRoad kInventory[] = {
     {"浏览图号版本信息",
      "(opening) the first revision of a part",
      "no revision recorded",
-     {},
+     {"first revision of a part recorded after another client recorded it"},
      "PartRevisionTreeDlgTest"},
     {"图纸完整性查询", "审查", nullptr, {}},
     {"产品结构数据导入", "导入", nullptr, {}},
@@ -1863,7 +2229,7 @@ const WriteRoad kInventory[] = {
     {"设计项目结构管理 — WBS分解",
      "分解... / 确定 (with its first work task)",
      "the parent where it stood; the number not taken",
-     {},
+     {"project task divided after another client deleted its parent"},
      "ProjectTaskRecordsTest"},
     {"项目组成员管理",
      "增加成员... / 从工作任务刷新",
@@ -1910,7 +2276,7 @@ const WriteRoad kInventory[] = {
     {"设计产品结构管理",
      "删除零部件...",
      "whether the part's design is stored; the parts linked below",
-     {},
+     {"work part deleted after another client stored its design"},
      "TaskPartDlgTest"},
     {"增加设计零部件",
      "确定",
@@ -1933,7 +2299,7 @@ const WriteRoad kInventory[] = {
     {"任务资源管理",
      "存储... / 确定",
      "no document under the description; the work task",
-     {},
+     {"work resource stored after another client deleted the work"},
      "TaskResourceDlgTest"},
     // Reviews.
     {"设计文档提交评审", "提交", "the document in work and its flow", {"design document submission"}},
@@ -1949,7 +2315,7 @@ const WriteRoad kInventory[] = {
     {"设计过程—协助评审任务管理 / 设计过程—协助评审任务",
      "增加... / 确定",
      "the step open; the task as read",
-     {},
+     {"work document's assisting task added after another window decided the step"},
      "AssistAuditDlgTest"},
     {"评审意见 (设计文档)",
      "确定 (通过 / 不通过 / 稍后)",
@@ -1973,17 +2339,17 @@ const WriteRoad kInventory[] = {
     {"评审意见 (项目任务)",
      "附加红线",
      "the step open and the reviewer's; the files it names",
-     {},
+     {"project-task redline attached after the step was handed over meanwhile"},
      "ProjectTaskAuditTest"},
     {"设计文档评审意见",
      "确定 (通过 / 不通过 / 稍后)",
      "the step open and the reviewer's",
-     {},
+     {"design document passed in its review window after another window passed the step"},
      "AuditConcurrencyTest (LastStepDesignDocDialog, MiddleStepDesignDocDialog)"},
     {"评审意见 / 设计文档评审意见 (an assisting task)",
      "确定",
      "the assisting task there; its step open",
-     {},
+     {"assisting decision after another window of the reviewer decided the task"},
      "AuditConcurrencyTest (AssistingReviewers, AssistingTasksDeletedWhileDecided)"},
     {"设计文档评审意见",
      "红线批注 (store)",
@@ -2024,6 +2390,7 @@ protected:
         vq::RegisterOutsideObject(vq::kWordSignServer, {});
         g_meanwhile = nullptr;
         g_decisionStored = false;
+        g_ownFile.Empty();
         theApp.m_nUseChangeTask = 0;
         theApp.m_pConnPDM = nullptr;
         theApp.m_nDatabaseType = 0;
@@ -2109,6 +2476,25 @@ TEST_P(AnsweredWriteRoadsTest, WhatAnotherClientWritesWhileAskedStopsTheAnswered
 
 namespace {
 
+// Whether a road's dependency names a state (open, finished, formal, not started, in someone's
+// hands, under review) or whether a row is there (a parent, a key taken, a row below), rather
+// than only the columns of a row as read.
+bool DependsOnStateOrExistence(const char* dependsOn) {
+    if (!dependsOn)
+        return false;
+    const std::string text = dependsOn;
+    // What the database's unique key keeps at the write itself is read by no window before it
+    // (several client processes reserve at once in their own test).
+    if (text.find("(the unique key)") != std::string::npos)
+        return false;
+    for (const char* word : {"state", "open", "hands", "under review", "not started", "finished", "formal",
+                             "waiting", "there", "no ", "not taken", "where it stood", "linked", "in the group",
+                             "unpublished", "in work", "free", "without", "deleted"})
+        if (text.find(word) != std::string::npos)
+            return true;
+    return false;
+}
+
 // A road's test is named after the road, its words joined in capitals, and the moment:
 // "SqlServer_WorkTaskDeletion", "Oracle_ChangeLabelAddedAfter..._AtTheRecheck".
 std::string RoadTestName(const ::testing::TestParamInfo<std::tuple<int, int, int>>& info) {
@@ -2147,6 +2533,11 @@ TEST(WriteRoadInventoryTest, EveryRoadMeetsAConflictingWriteAndEveryConflictIsAR
     for (const WriteRoad& road : kInventory) {
         SCOPED_TRACE(std::string(road.dialog) + " " + road.command);
         EXPECT_TRUE(!road.dependsOn || !road.conflicts.empty() || road.elsewhere);
+        // A state or a row there or not is what another client's write changes at any moment:
+        // such a road meets it here, in both dialects and at its re-check, not only elsewhere.
+        if (DependsOnStateOrExistence(road.dependsOn)) {
+            EXPECT_FALSE(road.conflicts.empty()) << road.dependsOn;
+        }
         for (const char* conflict : road.conflicts)
             ++claimed[conflict];
     }
