@@ -7,6 +7,7 @@
 #include "changeorders/ECOChangeLableMaintainDlg.h"
 #include "changeorders/ECOModifyItemDlg.h"
 #include "changeorders/ECONextAuditTaskDlg.h"
+#include "changeorders/ECONextAuditTaskItemDlg.h"
 #include "changeorders/PartChangeLableMaintainDlg.h"
 #include "core/StoredRow.h"
 #include "core/VqDesignTaskApp.h"
@@ -1130,6 +1131,30 @@ void PassedDrawingStep(vq::ScriptedUser& user) {
         .Message("设计文档已转给评审流程下一级进行处理...", IDOK);
 }
 
+void OpenAssistingTaskForm() {
+    CECONextAuditTaskItemDlg dlg;
+    dlg.m_strECOGroup = "更改单";
+    dlg.m_strECONo = "C-1";
+    dlg.m_strUpAuditName = "校对[N]";
+    dlg.m_strAuditName = "校对[1]";
+    dlg.m_strAuditor = "lisi";
+    dlg.DoModal();
+}
+
+// zhangsan writes his request to the assisting task; refused, he leaves the form.
+void ChangeAssistingRequest(vq::ScriptedUser& user, const std::function<void()>& write) {
+    user.Dialog("更改单—协助评审任务")
+        .Set(CECONextAuditTaskItemDlg::kRequestId, "核对尺寸")
+        .Do([write](CDialog&) { write(); })
+        .Click(IDOK)
+        .Dialog("更改单—协助评审任务")
+        .Click(IDCANCEL);
+}
+
+void ChangedAssistingRequest(vq::ScriptedUser& user) {
+    user.Dialog("更改单—协助评审任务").Set(CECONextAuditTaskItemDlg::kRequestId, "核对尺寸").Click(IDOK);
+}
+
 const Road kRoads[] = {
     {"work task deletion", [](Ws& ws) { WorkTask(ws, "正进行中"); },
      [](vq::ScriptedUser& user, const std::function<void()>&) {
@@ -2092,6 +2117,13 @@ const Road kRoads[] = {
      "SELECT Result || '/' || Prompt FROM TeamWorkAudit WHERE AuditTask='校对'", "通过/可以",
      {"UPDATE TeamWorkAudit SET State='已完成', Result='通过', Prompt='可以', Manager='lisi' WHERE AuditTask='校对'",
       PassedDrawingStep, "通过/迟到的意见"}},
+    // A form of one row writes the fields the person changed over the row as stored.
+    {"change order's assisting task's request written after another client wrote another", AssistingTask,
+     ChangeAssistingRequest, OpenAssistingTaskForm, nullptr,
+     [](Ws& ws) { Sql(ws, "UPDATE ECONextAuditManage SET AuditRequest='他人的要求'"); },
+     "该记录已被其他用户修改（工作要求），本次修改未保存，请重新打开后再修改。",
+     "SELECT AuditRequest FROM ECONextAuditManage", "他人的要求",
+     {"UPDATE ECONextAuditManage SET AuditRequest='他人的要求'", ChangedAssistingRequest, "核对尺寸"}},
 };
 
 // Every road that writes: a button (or the opening) of a dialog that inserts, updates or deletes a
@@ -2184,7 +2216,7 @@ const WriteRoad kInventory[] = {
     {"更改单—协助评审任务",
      "修改... / 确定",
      "the task as read",
-     {},
+     {"change order's assisting task's request written after another client wrote another"},
      "NextAuditTaskTest, StoredRowMergeTest"},
     {"更改通知单 / 修改通知单",
      "编号...",
