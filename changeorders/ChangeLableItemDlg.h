@@ -22,7 +22,7 @@
 // (unless m_bEditOverride is set). OK writes at once; Cancel never writes.
 #pragma once
 
-#include "changeorders/ChangeOrderState.h"
+#include "core/ChangeOrderState.h"
 #include "core/StoredRowEdit.h"
 #include "platform/base/Collections.h"
 #include "platform/db/Ado.h"

@@ -8,10 +8,10 @@
 // (m_bEditOverride). Labels are written at once by the label item dialog and by the delete step.
 #pragma once
 
-#include "changeorders/ChangeOrderState.h"
 #include "changeorders/ECODocumentDrawing.h"
 #include "controls/SortListCtrl.h"
 #include "controls/ViewerWindowSize.h"
+#include "core/ChangeOrderState.h"
 #include "platform/base/Collections.h"
 #include "platform/base/Folders.h"
 #include "platform/com/DrawingViewer.h"

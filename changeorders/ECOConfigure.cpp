@@ -6,9 +6,6 @@
 #include "platform/db/SqlText.h"
 #include "teamwork/LeadingNumber.h"
 
-const char* const kChangeNoticeGroup = "更改单";
-const char* const kModifyNoticeGroup = "修改单";
-
 int CECOConfigure::LoadConfigure(const CString& group) {
     CString sql;
     sql.Format("SELECT ConfigureType,ConfigureValue FROM ECOConfigure WHERE ConfigureGroup='%s'",

@@ -3,11 +3,9 @@
 // forms and the stored texts.
 #pragma once
 
+#include "core/ChangeOrderState.h" // kChangeNoticeGroup, kModifyNoticeGroup
 #include "platform/base/String.h"
 #include "teamwork/LeadingNumber.h" // the settings' numbers are read with LeadingSignedInt
-
-extern const char* const kChangeNoticeGroup; // "更改单"
-extern const char* const kModifyNoticeGroup; // "修改单"
 
 // Review modes of a group ("评审方式").
 enum ECOReviewMode {

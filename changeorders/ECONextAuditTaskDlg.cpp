@@ -1,9 +1,9 @@
 #include "changeorders/ECONextAuditTaskDlg.h"
 
-#include "changeorders/ChangeOrderState.h"
 #include "changeorders/ECONextAuditTaskItemDlg.h"
 #include "controls/ListHelpers.h"
 #include "controls/UserBrowseDlg.h"
+#include "core/ChangeOrderState.h"
 #include "core/ComError.h"
 #include "core/SqlTransaction.h"
 #include "core/StoredRowEdit.h"
@@ -309,8 +309,8 @@ std::vector<int> CECONextAuditTaskDlg::SelectedRows() const {
     return rows;
 }
 
-bool CECONextAuditTaskDlg::LockTasksAsListed(CSqlTransaction& transaction, const std::vector<int>& rows,
-                                             bool wholeTask, const char* what) {
+CWriteGuard CECONextAuditTaskDlg::GuardTasksAsListed(const std::vector<int>& rows, bool wholeTask,
+                                                     const char* what) const {
     // The same lock the task item form takes on its task; taken in the order of the names, so
     // that two clients locking overlapping selections never wait for each other in a circle.
     std::vector<CString> locks;
@@ -325,43 +325,39 @@ bool CECONextAuditTaskDlg::LockTasksAsListed(CSqlTransaction& transaction, const
     std::sort(locks.begin(), locks.end(),
               [](const CString& a, const CString& b) { return a.str() < b.str(); });
     locks.erase(std::unique(locks.begin(), locks.end()), locks.end());
+    CWriteGuard guard(what);
     for (const CString& lock : locks)
-        if (!transaction.Lock(lock))
-            return false;
-    CString changed;
-    const std::vector<int> compared =
-        wholeTask ? std::vector<int>{} : std::vector<int>{kAuditorColumn, kRequestColumn};
-    if (!FindChangedAssistTasks(
-            m_list, rows, kNameColumn, kColumnCount, compared,
-            [this](const CString& name) {
-                return "SELECT AuditName, Auditor, BeginTime, FinishTime, AuditState, AuditResult, "
-                       "AuditRemark, AuditRequest FROM ECONextAuditManage WHERE " +
-                       TaskCondition(name);
-            },
-            changed))
-        return false;
-    if (changed.IsEmpty())
-        return true;
-    SayAssistTasksChanged(changed, what);
-    return false;
+        guard.Lock(lock);
+    GuardAssistTasks(
+        guard, m_list, rows, {kNameColumn, kAuditorColumn, kStateColumn, kColumnCount},
+        wholeTask ? std::vector<int>{} : std::vector<int>{kAuditorColumn, kRequestColumn},
+        [this](const CString& name) {
+            return "SELECT AuditName, Auditor, BeginTime, FinishTime, AuditState, AuditResult, "
+                   "AuditRemark, AuditRequest FROM ECONextAuditManage WHERE " +
+                   TaskCondition(name);
+        },
+        what);
+    return guard;
 }
 
 bool CECONextAuditTaskDlg::WriteTasksAsListed(const std::vector<int>& rows, bool wholeTask, const char* what,
                                               const std::function<bool()>& write) {
-    bool refused = false;
+    CString said;
     {
         CWaitCursor wait;
+        const CWriteGuard guard = GuardTasksAsListed(rows, wholeTask, what);
         CSqlTransaction transaction;
         if (!transaction.IsActive())
             return false;
-        refused = !LockTasksAsListed(transaction, rows, wholeTask, what);
-        if (!refused && (!write() || !transaction.Commit()))
+        if (guard.Check(said))
+            return write() && transaction.Commit();
+        if (said.IsEmpty())
             return false;
     }
-    // Read again once the transaction has ended: the list shows the tasks as stored now.
-    if (refused)
-        ReloadTasks();
-    return !refused;
+    // Said once the transaction has ended, with the list showing the tasks as stored now.
+    ReloadTasks();
+    ShowDbMessage(said);
+    return false;
 }
 
 void CECONextAuditTaskDlg::OnDeleteTask() {

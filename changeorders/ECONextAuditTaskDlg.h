@@ -13,14 +13,13 @@
 //   dlg.DoModal();
 #pragma once
 
+#include "core/WriteGuard.h"
 #include "platform/db/Ado.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ListCtrl.h"
 
 #include <functional>
 #include <vector>
-
-class CSqlTransaction;
 
 class CECONextAuditTaskDlg : public CDialog {
 public:
@@ -89,14 +88,13 @@ private:
     void SendTaskNotice(const CString& account, const CString& sendTime, const CString& sendDate);
     void EnableRowButtons();
     std::vector<int> SelectedRows() const;
-    // Inside the transaction: takes the locks of the tasks on the rows and reads them again. True
-    // when each is stored as the list shows it (wholeTask false: its auditor and request, the
-    // fields this system changes; the review outside it may finish the task); else false, and
-    // one box names the tasks another client changed or deleted and says that nothing was done
+    // The guard of a write to the tasks on the rows: it takes their locks and reads them again,
+    // each to be stored as the list shows it (wholeTask false: its auditor and request, the fields
+    // this system changes; the review outside it may finish the task); else one box names what
+    // another client did to the tasks it changed or deleted and says that nothing was done
     // (`what`: the operation).
-    bool LockTasksAsListed(CSqlTransaction& transaction, const std::vector<int>& rows, bool wholeTask,
-                           const char* what);
-    // Runs `write` in one transaction after LockTasksAsListed, and commits; true when written. When
+    CWriteGuard GuardTasksAsListed(const std::vector<int>& rows, bool wholeTask, const char* what) const;
+    // Runs `write` in one transaction after the guard's check, and commits; true when written. When
     // the tasks changed meanwhile, nothing is written and the list is read again; after a failure
     // (shown) nothing is written.
     bool WriteTasksAsListed(const std::vector<int>& rows, bool wholeTask, const char* what,

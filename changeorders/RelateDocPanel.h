@@ -14,8 +14,8 @@
 // stored nor deleted here; a change notice lists every row of its group.
 #pragma once
 
-#include "changeorders/ChangeOrderState.h"
 #include "changeorders/RelateFileItem.h"
+#include "core/ChangeOrderState.h"
 #include "platform/base/Collections.h"
 #include "platform/base/Folders.h"
 #include "platform/ui/DialogTemplate.h"

@@ -220,6 +220,7 @@ bool CStoredRowEdit::StoreChanges(const std::vector<StoredField>& fields,
     CString statement;
     if (!PrepareUpdate(fields, stamps, stampAlways, statement))
         return false;
+    RunAfterRecheckHook();
     if (!statement.IsEmpty() && !theApp.ExecuteSql(statement))
         return false;
     Written(fields);

@@ -9,6 +9,7 @@
 #include "core/InstallPath.h"
 #include "core/ItemText.h"
 #include "core/SqlTransaction.h"
+#include "core/StoredRow.h"
 #include "core/StoredRowEdit.h"
 #include "core/VqDesignTaskApp.h"
 #include "platform/base/MessageBox.h"
@@ -219,6 +220,7 @@ bool CAssistAuditDlg::AddTaskFor(const CString& user, const CString& sendTime, c
         } else if (HasAuditor(user)) {
             refusal = "选定的评审负责人已经有评审任务，不能再分配...";
         } else {
+            RunAfterRecheckHook();
             CString sql;
             sql.Format(
                 "INSERT INTO TeamWorkNextAudit (FileID, UpAuditName, Assigner, AssignDate, AuditTask, "
@@ -279,10 +281,11 @@ bool CAssistAuditDlg::ReadStepClosed(CString& closed) {
         closed += line;
         return true;
     }
+    // On a server the step's row is kept from other writers until the transaction ends.
     std::vector<CString> step;
     sql.Format("SELECT State FROM TeamWorkAudit WHERE FileID='%s' AND AuditTask='%s'", SqlQuote(FileID),
                SqlQuote(UpAuditName));
-    if (!ReadFirstRowTexts(sql, step, found))
+    if (!ReadFirstRowTexts(sql + LockingReadSuffix(), step, found))
         return false;
     if (!found || step.empty())
         line.Format("工作文档：%s 的评审任务：%s 已不存在\n", shownId, shownStep);
@@ -295,32 +298,42 @@ bool CAssistAuditDlg::ReadStepClosed(CString& closed) {
 bool CAssistAuditDlg::WriteTasksAsListed(const std::vector<int>& rows, const std::vector<int>& compared,
                                          const char* what, bool opensTasks,
                                          const std::function<bool()>& write) {
-    CString changed;
-    {
-        CWaitCursor wait;
-        CSqlTransaction transaction;
-        // The lock the assisting reviewer's result and the adding of tasks take too.
-        if (!transaction.IsActive() || !transaction.Lock(CAuditFlowEngine::DocumentLockName(FileID)))
-            return false;
-        if (opensTasks && !ReadStepClosed(changed))
-            return false;
-        const auto selectTask = [this](const CString& task) {
+    // The lock the assisting reviewer's result and the adding of tasks take too.
+    CWriteGuard guard(what);
+    guard.Lock(CAuditFlowEngine::DocumentLockName(FileID));
+    if (opensTasks)
+        guard.Also([this, what](CString& refusal) {
+            CString closed;
+            if (!ReadStepClosed(closed))
+                return false;
+            if (!closed.IsEmpty())
+                refusal = closed + "本次没有" + what + "选中的协助评审任务。";
+            return true;
+        });
+    GuardAssistTasks(
+        guard, m_list, rows, {kTaskColumn, kAuditorColumn, kStateColumn, kColumnCount}, compared,
+        [this](const CString& task) {
             CString sql;
             sql.Format(
                 "SELECT AuditTask, Auditor, BeginDate, FinishDate, State, Result, Prompt, AuditRequest FROM "
                 "TeamWorkNextAudit WHERE FileID='%s' AND UpAuditName='%s' AND AuditTask='%s'",
                 SqlQuote(FileID), SqlQuote(UpAuditName), SqlQuote(task));
             return sql;
-        };
-        if (!FindChangedAssistTasks(m_list, rows, kTaskColumn, kColumnCount, compared, selectTask, changed))
+        },
+        what);
+    CString said;
+    {
+        CWaitCursor wait;
+        CSqlTransaction transaction;
+        if (!transaction.IsActive())
             return false;
-        if (changed.IsEmpty() && (!write() || !transaction.Commit()))
+        if (guard.Check(said))
+            return write() && transaction.Commit();
+        if (said.IsEmpty())
             return false;
     }
-    if (changed.IsEmpty())
-        return true;
     // Said once the transaction has ended; the list then shows the tasks as stored now.
-    SayAssistTasksChanged(changed, what);
+    ShowDbMessage(said);
     LoadTasks();
     EnableEditButtons();
     return false;

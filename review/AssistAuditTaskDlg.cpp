@@ -3,6 +3,7 @@
 #include "controls/UserBrowseDlg.h"
 #include "core/ComError.h"
 #include "core/SqlTransaction.h"
+#include "core/StoredRow.h"
 #include "core/VqDesignTaskApp.h"
 #include "platform/base/MessageBox.h"
 #include "platform/db/SqlText.h"
@@ -127,6 +128,7 @@ void CAssistAuditTaskDlg::OnOK() {
             CString statement;
             if (!m_storedRow || !m_storedRow->PrepareUpdate(fields, {}, false, statement))
                 return; // the dialog stays open with the person's input; the box is said after the rollback
+            RunAfterRecheckHook();
             if (!statement.IsEmpty() && !theApp.ExecuteSql(statement))
                 return;
             const std::vector<CString> merged = m_storedRow->MergedValues(fields);

@@ -3,6 +3,7 @@
 #include "core/ComError.h"
 #include "core/Settings.h"
 #include "core/SqlTransaction.h"
+#include "core/StoredRow.h"
 #include "core/VqDesignTaskApp.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Time.h"
@@ -479,6 +480,7 @@ int CAuditFlowEngine::StoreInTransaction() {
     // the document's row lock, LockDocument's first statement.
     if (!transaction.Lock(FlowLockName(), true) || !LockDocument() || !CheckStepUnderLock(true))
         return 0;
+    RunAfterRecheckHook();
     if (m_nResult == kFail && m_bReturnToStep && !WriteReturnRecord())
         return 0;
     if (!StoreDecision())
@@ -858,6 +860,7 @@ int CAuditFlowEngine::StoreOpinionInTransaction() {
         return 0;
     if (!transaction.Lock(FlowLockName(), true) || !LockDocument() || !CheckStepUnderLock(true))
         return 0;
+    RunAfterRecheckHook();
     m_strStoredOpinion = StoredOpinion();
     if (!StepRowExists()) {
         if (!theApp.m_bConnectionLost)
@@ -911,6 +914,7 @@ int CAuditFlowEngine::StoreAssistInTransaction() {
     }
     if (!CheckStepUnderLock(true))
         return 0;
+    RunAfterRecheckHook();
     CString sql;
     if (m_nResult == kLater) {
         sql.Format("Update TeamWorkNextAudit SET Prompt='%s', Auditor='%s', Working='F'  WHERE FileID='%s' AND "

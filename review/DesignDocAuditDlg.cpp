@@ -247,6 +247,9 @@ int CDesignDocAuditDlg::LoadReview() {
     m_markup.m_strWorkID = m_strWorkID;
     m_markup.m_strAuditor = m_strLoginUser;
     m_markup.m_bAutoVue = m_nViewerTool != 0 ? TRUE : FALSE;
+    m_markup.KeepStep(m_strAuditTable,
+                      "FileID='" + SqlQuote(m_strFileID) + "' AND AuditTask='" + SqlQuote(m_strAuditTask) + "'",
+                      m_bStepFound, m_strStepState, m_strStepAuditor);
     if (m_bViewerReady)
         ShowDocumentOrMarkup();
 
@@ -266,7 +269,7 @@ void CDesignDocAuditDlg::DisableDecision() {
 
 void CDesignDocAuditDlg::ReadStep() {
     CString sql;
-    sql.Format("SELECT BeginDate, State, Result, Prompt FROM %s WHERE FileID='%s' AND AuditTask='%s'",
+    sql.Format("SELECT BeginDate, State, Result, Prompt, Auditor FROM %s WHERE FileID='%s' AND AuditTask='%s'",
                m_strAuditTable.c_str(), SqlQuote(m_strFileID).c_str(), SqlQuote(m_strAuditTask).c_str());
     bool found = false;
     try {
@@ -279,11 +282,13 @@ void CDesignDocAuditDlg::ReadStep() {
             m_strStepState = VariantToString(rs->GetCollect("State"));
             m_strStepResult = VariantToString(rs->GetCollect("Result"));
             m_strOpinion = VariantToString(rs->GetCollect("Prompt"));
+            m_strStepAuditor = VariantToString(rs->GetCollect("Auditor"));
         }
         rs->Close();
     } catch (_com_error& e) {
         ReportComError(e);
     }
+    m_bStepFound = found;
     if (!found) {
         DisableDecision();
         return;

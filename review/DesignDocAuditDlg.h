@@ -83,6 +83,8 @@ public:
     CString m_strLoginUser;
     CString m_strUserName;
     CString m_strStepState;
+    CString m_strStepAuditor; // the step's reviewer as the window read it
+    bool m_bStepFound = false;
     CString m_strStepResult;
     CString m_strWorkID;
     CString m_strWorkManager;

@@ -3,6 +3,7 @@
 #include "core/ComError.h"
 #include "core/Settings.h"
 #include "core/SqlTransaction.h"
+#include "core/StoredRow.h"
 #include "core/UserNotice.h"
 #include "core/VqDesignTaskApp.h"
 #include "platform/base/MessageBox.h"
@@ -497,6 +498,7 @@ int CDesignFileAuditSender::WriteUnderDocumentLock(const std::function<int()>& w
             return 0;
         refusal = WhatChanged(now);
         if (refusal.IsEmpty()) {
+            RunAfterRecheckHook();
             m_bWriting = true;
             written = write();
             m_bWriting = false;

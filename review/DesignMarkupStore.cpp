@@ -11,6 +11,7 @@
 #include "platform/base/WaitCursor.h"
 #include "platform/db/SqlText.h"
 #include "platform/maker/FileStore.h"
+#include "review/AuditFlowEngine.h"
 
 #include <cstdlib>
 #include <optional>
@@ -207,10 +208,17 @@ void CDesignMarkupStore::SayStoreFailed(const _com_error* error) const {
 long long CDesignMarkupStore::WriteRows(const _ConnectionPtr& connection, long long key, const CString& path,
                                         const CString& size, const CString& time, const CString& ext) {
     // Two stores of the document's markup (the reviewer's two windows on a step) are taken one
-    // after the other.
+    // after the other, and a decision or hand-over of the step before or after this store.
     CString lock = "DesignMarkupManage:" + m_strFileID;
     lock.MakeUpper();
-    connection->LockUntilTransactionEnds(lock);
+    CWriteGuard guard("保存红线批注");
+    guard.Lock(CAuditFlowEngine::DocumentLockName(m_strFileID)).Lock(lock);
+    if (!m_step.What().IsEmpty())
+        guard.Row(m_step);
+    if (!guard.Check(m_strRefusal)) {
+        m_bFailureSaid = m_strRefusal.IsEmpty();
+        return 0;
+    }
     connection->Execute(InsertStatement(key, size, time, ext));
     const long long stored = FirstKey(connection, ReadBackStatement());
     if (stored == 0 || (key != 0 && stored != key))
@@ -239,6 +247,8 @@ long long CDesignMarkupStore::WriteMarkup(long long key, const CString& path, co
     // The failure is said once the transaction has been rolled back: the earlier markup stays as
     // it was, and no other client waits on the box.
     std::optional<_com_error> failure;
+    m_strRefusal.Empty();
+    m_bFailureSaid = false;
     try {
         connection->BeginTrans();
         try {
@@ -257,8 +267,18 @@ long long CDesignMarkupStore::WriteMarkup(long long key, const CString& path, co
         if (!failure)
             failure = e;
     }
-    SayStoreFailed(failure ? &*failure : nullptr);
+    if (!m_strRefusal.IsEmpty())
+        ShowDbMessage(m_strRefusal);
+    else if (!m_bFailureSaid || failure)
+        SayStoreFailed(failure ? &*failure : nullptr);
     return 0;
+}
+
+void CDesignMarkupStore::KeepStep(const CString& table, const CString& condition, bool found,
+                                  const CString& state, const CString& auditor) {
+    m_step = CGuardedRow("评审任务 " + CString(vq::VisibleText(m_strAuditTask.str())), table, condition,
+                         {{"State", GuardRole::State}, {"Auditor", GuardRole::Owner}});
+    m_step.Keep(found, {state, auditor});
 }
 
 int CDesignMarkupStore::StoreMarkup(const CString& path) {

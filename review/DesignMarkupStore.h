@@ -13,6 +13,7 @@
 //   store.SaveMarkup(store.MarkupFileName());   // after the viewer wrote the markup file
 #pragma once
 
+#include "core/WriteGuard.h"
 #include "platform/base/Collections.h"
 #include "platform/base/Folders.h"
 #include "platform/base/String.h"
@@ -44,9 +45,15 @@ public:
     int SaveMarkup(const CString& path);
     // Stores the file as the step's markup in place of the one found at load. The new rows are
     // written and the file pushed before the old rows are deleted, all in one transaction under
-    // the lock of the document's markup: a failure leaves the earlier markup as it was and is said
-    // in one box once the transaction has ended. 1 when stored.
+    // the document's lock (the one its decisions and hand-overs take) and the lock of its markup,
+    // while the step kept with KeepStep is as the window read it (still open, still the
+    // reviewer's): a failure or a refusal leaves the earlier markup as it was and is said in one
+    // box once the transaction has ended. 1 when stored.
     int StoreMarkup(const CString& path);
+    // Keeps the reviewer's step as the review window read it: its row (the table and the condition
+    // that find it), whether it was there, its state and its reviewer.
+    void KeepStep(const CString& table, const CString& condition, bool found, const CString& state,
+                  const CString& auditor);
     // Deletes the markup found at load (package, then row); 1, or 0 when a statement fails.
     int DeleteMarkupById();
     // Deletes the step's markup rows when the stored markup cannot be shown.
@@ -112,4 +119,9 @@ private:
     // Where this object's copies are written: names of its own, so that another call of the same
     // user (another host on a document or step of the same name) never writes over them.
     mutable vq::CallFolder m_callFolder;
+    // The step as kept (none: a store that depends on no step), and what the last store's guard
+    // refused, or that it said its failure already.
+    CGuardedRow m_step;
+    CString m_strRefusal;
+    bool m_bFailureSaid = false;
 };

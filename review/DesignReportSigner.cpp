@@ -51,34 +51,34 @@ CString CDesignReportSigner::DownloadReport() {
     return path;
 }
 
-int CDesignReportSigner::SaveSignedDocument(CString path) {
-    return StoreSignedDocument(FileID, path, SignedDocumentKind::Report);
-}
-
 int CDesignReportSigner::SignReport(CString stepName, CString opinion, int assisting) {
     Prepare();
     if (FileID.IsEmpty()) {
         AfxMessageBox("报表文件的编号不能为空，不能正常进行电子签名...");
         return 0;
     }
-    CString path = DownloadReport();
-    if (path.IsEmpty() || !CFileInfo(path).Exists()) {
-        AfxMessageBox("不能正常下载设计过程的报表文件...");
-        return 0;
-    }
     CString nameCell, opinionCell, dateCell;
     SignCells(stepName, assisting, nameCell, opinionCell, dateCell);
-    CVQReadTblTool tool;
-    tool.SetTblFile(path);
-    tool.SetTitleDataBySrc(nameCell, UserName);
-    tool.SetTitleDataBySrc(opinionCell, opinion);
-    tool.SetTitleDataBySrc(dateCell, theApp.GetServerDate());
-    // A report that cannot be signed is not stored back over the unsigned one.
-    int result = 0;
-    if (tool.Serialize(1, path))
-        result = SaveSignedDocument(path);
-    else
+    SignedDocumentSteps steps;
+    steps.fetch = [this] {
+        CString path = DownloadReport();
+        if (path.IsEmpty() || !CFileInfo(path).Exists()) {
+            AfxMessageBox("不能正常下载设计过程的报表文件...");
+            return CString();
+        }
+        return path;
+    };
+    steps.sign = [&](const CString& path) {
+        CVQReadTblTool tool;
+        tool.SetTblFile(path);
+        tool.SetTitleDataBySrc(nameCell, UserName);
+        tool.SetTitleDataBySrc(opinionCell, opinion);
+        tool.SetTitleDataBySrc(dateCell, theApp.GetServerDate());
+        // A report that cannot be signed is not stored back over the unsigned one.
+        if (tool.Serialize(1, path))
+            return true;
         AfxMessageBox("不能正常存储签名后的工程文档文件...");
-    CFile::Remove(path);
-    return result != 0 ? 1 : 0;
+        return false;
+    };
+    return SignStoredDocument(FileID, SignedDocumentKind::Report, steps);
 }

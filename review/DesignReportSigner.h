@@ -14,8 +14,6 @@ public:
 
     // 0 when nothing could be signed (after a message), else 1.
     int SignReport(CString stepName, CString opinion, int assisting);
-    // 1 when the signed file at path was stored back.
-    int SaveSignedDocument(CString path);
 
     // The signature cells of a step: "更改单\<step>者", "...意见", "...日期", with "协助" before the
     // step for an assisting review; the step name is cut before "[N]".

@@ -2,6 +2,7 @@
 
 #include "core/ComError.h"
 #include "core/SqlTransaction.h"
+#include "core/StoredRow.h"
 #include "core/UserNotice.h"
 #include "core/VqDesignTaskApp.h"
 #include "platform/base/MessageBox.h"
@@ -61,6 +62,7 @@ bool CProjectTaskDecision::StoreInTransaction(bool pass, const CString& resultTe
     CSqlTransaction transaction;
     if (!transaction.IsActive() || !LockTask(transaction) || !StepIsStillOurs(true))
         return false;
+    RunAfterRecheckHook();
     if (!UpdateStepRow(resultText))
         return false;
     if (pass) {
@@ -94,6 +96,7 @@ int CProjectTaskDecision::SaveDecideLater() {
     {
         CSqlTransaction transaction;
         if (transaction.IsActive() && LockTask(transaction) && StepIsStillOurs(true)) {
+            RunAfterRecheckHook();
             CString sql;
             sql.Format(
                 "UPDATE TaskAuditManage SET AuditRemark='%s', AuditManager='%s' WHERE ProjectNo='%s' AND "

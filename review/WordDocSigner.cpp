@@ -56,11 +56,6 @@ int CWordDocSigner::SignDocument(CString stepName) {
         AfxMessageBox("Word文件的编号不能为空，不能正常进行电子签名...");
         return 0;
     }
-    CString path = DownloadWordFile();
-    if (path.IsEmpty() || !CFileInfo(path).Exists()) {
-        AfxMessageBox("不能正常下载设计过程的Word文件...");
-        return 0;
-    }
     CString nameArea = GetSignArea(stepName, 0);
     if (nameArea.IsEmpty()) {
         AfxMessageBox("不能正常获取该评审环节对应的书签名称,请检查配置...");
@@ -76,16 +71,24 @@ int CWordDocSigner::SignDocument(CString stepName) {
         bookmarks += "@@" + dateArea;
         values += "@@" + theApp.GetServerDate();
     }
-    {
+    SignedDocumentSteps steps;
+    steps.fetch = [this] {
+        CString path = DownloadWordFile();
+        if (path.IsEmpty() || !CFileInfo(path).Exists()) {
+            AfxMessageBox("不能正常下载设计过程的Word文件...");
+            return CString();
+        }
+        return path;
+    };
+    steps.sign = [&values, &bookmarks](const CString& path) {
+        // The server is released before the signed file is stored.
         std::unique_ptr<vq::OutsideObject> object = vq::CreateOutsideObject(vq::kWordSignServer);
         auto* server = dynamic_cast<vq::WordSignServer*>(object.get());
         if (!server || !server->MarkBookmarks(path, values, bookmarks)) {
             AfxMessageBox("不能正常进行Word反签...");
-            return 0;
+            return false;
         }
-    } // the server is released here
-    if (!StoreSignedDocument(FileID, path, SignedDocumentKind::Word))
-        return 0;
-    CFile::Remove(path);
-    return 1;
+        return true;
+    };
+    return SignStoredDocument(FileID, SignedDocumentKind::Word, steps);
 }

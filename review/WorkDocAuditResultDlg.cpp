@@ -9,6 +9,7 @@
 #include "core/ItemText.h"
 #include "core/Settings.h"
 #include "core/SqlTransaction.h"
+#include "core/StoredRow.h"
 #include "core/VqDesignTaskApp.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/WaitCursor.h"
@@ -543,9 +544,10 @@ bool CWorkDocAuditResultDlg::HandOverLocked(const CString& stepName, const CStri
                                             const CString& newAuditor, CString& joined, CString& refusal) {
     std::vector<CString> document;
     CString sql;
+    // On a server the rows read are kept from other writers until the hand-over ends.
     sql.Format("SELECT State, AuditingModel, AuditorName FROM TeamWorkResult WHERE FileID='%s'",
                SqlQuote(FileID));
-    if (!ReadFirstRow(sql, 3, document))
+    if (!ReadFirstRow(sql + LockingReadSuffix(), 3, document))
         return false;
     if (document.empty() || document[0] != "评审") {
         refusal = "该工作文档已不在评审中，不能更换负责人...";
@@ -554,7 +556,7 @@ bool CWorkDocAuditResultDlg::HandOverLocked(const CString& stepName, const CStri
     std::vector<CString> step;
     sql.Format("SELECT State, Working, Auditor FROM TeamWorkAudit WHERE FileID='%s' AND AuditTask='%s'",
                SqlQuote(FileID), SqlQuote(stepName));
-    if (!ReadFirstRow(sql, 3, step))
+    if (!ReadFirstRow(sql + LockingReadSuffix(), 3, step))
         return false;
     if (step.empty() || step[0] != "未完成") {
         refusal = "该评审任务已完成，不能更换负责人...";
@@ -598,6 +600,7 @@ bool CWorkDocAuditResultDlg::HandOverLocked(const CString& stepName, const CStri
             joined += kPathSeparator;
         joined += auditors[i];
     }
+    RunAfterRecheckHook();
     sql.Format("UPDATE TeamWorkResult SET AuditorName='%s' WHERE FileID='%s'", SqlQuote(joined), SqlQuote(FileID));
     if (!theApp.ExecuteSql(sql))
         return false;

@@ -3,6 +3,7 @@
 #include "controls/UserBrowseDlg.h"
 #include "core/ComError.h"
 #include "core/SqlTransaction.h"
+#include "core/StoredRowEdit.h"
 #include "core/VqDesignTaskApp.h"
 #include "parts/PartBrowseDlg.h"
 #include "parts/PartSelectDlg.h"
@@ -22,6 +23,7 @@ using namespace teamwork::part_ids;
 namespace {
 
 constexpr DWORD kReadOnlyEdit = ES_AUTOHSCROLL | ES_READONLY;
+constexpr const char* kNotStored = "保存零部件";
 
 const vq::DialogTemplate kDesignPartTemplate{
     "增加设计零部件",
@@ -90,6 +92,7 @@ BOOL CDesignPartDlg::OnInitDialog() {
     OldPartCode = PartCode;
     if (PlaceInTree)
         IsAssemble = 1;
+    ReadWhereStored();
     if (!OldPartCode.IsEmpty()) {
         ShowStoredPart();
         m_storedPart = std::make_unique<CStoredRowEdit>(
@@ -168,31 +171,60 @@ void CDesignPartDlg::OnPickTrustUser() {
 
 // --- Storing ----------------------------------------------------------------------------------
 
-bool CDesignPartDlg::FindPartInTree() {
+bool CDesignPartDlg::FindPartInTree(CString& message) {
+    message.Empty();
     CString sql;
     sql.Format("SELECT WorkID, UpCode, DName FROM TeamWorkPartTree WHERE DCode='%s'", SqlQuote(PartCode));
-    try {
-        _RecordsetPtr rs;
-        rs.CreateInstance();
-        rs->Open(sql, Connection, adOpenForwardOnly, adLockReadOnly, adCmdText);
-        CString message;
-        if (!rs->IsEOF())
-            message.Format("指定零部件已存在，位于：\n\n  任务：%s  \n\n  部件：%s  \n\n  的 %s[%s]...",
-                           CString(vq::VisibleText(VariantToString(rs->GetCollect(0L)).str())),
-                           CString(vq::VisibleText(VariantToString(rs->GetCollect(1L)).str())),
-                           CString(vq::VisibleText(VariantToString(rs->GetCollect(2L)).str())),
-                           CString(vq::VisibleText(PartCode.str())));
-        if (CloseMode && rs->GetState() == adStateOpen)
-            rs->Close();
-        if (!message.IsEmpty()) {
-            AfxMessageBox(message);
-            return false;
-        }
-    } catch (_com_error& e) {
-        ReportComError(e);
+    std::vector<CString> link;
+    bool found = false;
+    if (!ReadFirstRowTexts(sql, link, found))
         return false;
-    }
+    if (found)
+        message.Format("指定零部件已存在，位于：\n\n  任务：%s  \n\n  部件：%s  \n\n  的 %s[%s]...",
+                       CString(vq::VisibleText(link[0].str())), CString(vq::VisibleText(link[1].str())),
+                       CString(vq::VisibleText(link[2].str())), CString(vq::VisibleText(PartCode.str())));
     return true;
+}
+
+bool CDesignPartDlg::NewInTree() const {
+    return PlaceInTree && PartCode.CompareNoCase(OldPartCode) != 0 && !ChangeTaskParent(UpCode);
+}
+
+CString CDesignPartDlg::CodeLockName() const {
+    CString name = "TeamWorkPartTree:" + PartCode;
+    name.MakeUpper();
+    return name;
+}
+
+void CDesignPartDlg::ReadWhereStored() {
+    const CString upCode = UpCode.IsEmpty() ? WorkID : UpCode;
+    m_work = CGuardedRow("工作任务 " + CString(vq::VisibleText(WorkID.str())), "TeamWorkManage",
+                         "WorkID='" + SqlQuote(WorkID) + "'",
+                         {{"WorkState", GuardRole::State}, {"Manager", GuardRole::Owner}});
+    // A work still in its manager's hands takes parts whatever its state says of that.
+    m_work.AcceptStates({"待确认", "正进行中", "更改"});
+    m_work.Read();
+    m_parent = CGuardedRow();
+    if (PlaceInTree && upCode.CompareNoCase(WorkID) != 0) {
+        m_parent = CGuardedRow("上级零部件 " + CString(vq::VisibleText(upCode.str())), "TeamWorkPartTree",
+                               "WorkID='" + SqlQuote(WorkID) + "' AND DCode='" + SqlQuote(upCode) + "'", {});
+        m_parent.Read();
+    }
+}
+
+CWriteGuard CDesignPartDlg::Guard() {
+    // The work's lock, which the part deletion and the work's other part forms take; a new code
+    // also the code's, so that two windows of two works never link one code twice.
+    CWriteGuard guard(kNotStored);
+    guard.Lock(projects::WorkTaskLockName(WorkID));
+    if (PartCode.CompareNoCase(OldPartCode) != 0)
+        guard.Lock(CodeLockName());
+    guard.Row(m_work);
+    if (!m_parent.What().IsEmpty())
+        guard.Row(m_parent);
+    if (NewInTree())
+        guard.Also([this](CString& linked) { return FindPartInTree(linked); });
+    return guard;
 }
 
 void CDesignPartDlg::ShowStoredPart() {
@@ -294,10 +326,10 @@ bool CDesignPartDlg::StorePart(const CString& savedAt) {
     // work's lock is held.
     KeptPartColumns kept;
     CSqlTransaction transaction;
-    if (!transaction.IsActive())
+    CWriteGuard guard = Guard();
+    if (!transaction.IsActive() || !guard.Check())
         return false;
-    if (!OldPartCode.IsEmpty() && (!transaction.Lock(projects::WorkTaskLockName(WorkID)) ||
-                                   !ReadReplacedPart(kept) || !MergeStoredPart()))
+    if (!OldPartCode.IsEmpty() && (!ReadReplacedPart(kept) || !MergeStoredPart()))
         return false;
     CString sql;
     if (PlaceInTree) {
@@ -367,6 +399,15 @@ bool CDesignPartDlg::StorePart(const CString& savedAt) {
         if (!theApp.ExecuteSql(sql))
             return false;
     }
+    // A link of the code that a client taking none of our locks stored after the re-read.
+    if (NewInTree()) {
+        CString text, count;
+        text.Format("零部件图号 %s 已被其他用户存储，本次没有%s。", CString(vq::VisibleText(PartCode.str())),
+                    kNotStored);
+        count.Format("SELECT count(*) FROM TeamWorkPartTree WHERE DCode='%s'", SqlQuote(PartCode));
+        if (!guard.CountAfter(count, 1).NothingCame(text))
+            return false;
+    }
     return transaction.Commit();
 }
 
@@ -386,12 +427,8 @@ void CDesignPartDlg::OnOK() {
     }
     CWaitCursor wait;
     const CString savedAt = CTime::GetCurrentTime().Format("%Y-%m-%d %H:%M");
-    if (PlaceInTree) {
-        if (UpCode.IsEmpty())
-            UpCode = WorkID;
-        if (PartCode.CompareNoCase(OldPartCode) != 0 && !ChangeTaskParent(UpCode) && !FindPartInTree())
-            return;
-    }
+    if (PlaceInTree && UpCode.IsEmpty())
+        UpCode = WorkID;
     if (!StorePart(savedAt))
         return;
     EndDialog(IDOK);

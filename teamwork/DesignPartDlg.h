@@ -14,6 +14,7 @@
 #pragma once
 
 #include "core/StoredRowEdit.h"
+#include "core/WriteGuard.h"
 #include "platform/base/String.h"
 #include "platform/db/Ado.h"
 #include "platform/ui/Dialog.h"
@@ -52,12 +53,23 @@ protected:
     afx_msg void OnBorrowPart();
     afx_msg void OnPickTrustUser();
 
-    // Where the code is linked already: false after showing the location (or a failed read).
-    bool FindPartInTree();
+    // Where the code is linked already: `message` names the place (empty when nowhere); false
+    // after a failed read (shown).
+    bool FindPartInTree(CString& message);
 
 private:
-    // Writes the link and the part row in one transaction; false when anything failed.
+    // Writes the link and the part row in one transaction, under the guard; false when anything
+    // failed or the guard refused (one box).
     bool StorePart(const CString& savedAt);
+    // What the store depends on, read again under the work's lock: the work as the dialog read it
+    // (not deleted, still its manager's, not sent to review or finished), the parent part still
+    // linked in the work, and a new code still linked nowhere.
+    CWriteGuard Guard();
+    // Reads the work and the parent part as the dialog opens.
+    void ReadWhereStored();
+    // A code linked anew in the structure (not the replaced part's own, not below a change task).
+    bool NewInTree() const;
+    CString CodeLockName() const;
     // The revision, submitted flag and state of the part row being replaced, kept by the new row.
     struct KeptPartColumns {
         CString partRev = "A";
@@ -78,4 +90,6 @@ private:
 
     // The replaced part's row and link as the dialog read them.
     std::unique_ptr<CStoredRowEdit> m_storedPart, m_storedLink;
+    // The work and the parent part (none for the work itself) as the dialog read them.
+    CGuardedRow m_work, m_parent;
 };

@@ -431,7 +431,7 @@ TEST_P(NextAuditTaskTest, ASelectionAnotherClientChangedIsNeitherRestartedNorDel
         })
         .Click(TaskDlg::kDeleteId)
         .Message("是否要删除选中的协助评审任务?", IDYES)
-        .Message("协助评审任务：校对[3] 已被其他用户修改\n本次没有删除选中的协助评审任务。", IDOK)
+        .Message("协助评审任务：校对[3] 已被其他用户交给lisi\n本次没有删除选中的协助评审任务。", IDOK)
         .Do([](CDialog& d) {
             EXPECT_EQ(Column(d, TaskDlg::kAuditorColumn), (std::vector<CString>{"zhaoliu", "lisi"}));
         })

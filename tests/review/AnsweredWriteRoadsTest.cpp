@@ -7,32 +7,46 @@
 #include "changeorders/ECOChangeLableMaintainDlg.h"
 #include "changeorders/ECOModifyItemDlg.h"
 #include "changeorders/ECONextAuditTaskDlg.h"
+#include "changeorders/ECONextAuditTaskItemDlg.h"
 #include "changeorders/PartChangeLableMaintainDlg.h"
 #include "core/StoredRow.h"
 #include "core/VqDesignTaskApp.h"
 #include "parts/BorrowRelationDlg.h"
+#include "parts/PartRevisionTreeDlg.h"
+#include "platform/com/WordSignServer.h"
 #include "platform/ftp/FtpConnection.h"
 #include "platform/ftp/InternetSession.h"
+#include "platform/maker/FileStore.h"
+#include "platform/maker/TableFile.h"
+#include "platform/ui/DC.h"
 #include "platform/ui/ScriptedUser.h"
 #include "projects/DataDeleteConfirmDlg.h"
 #include "projects/DesignProjectManageDlg.h"
 #include "projects/DesignProjectManageIds.h"
 #include "projects/ProjectTaskItemDlg.h"
 #include "projects/ProjectTaskItemIds.h"
+#include "projects/ProjectTaskStore.h"
 #include "projects/ProjectTeamDlg.h"
 #include "projects/ProjectTeamIds.h"
 #include "review/AssistAuditDlg.h"
 #include "review/AuditFlowEngine.h"
 #include "review/AuditOpinionDlg.h"
+#include "review/DesignDocAuditDlg.h"
 #include "review/DesignFileAuditSender.h"
+#include "review/DesignMarkupStore.h"
+#include "review/DesignReportSigner.h"
 #include "review/ProjectTaskAuditDlg.h"
+#include "review/SignedDocumentStore.h"
+#include "review/WordDocSigner.h"
 #include "review/WorkDocAuditResultDlg.h"
 #include "teamwork/AssignTeamTaskDlg.h"
 #include "teamwork/DeleteWorkCascade.h"
+#include "teamwork/DesignPartDlg.h"
 #include "teamwork/TaskPartDlg.h"
 #include "teamwork/TaskResourceDlg.h"
 #include "teamwork/TeamTaskItemDlg.h"
 #include "teamwork/TeamWorkTaskStateDlg.h"
+#include "teamwork/WorkPartIds.h"
 #include "tests/support/DbWorkspace.h"
 #include "tests/support/FtpServer.h"
 #include "tests/support/MessageBoxRecorder.h"
@@ -42,6 +56,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -50,6 +65,8 @@
 #include <string>
 #include <tuple>
 #include <vector>
+
+extern "C" int DoTeamTaskAuditWithMarkup(CString fileId, CString login, CString task, int delegated);
 
 namespace {
 
@@ -195,6 +212,14 @@ void RestartAssistingTask(vq::ScriptedUser& user, const std::function<void()>&) 
         .Click("退出");
 }
 
+void DeleteAssistingTask(vq::ScriptedUser& user) {
+    user.Dialog("更改单—协助评审任务管理")
+        .Select(CECONextAuditTaskDlg::kListId, "校对[1]")
+        .Click(CECONextAuditTaskDlg::kDeleteId)
+        .Message("是否要删除选中的协助评审任务?", IDYES)
+        .Click("退出");
+}
+
 // A finished assisting review 会审[1] of lisi on the open step 会审[N] of the document F-1 under review.
 void WorkAssistingTask(Ws& ws) {
     Users(ws);
@@ -214,6 +239,14 @@ void OpenWorkAssistingTasks() {
     dlg.FileID = "F-1";
     dlg.UpAuditName = "会审[N]";
     dlg.DoModal();
+}
+
+void RestartWorkAssistingTask(vq::ScriptedUser& user) {
+    user.Dialog("设计过程—协助评审任务管理")
+        .Select(CAssistAuditDlg::kListId, "会审[1]")
+        .Click(CAssistAuditDlg::kRestartId)
+        .Message("是否要重新启动选中的协助评审任务?", IDYES)
+        .Click("退出");
 }
 
 // The document F-1 under review on a two-level path; its first step 校对 is lisi's and open.
@@ -246,9 +279,14 @@ void PassDocumentStepElsewhere(Ws& ws) {
             "AuditTask='校对'");
 }
 
+// Whether the decision of the road is stored: at the re-check, where another client's write waits
+// for the decision.
+bool g_decisionStored = false;
+
 // lisi decides 校对 in the opinion dialog, which then cannot decide it again; another client
 // writes between the window's read of the step and the decision.
 void DecideDocumentStep(vq::ScriptedUser& user, const std::function<void()>& write, int choice) {
+    g_decisionStored = false;
     user.Dialog("评审意见")
         .Set(CAuditOpinionDlg::kOpinionId, "迟到的意见")
         .Check(choice, 1)
@@ -259,13 +297,20 @@ void DecideDocumentStep(vq::ScriptedUser& user, const std::function<void()>& wri
         .Click(IDCANCEL);
 }
 
+// lisi decides 校对 in the opinion dialog, which closes.
+void DecidedDocumentStep(vq::ScriptedUser& user, int choice) {
+    // Decided later, the step keeps its state and the window counts no decision saved.
+    g_decisionStored = choice != CAuditOpinionDlg::kLaterId;
+    user.Dialog("评审意见").Set(CAuditOpinionDlg::kOpinionId, "迟到的意见").Check(choice, 1).Click(IDOK);
+}
+
 void OpenDocumentStep() {
     theApp.m_strLoginUser = "lisi";
     CAuditOpinionDlg dlg(nullptr);
     dlg.m_strFileID = "F-1";
     dlg.m_strAuditTask = "校对";
     dlg.DoModal();
-    EXPECT_EQ(dlg.m_bSaved, 0);
+    EXPECT_EQ(dlg.m_bSaved, g_decisionStored ? 1 : 0);
 }
 
 // The project task P-1 under review; its step 校对 is lisi's and open.
@@ -287,6 +332,7 @@ void ProjectTaskUnderReview(Ws& ws) {
 // lisi decides 校对 of the project task with the document passed; another client writes between
 // the window's read of the step and the decision. Refused, the window takes no decision again.
 void DecideProjectTaskStep(vq::ScriptedUser& user, const std::function<void()>& write, int choice) {
+    g_decisionStored = false;
     user.DialogContaining("评审意见")
         .Select(CProjectTaskAuditDlg::kDocumentsId, "总图")
         .Click(CProjectTaskAuditDlg::kToPassedId)
@@ -298,6 +344,16 @@ void DecideProjectTaskStep(vq::ScriptedUser& user, const std::function<void()>& 
         .Do([](CDialog& dialog) { EXPECT_FALSE(dialog.GetDlgItem(IDOK)->IsWindowEnabled()); })
         .Click(IDCANCEL)
         .Message("是否要保存审查文档结果?", IDNO);
+}
+
+void DecidedProjectTaskStep(vq::ScriptedUser& user, int choice) {
+    g_decisionStored = true;
+    user.DialogContaining("评审意见")
+        .Select(CProjectTaskAuditDlg::kDocumentsId, "总图")
+        .Click(CProjectTaskAuditDlg::kToPassedId)
+        .Set(CProjectTaskAuditDlg::kRemarkId, "迟到的备注")
+        .Check(choice, 1)
+        .Click(IDOK);
 }
 
 // The file server of the project-task roads while the window is open, for the other client's write.
@@ -324,6 +380,8 @@ void OpenProjectTaskStep() {
     g_projectTaskServer = nullptr;
     // A refused decision leaves no opinion file of its own on the server, and another window's
     // opinion keeps its place.
+    if (g_decisionStored)
+        return;
     if (server.Exists("Vq/Auditing/P-1/校对.rtf")) {
         EXPECT_EQ(server.ReadFile("Vq/Auditing/P-1/校对.rtf"), kOtherOpinion);
     }
@@ -449,6 +507,54 @@ void ModifiedNoticeLabel(vq::ScriptedUser& user) {
         .Click(IDOK)
         .Dialog("设计更改标记管理")
         .Click("退出");
+}
+
+// The notice C-1 deleted and stored again under its number by another client.
+void MakeNoticeAgain(Ws& ws) {
+    Sql(ws, "DELETE FROM ECOChangeManage WHERE ECONo='C-1'");
+    Sql(ws, "INSERT INTO ECOChangeManage (ECONo, SaveUser, State) VALUES ('C-1', '李四', '临时')");
+}
+
+// The part P1 of revision B with its label a; the part's labels open without a file server.
+void LabelledPart(Ws& ws) {
+    Users(ws);
+    Sql(ws, "INSERT INTO VqkorvelAll_title (TCode, TName, ProductDwgCode, CurrentRev) VALUES ('P1', '箱座', 'PRD', "
+            "'B')");
+    Sql(ws, "INSERT INTO PartChangeLabel VALUES ('P1', 'B', 'a', '2B', '2', 'GC-1', '张三', '2026-11-02', '', '', "
+            "'', '50.000000', '50.000000', '250.000000', '210.000000')");
+}
+
+void OpenPartLabels() {
+    CPartChangeLableMaintainDlg dlg;
+    dlg.m_strPartNumber = "P1";
+    dlg.DoModal();
+}
+
+// 张三 adds the label b to the part; refused, he leaves the label dialog.
+void AddPartLabel(vq::ScriptedUser& user, const std::function<void()>& write) {
+    user.Message("未能正确连接文件服务器，不能浏览设计文件...", IDOK)
+        .Dialog("零部件更改标记管理")
+        .Click("增加...")
+        .Dialog("图纸更改标记项")
+        .Set(CChangeLableItemDlg::kLabelId, "b")
+        .Set(CChangeLableItemDlg::kAreaId, "3C")
+        .Do([write](CDialog&) { write(); })
+        .Click(IDOK)
+        .Dialog("图纸更改标记项")
+        .Click(IDCANCEL)
+        .Dialog("零部件更改标记管理")
+        .Click("退出");
+}
+
+// lisi gives zhaoliu an assisting task of the step 会审[N] of F-1.
+void AddWorkAssistingTask(vq::ScriptedUser& user, const std::function<void()>& write) {
+    PickZhaoliu(user.Dialog("设计过程—协助评审任务管理").Click(CAssistAuditDlg::kAddId), write)
+        .Dialog("设计过程—协助评审任务管理")
+        .Click("退出");
+}
+
+void AddedWorkAssistingTask(vq::ScriptedUser& user) {
+    AddWorkAssistingTask(user, [] {});
 }
 
 // The project 项目甲 (P) with its tasks 任务一 (T1) and 任务二 (T2).
@@ -688,6 +794,365 @@ void AddAssistingTask(vq::ScriptedUser& user, const std::function<void()>& write
 
 void AddedAssistingTask(vq::ScriptedUser& user) {
     AddAssistingTask(user, [] {});
+}
+
+// Roads without a window of their own (the signing after a decision, the markup store): what the
+// other client writes while the road runs, handed over by the person's script.
+std::function<void()> g_meanwhile;
+
+void RunMeanwhile() {
+    std::function<void()> write;
+    write.swap(g_meanwhile);
+    if (write)
+        write();
+}
+
+void WriteMeanwhile(vq::ScriptedUser&, const std::function<void()>& write) {
+    g_meanwhile = write;
+}
+
+void NothingMeanwhile(vq::ScriptedUser&) {}
+
+// Signs a Word document by appending the bookmarks and values it was given.
+class AppendingSignServer : public vq::WordSignServer {
+public:
+    bool MarkBookmarks(const CString& path, const CString& values, const CString& bookmarks) override {
+        std::ofstream file(path.c_str(), std::ios::binary | std::ios::app);
+        file << "|" << bookmarks.c_str() << "=" << values.c_str();
+        return static_cast<bool>(file);
+    }
+};
+
+// Stores the bytes as the content of the document's pack row.
+void StoreContent(Ws& ws, const char* fileId, const std::string& bytes) {
+    const CString local = ws.WriteFile("in/content", bytes);
+    CString sql;
+    sql.Format("SELECT DocSaved, DocContent FROM TeamWorkResultPack WHERE FileID='%s'", fileId);
+    EXPECT_EQ(CVQSaveFileToDB().PushFileToDB(sql, local, "DocContent", "PDM"), 1);
+}
+
+// The Word document F-1 ("DOC") that zhangsan signs as the reviewer of 审核 once he has decided it.
+void WordDocumentToSign(Ws& ws) {
+    Users(ws);
+    theApp.m_nDocStorageMode = 0;
+    Sql(ws, "INSERT INTO TeamWorkManage (TaskNo, WorkID, Manager, WorkName) VALUES ('XM-01', 'XM-01#001', "
+            "'zhangsan', '箱体')");
+    Sql(ws, "INSERT INTO TeamWorkResult (FileID, WorkID, FileName, FileSize, State) VALUES ('F-1', 'XM-01#001', "
+            "'a.doc', '1KB', '评审')");
+    Sql(ws, "INSERT INTO TeamWorkResultPack (FileID, DocSaved) VALUES ('F-1', '1')");
+    StoreContent(ws, "F-1", "DOC");
+    ws.WriteSetting("Word文档反签信息设置", "Word文档反签区1", "审核人|**|SH");
+    vq::RegisterOutsideObject(vq::kWordSignServer, [] { return std::make_unique<AppendingSignServer>(); });
+}
+
+void SignWordDocument() {
+    SetWhileSigningHook(RunMeanwhile);
+    CWordDocSigner signer;
+    signer.FileID = "F-1";
+    signer.SignDocument("审核");
+    SetWhileSigningHook(nullptr);
+}
+
+// The report R-1 of the change task of the modification notice EC-3, which is under review.
+void ChangeTaskReportToSign(Ws& ws) {
+    Users(ws);
+    theApp.m_nDocStorageMode = 0;
+    theApp.m_nUseChangeTask = 1;
+    Sql(ws, "INSERT INTO TeamWorkManage (TaskNo, WorkID, Manager, WorkName) VALUES ('XM-01', 'EC-3[M]#001', "
+            "'zhangsan', '更改')");
+    Sql(ws, "INSERT INTO TeamWorkResult (FileID, WorkID, FileName, FileSize, State, Other4) VALUES ('R-1', "
+            "'EC-3[M]#001', 'r.tbl', '1KB', '评审', '_ECO')");
+    Sql(ws, "INSERT INTO TeamWorkResultPack (FileID, DocSaved) VALUES ('R-1', '1')");
+    Sql(ws, "INSERT INTO ECOModifyManage (ECONo, SaveUser, SaveDate, State) VALUES ('EC-3', '张三', "
+            "'2026-11-01 08:00', '评审')");
+    CStringArray ids, values;
+    ids.Add("更改单\\审核者");
+    values.Add("");
+    const CString sheet = ws.TempDir() + "/sheet.tbl";
+    ASSERT_TRUE(WriteTableFile(sheet, ids, values, CArray<CAttribValueTable>(), CStringArray(), CStringArray()));
+    std::ifstream file(sheet.c_str(), std::ios::binary);
+    StoreContent(ws, "R-1", std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
+}
+
+void SignChangeTaskReport() {
+    SetWhileSigningHook(RunMeanwhile);
+    CDesignReportSigner signer;
+    signer.FileID = "R-1";
+    signer.SignReport("审核[N]", "同意", 0);
+    SetWhileSigningHook(nullptr);
+}
+
+// The work T1#001 in progress with its part A1 linked below it.
+void WorkWithAPart(Ws& ws) {
+    WorkTask(ws, "正进行中");
+    Sql(ws, "INSERT INTO TeamWorkPart (WorkID, PartCode, PartName, PartRev, UsedFlag, State) VALUES ('T1#001', "
+            "'A1', '箱体', 'A', 0, '分配')");
+    Sql(ws, "INSERT INTO TeamWorkPartTree (WorkID, UpCode, DCode, DName) VALUES ('T1#001', 'T1#001', 'A1', "
+            "'箱体')");
+}
+
+void OpenNewPartBelowA1() {
+    CDesignPartDlg dlg;
+    dlg.WorkID = "T1#001";
+    dlg.PlaceInTree = 1;
+    dlg.UpCode = "A1";
+    dlg.DoModal();
+}
+
+// zhangsan adds the part P-NEW below A1; refused, he leaves.
+void AddPartBelowA1(vq::ScriptedUser& user, const std::function<void()>& write) {
+    user.Dialog("增加设计零部件")
+        .Set(teamwork::part_ids::kPartCode, "P-NEW")
+        .Set(teamwork::part_ids::kPartName, "箱盖")
+        .Do([write](CDialog&) { write(); })
+        .Click(IDOK)
+        .Dialog("增加设计零部件")
+        .Click(IDCANCEL);
+}
+
+void AddedPartBelowA1(vq::ScriptedUser& user) {
+    user.Dialog("增加设计零部件")
+        .Set(teamwork::part_ids::kPartCode, "P-NEW")
+        .Set(teamwork::part_ids::kPartName, "箱盖")
+        .Click(IDOK);
+}
+
+// lisi's markup of his open step 校对 of F-1, stored as the review window read the step.
+void StoreStepMarkup() {
+    CDesignMarkupStore store;
+    store.m_strFileID = "F-1";
+    store.m_strAuditTask = "校对";
+    store.m_strAuditDate = "2026-12-01 10:00";
+    store.m_strWorkID = "XM-01#001";
+    store.m_strAuditor = "lisi";
+    store.KeepStep("TeamWorkAudit", "FileID='F-1' AND AuditTask='校对'", true, "未完成", "lisi");
+    const CString path = store.MarkupFileName();
+    std::ofstream(path.c_str(), std::ios::binary) << "MARKUP";
+    RunMeanwhile();
+    store.SaveMarkup(path);
+}
+
+// A file of the person's own, for the documents a road stores with a notice or a task.
+CString g_ownFile;
+
+// The work T1#001 in progress and a file of zhangsan's to store as its resource.
+void WorkTaskAndFile(Ws& ws) {
+    WorkTask(ws, "正进行中");
+    g_ownFile = ws.WriteFile("in/mine.txt", "mine");
+}
+
+void OpenWorkResources() {
+    CTaskResourceDlg dlg;
+    dlg.m_strTaskNo = "T1#001";
+    dlg.m_bWorkTask = 1;
+    dlg.DoModal();
+}
+
+// zhangsan stores his file as the work's resource; refused, he leaves without storing.
+void StoreWorkResource(vq::ScriptedUser& user, const std::function<void()>& write) {
+    user.Dialog("任务资源管理")
+        .Click("批量增加...")
+        .Files({g_ownFile})
+        .Do([write](CDialog&) { write(); })
+        .Click("存储...")
+        .Dialog("任务资源管理")
+        .Click(IDCANCEL)
+        .Message("外部资源已发生修改，是否存储?", IDNO);
+}
+
+void StoredWorkResource(vq::ScriptedUser& user) {
+    user.Dialog("任务资源管理").Click("批量增加...").Files({g_ownFile}).Click(IDOK);
+}
+
+// The project P1 that zhangsan divides: a new task P1-09 below it.
+void DivideP1() {
+    CProjectTaskItemDlg item;
+    item.NewItem = 1;
+    item.ProjectName = "P1";
+    item.ProjectPath = "项目管理";
+    item.ItemNo = "P1-09";
+    item.ItemName = "新任务";
+    item.Manager = "zhangsan";
+    RunMeanwhile();
+    projects::StoreNewTask(item, "P1", "P1\\", "2026-12-07 10:00", "zhangsan");
+}
+
+void OpenWorkParts() {
+    CTaskPartDlg dlg;
+    dlg.m_strWorkID = "T1#001";
+    dlg.m_bReadOnly = 0;
+    dlg.DoModal();
+}
+
+// zhangsan deletes the part A1 of the work.
+void DeleteWorkPart(vq::ScriptedUser& user, const std::function<void()>&) {
+    user.Dialog("设计产品结构管理")
+        .Tree(teamwork::part_ids::kTaskPartTree, "任务：任务一[T1] 下的工作：箱体设计[T1#001].../箱体 [A1]")
+        .Click("删除零部件...")
+        .Message("是否要删除选定的零部件?", IDYES)
+        .Click("退出");
+}
+
+// The titled part N1 of revision C, without a revision recorded; another client records it
+// before the window opens.
+void OpenRevisionsOfN1() {
+    CPartRevisionTreeDlg dlg;
+    dlg.m_strPartCode = "N1";
+    dlg.DoModal();
+}
+
+void LookAtRevisions(vq::ScriptedUser& user) {
+    user.Dialog("浏览图号版本信息").Click(IDOK);
+}
+
+// zhangsan adds his file as the document 说明A of the notice C-02 and stores the notice; refused,
+// he leaves without storing.
+vq::ScriptedUser& AddNoticeDocument(vq::ScriptedUser& user) {
+    return user.Dialog("更改通知单 - 改底图")
+        .Click(CECOChangeItemDlg::kDocAddId)
+        .File(g_ownFile)
+        .Dialog("输入字符串")
+        .Set(1013, "说明A")
+        .Click(IDOK)
+        .Dialog("更改通知单 - 改底图");
+}
+
+void StoreNoticeDocument(vq::ScriptedUser& user, const std::function<void()>& write) {
+    AddNoticeDocument(user)
+        .Do([write](CDialog&) { write(); })
+        .Click("确定")
+        .Dialog("操作提示")
+        .Click("临时")
+        .Dialog("更改通知单 - 改底图")
+        .Click("取消")
+        .Message("是否存储更改单信息?", IDNO);
+}
+
+void StoredNoticeDocument(vq::ScriptedUser& user) {
+    AddNoticeDocument(user).Click("确定").Dialog("操作提示").Click("临时");
+}
+
+// lisi's redline file of the project task's drawing 总图.
+CString g_redlineFile;
+
+void ProjectTaskUnderReviewWithRedline(Ws& ws) {
+    ProjectTaskUnderReview(ws);
+    g_redlineFile = ws.WriteFile("in/mark.dwf", "markup");
+}
+
+// lisi attaches his redline file to 总图; refused, he leaves.
+void AttachRedline(vq::ScriptedUser& user, const std::function<void()>& write) {
+    g_decisionStored = false;
+    user.DialogContaining("评审意见")
+        .Select(CProjectTaskAuditDlg::kDocumentsId, "总图")
+        .Do([write](CDialog&) { write(); })
+        .Click(CProjectTaskAuditDlg::kAttachId)
+        .Dialog("输入文件名")
+        .Set(1182, g_redlineFile)
+        .Click(IDOK)
+        .DialogContaining("评审意见")
+        .Click(IDCANCEL)
+        .Message("是否要保存审查文档结果?", IDNO);
+}
+
+void AttachedRedline(vq::ScriptedUser& user) {
+    AttachRedline(user, [] {});
+    // The file recorded stays on the server with the step.
+    g_decisionStored = true;
+}
+
+// The assisting task 会审[1] of lisi, open, on the open step 会审[N] of F-1.
+void OpenAssistingTask(Ws& ws) {
+    WorkAssistingTask(ws);
+    Sql(ws, "UPDATE TeamWorkNextAudit SET State='未完成', Result=NULL");
+}
+
+void OpenAssistingDecision() {
+    theApp.m_strLoginUser = "lisi";
+    CAuditOpinionDlg dlg(nullptr);
+    dlg.m_strFileID = "F-1";
+    dlg.m_strAuditTask = "会审[1]";
+    dlg.m_bAssistAudit = 1;
+    dlg.DoModal();
+    EXPECT_EQ(dlg.m_bSaved, g_decisionStored ? 1 : 0);
+}
+
+// lisi passes his assisting task; refused, the window takes no decision again.
+void DecideAssistingTask(vq::ScriptedUser& user, const std::function<void()>& write) {
+    g_decisionStored = false;
+    user.Dialog("评审意见")
+        .Set(CAuditOpinionDlg::kOpinionId, "可以")
+        .Check(CAuditOpinionDlg::kPassId, 1)
+        .Do([write](CDialog&) { write(); })
+        .Click(IDOK)
+        .Dialog("评审意见")
+        .Do([](CDialog& dialog) { EXPECT_FALSE(dialog.GetDlgItem(IDOK)->IsWindowEnabled()); })
+        .Click(IDCANCEL);
+}
+
+void DecidedAssistingTask(vq::ScriptedUser& user) {
+    g_decisionStored = true;
+    user.Dialog("评审意见").Set(CAuditOpinionDlg::kOpinionId, "可以").Check(CAuditOpinionDlg::kPassId, 1).Click(IDOK);
+}
+
+// The document F-1 under review as a drawing the design-document review window shows.
+void DrawingUnderReview(Ws& ws) {
+    DocumentUnderReview(ws);
+    Sql(ws, "UPDATE TeamWorkResult SET FileName='a.dwg', FileSize='2', FileType='AutoCAD 图形'");
+    Sql(ws, "INSERT INTO TeamWorkResultPack (FileID, DocSaved) VALUES ('F-1', '1')");
+    const CString png = ws.TempDir() + "/drawing.png";
+    CBitmap picture;
+    picture.CreateBitmap(200, 140);
+    CDC dc(picture);
+    dc.FillSolidRect(0, 0, 200, 140, RGB(255, 255, 255));
+    ASSERT_TRUE(picture.SavePng(png));
+    EXPECT_EQ(CVQSaveFileToDB().PushFileToDB("SELECT DocSaved, DocContent FROM TeamWorkResultPack WHERE FileID='F-1'",
+                                             png, "DocContent", "PDM"),
+              1);
+}
+
+// lisi passes 校对 in the design-document review window; refused, he leaves it.
+void PassDrawingStep(vq::ScriptedUser& user, const std::function<void()>& write) {
+    user.Dialog("设计文档评审意见 - 校对[F-1]")
+        .Set(CDesignDocAuditDlg::kOpinionId, "迟到的意见")
+        .Check("评审通过", 1)
+        .Do([write](CDialog&) { write(); })
+        .Click(IDOK)
+        .Dialog("设计文档评审意见 - 校对[F-1]")
+        .Do([](CDialog& dialog) { EXPECT_FALSE(dialog.GetDlgItem(IDOK)->IsWindowEnabled()); })
+        .Click(IDCANCEL);
+}
+
+void PassedDrawingStep(vq::ScriptedUser& user) {
+    user.Dialog("设计文档评审意见 - 校对[F-1]")
+        .Set(CDesignDocAuditDlg::kOpinionId, "迟到的意见")
+        .Check("评审通过", 1)
+        .Click(IDOK)
+        .Message("设计文档已转给评审流程下一级进行处理...", IDOK);
+}
+
+void OpenAssistingTaskForm() {
+    CECONextAuditTaskItemDlg dlg;
+    dlg.m_strECOGroup = "更改单";
+    dlg.m_strECONo = "C-1";
+    dlg.m_strUpAuditName = "校对[N]";
+    dlg.m_strAuditName = "校对[1]";
+    dlg.m_strAuditor = "lisi";
+    dlg.DoModal();
+}
+
+// zhangsan writes his request to the assisting task; refused, he leaves the form.
+void ChangeAssistingRequest(vq::ScriptedUser& user, const std::function<void()>& write) {
+    user.Dialog("更改单—协助评审任务")
+        .Set(CECONextAuditTaskItemDlg::kRequestId, "核对尺寸")
+        .Do([write](CDialog&) { write(); })
+        .Click(IDOK)
+        .Dialog("更改单—协助评审任务")
+        .Click(IDCANCEL);
+}
+
+void ChangedAssistingRequest(vq::ScriptedUser& user) {
+    user.Dialog("更改单—协助评审任务").Set(CECONextAuditTaskItemDlg::kRequestId, "核对尺寸").Click(IDOK);
 }
 
 const Road kRoads[] = {
@@ -943,7 +1408,9 @@ const Road kRoads[] = {
              "AuditTask, Auditor, State) VALUES ('F-1', '校对', 'lisi', '未完成')");
      },
      "设计文档 F-1 的状态已被其他用户改为评审，不能提交设计评审...",
-     "SELECT count(*) FROM MessageManage WHERE Reseiver='zhaoliu'", "0"},
+     "SELECT count(*) FROM MessageManage WHERE Reseiver='zhaoliu'", "0",
+     {"UPDATE TeamWorkResult SET State='评审' WHERE FileID='F-1'",
+      [](vq::ScriptedUser& user) { user.Message("是否继续采用上级项目任务的评审流程进行设计评审?", IDYES); }, "1"}},
     {"hand-over of a review step",
      [](Ws& ws) {
          WorkTask(ws, "正进行中");
@@ -979,7 +1446,19 @@ const Road kRoads[] = {
          Sql(ws, "UPDATE TeamWorkAudit SET State='已完成', Result='通过' WHERE FileID='F-1' AND "
                  "AuditTask='校对'");
      },
-     "该评审任务已完成，不能更换负责人...", "SELECT Auditor FROM TeamWorkAudit WHERE FileID='F-1'", "lisi"},
+     "该评审任务已完成，不能更换负责人...", "SELECT Auditor FROM TeamWorkAudit WHERE FileID='F-1'", "lisi",
+     {"UPDATE TeamWorkAudit SET State='已完成', Result='通过' WHERE FileID='F-1' AND AuditTask='校对'",
+      [](vq::ScriptedUser& user) {
+          user.Dialog("工作文档评审结果")
+              .Select(CWorkDocAuditResultDlg::kStepListId, "校对")
+              .Click(CWorkDocAuditResultDlg::kChangeAuditorId)
+              .Dialog("评审负责人")
+              .Set(1147, "admin")
+              .Click(IDOK)
+              .Dialog("工作文档评审结果")
+              .Click(IDCANCEL);
+      },
+      "admin"}},
     {"change notice publication",
      [](Ws& ws) {
          theApp.m_strUserName = "Li Si";
@@ -1113,40 +1592,32 @@ const Road kRoads[] = {
     {"assisting-review task restarted after its reviewer finished it meanwhile", AssistingTask,
      RestartAssistingTask, OpenAssistingTasks, "是否要重新启动选中的协助评审任务?",
      [](Ws& ws) { Sql(ws, "UPDATE ECONextAuditManage SET AuditState='完成', AuditResult='通过'"); },
-     "协助评审任务：校对[1] 已被其他用户修改\n本次没有重新启动选中的协助评审任务。",
-     "SELECT AuditState FROM ECONextAuditManage", "完成"},
+     "协助评审任务：校对[1] 的状态已被其他用户改为“完成”\n本次没有重新启动选中的协助评审任务。",
+     "SELECT AuditState FROM ECONextAuditManage", "完成",
+     {"UPDATE ECONextAuditManage SET AuditState='完成', AuditResult='通过'",
+      [](vq::ScriptedUser& user) { RestartAssistingTask(user, {}); }, "未完成"}},
     {"assisting-review task restarted after it was deleted meanwhile", AssistingTask, RestartAssistingTask,
      OpenAssistingTasks, "是否要重新启动选中的协助评审任务?",
      [](Ws& ws) { Sql(ws, "DELETE FROM ECONextAuditManage"); },
      "协助评审任务：校对[1] 已被其他用户删除\n本次没有重新启动选中的协助评审任务。",
      "SELECT count(*) FROM ECONextAuditManage", "0"},
     {"assisting-review task deleted after it was handed to another reviewer meanwhile", AssistingTask,
-     [](vq::ScriptedUser& user, const std::function<void()>&) {
-         user.Dialog("更改单—协助评审任务管理")
-             .Select(CECONextAuditTaskDlg::kListId, "校对[1]")
-             .Click(CECONextAuditTaskDlg::kDeleteId)
-             .Message("是否要删除选中的协助评审任务?", IDYES)
-             .Click("退出");
-     },
+     [](vq::ScriptedUser& user, const std::function<void()>&) { DeleteAssistingTask(user); },
      OpenAssistingTasks, "是否要删除选中的协助评审任务?",
      [](Ws& ws) { Sql(ws, "UPDATE ECONextAuditManage SET Auditor='zhaoliu'"); },
-     "协助评审任务：校对[1] 已被其他用户修改\n本次没有删除选中的协助评审任务。",
-     "SELECT Auditor FROM ECONextAuditManage", "zhaoliu"},
+     "协助评审任务：校对[1] 已被其他用户交给zhaoliu\n本次没有删除选中的协助评审任务。",
+     "SELECT Auditor FROM ECONextAuditManage", "zhaoliu",
+     {"UPDATE ECONextAuditManage SET Auditor='zhaoliu'", DeleteAssistingTask, ""}},
     {"work document's assisting task restarted after the document was released meanwhile", WorkAssistingTask,
-     [](vq::ScriptedUser& user, const std::function<void()>&) {
-         user.Dialog("设计过程—协助评审任务管理")
-             .Select(CAssistAuditDlg::kListId, "会审[1]")
-             .Click(CAssistAuditDlg::kRestartId)
-             .Message("是否要重新启动选中的协助评审任务?", IDYES)
-             .Click("退出");
-     },
+     [](vq::ScriptedUser& user, const std::function<void()>&) { RestartWorkAssistingTask(user); },
      OpenWorkAssistingTasks, "是否要重新启动选中的协助评审任务?",
      [](Ws& ws) {
          Sql(ws, "UPDATE TeamWorkAudit SET State='已完成', Result='通过'");
          Sql(ws, "UPDATE TeamWorkResult SET State='正式'");
      },
      "工作文档：F-1 已不在评审中\n本次没有重新启动选中的协助评审任务。",
-     "SELECT State FROM TeamWorkNextAudit", "已完成"},
+     "SELECT State FROM TeamWorkNextAudit", "已完成",
+     {"UPDATE TeamWorkResult SET State='正式'", RestartWorkAssistingTask, "未完成"}},
     {"work document's assisting task deleted after it was handed to another reviewer meanwhile",
      WorkAssistingTask,
      [](vq::ScriptedUser& user, const std::function<void()>&) {
@@ -1158,7 +1629,7 @@ const Road kRoads[] = {
      },
      OpenWorkAssistingTasks, "是否要删除选中的协助评审任务?",
      [](Ws& ws) { Sql(ws, "UPDATE TeamWorkNextAudit SET Auditor='zhaoliu', State='未完成'"); },
-     "协助评审任务：会审[1] 已被其他用户修改\n本次没有删除选中的协助评审任务。",
+     "协助评审任务：会审[1] 已被其他用户交给zhaoliu\n本次没有删除选中的协助评审任务。",
      "SELECT Auditor FROM TeamWorkNextAudit", "zhaoliu"},
     {"group member deleted after another client made it leader", ProjectGroup,
      [](vq::ScriptedUser& user, const std::function<void()>&) {
@@ -1239,8 +1710,10 @@ const Road kRoads[] = {
      OpenDocumentStep, nullptr, HandOverDocumentStep,
      "该评审任务的负责人已被更换为zhaoliu，不能保存评审结果...",
      "SELECT State || '/' || Auditor || '/' || coalesce(Prompt, '') || '/' || (SELECT count(*) FROM "
-     "TaskLogInformation) FROM TeamWorkAudit",
-     "未完成/zhaoliu//0"},
+     "TaskLogInformation) FROM TeamWorkAudit WHERE AuditTask='校对'",
+     "未完成/zhaoliu//0",
+     {"UPDATE TeamWorkAudit SET Auditor='zhaoliu', Manager='zhaoliu' WHERE AuditTask='校对'",
+      [](vq::ScriptedUser& user) { DecidedDocumentStep(user, CAuditOpinionDlg::kPassId); }, "已完成/lisi/迟到的意见/1"}},
     {"work-document fail after another window passed the step meanwhile", DocumentUnderReview,
      [](vq::ScriptedUser& user, const std::function<void()>& write) {
          DecideDocumentStep(user, write, CAuditOpinionDlg::kFailId);
@@ -1253,7 +1726,9 @@ const Road kRoads[] = {
          DecideDocumentStep(user, write, CAuditOpinionDlg::kLaterId);
      },
      OpenDocumentStep, nullptr, PassDocumentStepElsewhere, "该评审任务已被lisi评审，不能保存评审结果...",
-     "SELECT Result || '/' || Prompt FROM TeamWorkAudit", "通过/可以"},
+     "SELECT coalesce(Result, '') || '/' || Prompt FROM TeamWorkAudit", "通过/可以",
+     {"UPDATE TeamWorkAudit SET State='已完成', Result='通过', Prompt='可以', Manager='lisi' WHERE AuditTask='校对'",
+      [](vq::ScriptedUser& user) { DecidedDocumentStep(user, CAuditOpinionDlg::kLaterId); }, "/迟到的意见"}},
     {"project-task pass after the step was handed over meanwhile", ProjectTaskUnderReview,
      [](vq::ScriptedUser& user, const std::function<void()>& write) {
          DecideProjectTaskStep(user, write, CProjectTaskAuditDlg::kPassId);
@@ -1262,8 +1737,11 @@ const Road kRoads[] = {
      [](Ws& ws) { Sql(ws, "UPDATE TaskAuditManage SET Auditor='zhaoliu', AuditManager='zhaoliu'"); },
      "该评审任务的负责人已被更换为zhaoliu，不能保存评审结果!",
      "SELECT AuditState || '/' || Auditor || '/' || (SELECT count(*) FROM TaskFileResult) || '/' || (SELECT "
-     "WorkState FROM ProjectManage) FROM TaskAuditManage",
-     "未完成/zhaoliu/0/评审"},
+     "WorkState FROM ProjectManage) FROM TaskAuditManage WHERE AuditName='校对'",
+     "未完成/zhaoliu/0/评审",
+     {"UPDATE TaskAuditManage SET Auditor='zhaoliu', AuditManager='zhaoliu'",
+      [](vq::ScriptedUser& user) { DecidedProjectTaskStep(user, CProjectTaskAuditDlg::kPassId); },
+      "已完成/lisi/1/归档"}},
     {"project-task fail after another window passed the step meanwhile", ProjectTaskUnderReview,
      [](vq::ScriptedUser& user, const std::function<void()>& write) {
          DecideProjectTaskStep(user, write, CProjectTaskAuditDlg::kFailId);
@@ -1294,7 +1772,9 @@ const Road kRoads[] = {
                  "AuditManager='lisi'");
      },
      "该评审任务已被lisi评审，不能保存评审结果!",
-     "SELECT AuditRemark || '/' || (SELECT count(*) FROM TaskFileResult) FROM TaskAuditManage", "可以/0"},
+     "SELECT AuditRemark || '/' || (SELECT count(*) FROM TaskFileResult) FROM TaskAuditManage", "可以/0",
+     {"UPDATE TaskAuditManage SET AuditState='已完成', AuditResult='通过', AuditRemark='可以', AuditManager='lisi'",
+      [](vq::ScriptedUser& user) { DecidedProjectTaskStep(user, CProjectTaskAuditDlg::kLaterId); }, "迟到的备注/1"}},
     // The modification notice stored over the notice as another client left it.
     {"modification notice stored after another client published it", ModificationNotice,
      StoreModificationNotice, OpenModificationNotice, nullptr,
@@ -1483,16 +1963,179 @@ const Road kRoads[] = {
      {"INSERT INTO ECONextAuditManage (ECOGroup, ECONo, UpAuditName, Assigner, AuditName, Auditor, AuditState) "
       "VALUES ('更改单', 'C-1', '校对[N]', 'lisi', '校对[9]', 'zhaoliu', '未完成')",
       AddedAssistingTask, "1/校对[2]", true}},
+    // A signature stored over the document as another reviewer's signature left it.
+    {"Word document signed after another reviewer signed it meanwhile", WordDocumentToSign, WriteMeanwhile,
+     SignWordDocument, nullptr,
+     [](Ws& ws) {
+         Sql(ws, "UPDATE TeamWorkResultPack SET DocContent=X'444F437C5A5A3D4C4953' WHERE FileID='F-1'; UPDATE "
+                 "TeamWorkResult SET FileSize='2KB' WHERE FileID='F-1'");
+     },
+     // Its bytes: the other reviewer's "DOC|ZZ=LIS" with "|SH=张三" after them.
+     nullptr, "SELECT length(DocContent) FROM TeamWorkResultPack", "20",
+     {"UPDATE TeamWorkResult SET FileSize='9KB' WHERE FileID='F-1'", NothingMeanwhile, "13"}},
+    {"change task's report signed after another client published its notice", ChangeTaskReportToSign,
+     WriteMeanwhile, SignChangeTaskReport, nullptr,
+     [](Ws& ws) { Sql(ws, "UPDATE ECOModifyManage SET State='正式' WHERE ECONo='EC-3'"); },
+     "修改单：EC-3 已发布，本次没有存储签名后的文档。", "SELECT count(*) FROM ECORelateFile", "0",
+     {"UPDATE ECOModifyManage SET State='正式' WHERE ECONo='EC-3'", NothingMeanwhile, "1"}},
+    // A new part stored below its parent in the work, under a code linked nowhere yet.
+    {"new design part stored after another client deleted its parent part", WorkWithAPart, AddPartBelowA1,
+     OpenNewPartBelowA1, nullptr,
+     [](Ws& ws) { Sql(ws, "DELETE FROM TeamWorkPartTree WHERE DCode='A1'; DELETE FROM TeamWorkPart WHERE PartCode='A1'"); },
+     "上级零部件 A1 已被其他用户删除，本次没有保存零部件。",
+     "SELECT count(*) FROM TeamWorkPartTree WHERE DCode='P-NEW'", "0",
+     {"DELETE FROM TeamWorkPartTree WHERE DCode='A1'", AddedPartBelowA1, "1"}},
+    {"new design part stored after another client sent the work to review", WorkWithAPart, AddPartBelowA1,
+     OpenNewPartBelowA1, nullptr,
+     [](Ws& ws) { Sql(ws, "UPDATE TeamWorkManage SET WorkState='评审' WHERE WorkID='T1#001'"); },
+     "工作任务 T1#001 已提交评审，本次没有保存零部件。", "SELECT count(*) FROM TeamWorkPartTree WHERE DCode='P-NEW'",
+     "0", {"UPDATE TeamWorkManage SET WorkState='评审' WHERE WorkID='T1#001'", AddedPartBelowA1, "1"}},
+    {"new design part stored after another window stored the same code", WorkWithAPart, AddPartBelowA1,
+     OpenNewPartBelowA1, nullptr,
+     [](Ws& ws) {
+         Sql(ws, "INSERT INTO TeamWorkPartTree (WorkID, UpCode, DCode, DName) VALUES ('T1#001', 'A1', 'P-NEW', "
+                 "'他人的')");
+     },
+     "指定零部件已存在，位于：\n\n  任务：T1#001  \n\n  部件：A1  \n\n  的 他人的[P-NEW]...",
+     "SELECT count(*) || '/' || max(DName) FROM TeamWorkPartTree WHERE DCode='P-NEW'", "1/他人的",
+     {"INSERT INTO TeamWorkPartTree (WorkID, UpCode, DCode, DName) VALUES ('T2#001', 'T2#001', 'P-NEW', '他人的')",
+      AddedPartBelowA1, "1/箱盖", true, "零部件图号 P-NEW 已被其他用户存储，本次没有保存零部件。"}},
+    // A reviewer's markup stored while the step is his and open.
+    {"redline markup stored after the step was handed over meanwhile", DocumentUnderReview, WriteMeanwhile,
+     StoreStepMarkup, nullptr, HandOverDocumentStep, "评审任务 校对 已被其他用户交给zhaoliu，本次没有保存红线批注。",
+     "SELECT count(*) FROM DesignMarkupManage", "0",
+     {"UPDATE TeamWorkAudit SET Auditor='zhaoliu' WHERE AuditTask='校对'", NothingMeanwhile, "1"}},
+    {"redline markup stored after another window passed the step meanwhile", DocumentUnderReview, WriteMeanwhile,
+     StoreStepMarkup, nullptr, PassDocumentStepElsewhere,
+     "评审任务 校对 的状态已被其他用户改为“已完成”，本次没有保存红线批注。", "SELECT count(*) FROM DesignMarkupManage",
+     "0"},
+    {"change label modified after another client sent the notice to review", LabelledNotice, ModifyNoticeLabel,
+     OpenNoticeLabels, nullptr, [](Ws& ws) { Sql(ws, "UPDATE ECOChangeManage SET State='评审' WHERE ECONo='C-1'"); },
+     "更改单：C-1 已提交评审，本次没有保存更改标记项。", "SELECT ChangeCount FROM ECOFileChangeLabel", "1",
+     {"UPDATE ECOChangeManage SET State='评审' WHERE ECONo='C-1'", ModifiedNoticeLabel, "5"}},
+    {"change label modified after another client made the notice again", LabelledNotice, ModifyNoticeLabel,
+     OpenNoticeLabels, nullptr, MakeNoticeAgain, "更改单：C-1 已被其他用户删除并重新建立，本次没有保存更改标记项。",
+     "SELECT ChangeCount FROM ECOFileChangeLabel", "1"},
+    {"change label added after another client made the notice again", LabelledNotice, AddNoticeLabel,
+     OpenNoticeLabels, nullptr, MakeNoticeAgain, "更改单：C-1 已被其他用户删除并重新建立，本次没有保存更改标记项。",
+     "SELECT count(*) FROM ECOFileChangeLabel", "1"},
+    // A part's label stored under a mark no label of the part's revision has.
+    {"part change label added after another client stored the same label", LabelledPart, AddPartLabel,
+     OpenPartLabels, nullptr,
+     [](Ws& ws) {
+         Sql(ws, "INSERT INTO PartChangeLabel (PartCode, RevNo, ChangeLabel, ChangeArea) VALUES ('P1', 'B', 'b', "
+                 "'他人')");
+     },
+     "该更改标记项已存在，请重新输入...", "SELECT ChangeArea FROM PartChangeLabel WHERE ChangeLabel='b'", "他人"},
+    // An assisting task of a work document's step, added while the step is open.
+    {"work document's assisting task added after another window decided the step", WorkAssistingTask,
+     AddWorkAssistingTask, OpenWorkAssistingTasks, nullptr,
+     [](Ws& ws) { Sql(ws, "UPDATE TeamWorkAudit SET State='已完成', Result='通过'"); },
+     "工作文档：F-1 的评审任务：会审[N] 已评审完成\n本次没有增加协助评审任务。",
+     "SELECT count(*) FROM TeamWorkNextAudit WHERE Auditor='zhaoliu'", "0",
+     {"UPDATE TeamWorkAudit SET State='已完成', Result='通过'", AddedWorkAssistingTask, "1"}},
+    // A work's resource stored while the work is there.
+    {"work resource stored after another client deleted the work", WorkTaskAndFile, StoreWorkResource,
+     OpenWorkResources, nullptr, [](Ws& ws) { Sql(ws, "DELETE FROM TeamWorkManage WHERE WorkID='T1#001'"); },
+     "该工作任务已被其他用户删除，外部资源没有保存...", "SELECT count(*) FROM TeamWorkResource", "0",
+     {"DELETE FROM TeamWorkManage WHERE WorkID='T1#001'", StoredWorkResource, "1"}},
+    // A divided task stored below its parent where the divider read it.
+    {"project task divided after another client deleted its parent",
+     [](Ws& ws) {
+         Users(ws);
+         Sql(ws, "INSERT INTO ProjectManage (ProjectNo, ProjectName, ProjectPath, TaskType) VALUES ('P1', 'P1', "
+                 "'项目管理', 'V')");
+     },
+     WriteMeanwhile, DivideP1, nullptr, [](Ws& ws) { Sql(ws, "DELETE FROM ProjectManage WHERE ProjectNo='P1'"); },
+     "上级项目任务 P1 已被其他用户删除，本次没有保存任务。",
+     "SELECT count(*) FROM ProjectManage WHERE ProjectNo='P1-09'", "0",
+     {"DELETE FROM ProjectManage WHERE ProjectNo='P1'", NothingMeanwhile, "1"}},
+    // A part of the work deleted with its rows only while its design is not stored.
+    {"work part deleted after another client stored its design", WorkWithAPart, DeleteWorkPart, OpenWorkParts,
+     "是否要删除选定的零部件?",
+     [](Ws& ws) { Sql(ws, "INSERT INTO VqkorvelTeam_title (TCode, TName) VALUES ('A1', '箱体')"); }, nullptr,
+     "SELECT count(*) || '/' || (SELECT count(*) FROM TeamWorkPartTree) FROM TeamWorkPart WHERE PartCode='A1'",
+     "1/0"},
+    // The first revision of a part recorded once.
+    {"first revision of a part recorded after another client recorded it",
+     [](Ws& ws) {
+         Users(ws);
+         Sql(ws, "INSERT INTO VqkorvelAll_title (TCode, TName, ProductDwgCode, CurrentRev) VALUES ('N1', '新件', "
+                 "'PRD', 'C')");
+     },
+     // The other client records it before the window reads the part.
+     [](vq::ScriptedUser& user, const std::function<void()>& write) {
+         write();
+         LookAtRevisions(user);
+     },
+     OpenRevisionsOfN1, nullptr,
+     [](Ws& ws) {
+         Sql(ws, "INSERT INTO PartRevManage (PartCode, RevPath, RevNumber, CreateDate) VALUES ('N1', '', 'C', "
+                 "'2026-01-01 08:00')");
+     },
+     nullptr, "SELECT count(*) FROM PartRevManage WHERE PartCode='N1'", "1",
+     {"INSERT INTO PartRevManage (PartCode, RevPath, RevNumber, CreateDate) VALUES ('N1', '', 'C', '2026-01-01 "
+      "08:00')",
+      LookAtRevisions, "1", true}},
+    // A document stored with the notice while the notice is in its preparer's hands.
+    {"notice document stored after another client sent the notice to review",
+     [](Ws& ws) {
+         theApp.m_strUserName = "Li Si";
+         Sql(ws, "INSERT INTO ECOChangeManage (ECONo, ECOLevel, SaveUser, State, ProductCode) VALUES ('C-02', "
+                 "'普通', 'Li Si', '临时', 'JX-0')");
+         g_ownFile = ws.WriteFile("in/a.txt", "mine");
+     },
+     StoreNoticeDocument,
+     [] {
+         CECOChangeItemDlg dlg;
+         dlg.m_strECONo = "C-02";
+         dlg.m_bNewItem = 0;
+         dlg.DoModal();
+     },
+     nullptr, [](Ws& ws) { Sql(ws, "UPDATE ECOChangeManage SET State='评审' WHERE ECONo='C-02'"); },
+     "更改单：C-02 已提交评审，本次没有保存。", "SELECT count(*) FROM ECORelateFile", "0",
+     {"UPDATE ECOChangeManage SET State='评审' WHERE ECONo='C-02'", StoredNoticeDocument, "1"}},
+    // A redline file recorded with the project task's step while the step is open and the reviewer's.
+    {"project-task redline attached after the step was handed over meanwhile", ProjectTaskUnderReviewWithRedline,
+     AttachRedline, OpenProjectTaskStep, nullptr,
+     [](Ws& ws) { Sql(ws, "UPDATE TaskAuditManage SET Auditor='zhaoliu'"); },
+     "评审任务 校对 已被其他用户交给zhaoliu，本次没有附加红线批注。",
+     "SELECT coalesce(RedlineFiles, '') FROM TaskAuditManage", "",
+     {"UPDATE TaskAuditManage SET Auditor='zhaoliu'", AttachedRedline, "校对_总图.dwf"}},
+    // An assisting reviewer's decision while his task is open.
+    {"assisting decision after another window of the reviewer decided the task", OpenAssistingTask,
+     DecideAssistingTask, OpenAssistingDecision, nullptr,
+     [](Ws& ws) { Sql(ws, "UPDATE TeamWorkNextAudit SET State='已完成', Result='不通过', Prompt='不行'"); },
+     "该评审任务已被lisi评审，不能保存评审结果...", "SELECT Result || '/' || Prompt FROM TeamWorkNextAudit",
+     "不通过/不行",
+     {"UPDATE TeamWorkNextAudit SET State='已完成', Result='不通过', Prompt='不行'", DecidedAssistingTask,
+      "通过/可以"}},
+    // A design document decided in its review window while the step is open and the reviewer's.
+    {"design document passed in its review window after another window passed the step", DrawingUnderReview,
+     PassDrawingStep, [] { DoTeamTaskAuditWithMarkup("F-1", "lisi", "校对", 0); }, nullptr,
+     PassDocumentStepElsewhere, "该评审任务已被lisi评审，不能保存评审结果...",
+     "SELECT Result || '/' || Prompt FROM TeamWorkAudit WHERE AuditTask='校对'", "通过/可以",
+     {"UPDATE TeamWorkAudit SET State='已完成', Result='通过', Prompt='可以', Manager='lisi' WHERE AuditTask='校对'",
+      PassedDrawingStep, "通过/迟到的意见"}},
+    // A form of one row writes the fields the person changed over the row as stored.
+    {"change order's assisting task's request written after another client wrote another", AssistingTask,
+     ChangeAssistingRequest, OpenAssistingTaskForm, nullptr,
+     [](Ws& ws) { Sql(ws, "UPDATE ECONextAuditManage SET AuditRequest='他人的要求'"); },
+     "该记录已被其他用户修改（工作要求），本次修改未保存，请重新打开后再修改。",
+     "SELECT AuditRequest FROM ECONextAuditManage", "他人的要求",
+     {"UPDATE ECONextAuditManage SET AuditRequest='他人的要求'", ChangedAssistingRequest, "核对尺寸"}},
 };
 
 // Every road that writes: a button (or the opening) of a dialog that inserts, updates or deletes a
 // row or a file on the server, what its write depends on as the window read it, and the rows of
 // kRoads that write what it depends on meanwhile. Each reads what it depends on again under the
 // lock the write takes: through the write guard (CWriteGuard, whose last guard counts a row that
-// may come), or, for the review decisions, the hand-over, the submission, the assisting tasks and
-// the forms of one row, through their own re-read under the document's or the row's lock; the
+// may come), or, for the review decisions, the hand-over, the submission, the adding of a work
+// document's assisting task and the forms of one row, through their own re-read under the
+// document's or the row's lock, which reaches the same moment between re-check and write; the
 // start of a work-group task on leaving its work management changes only a task its statement
-// finds not started. Roads whose conflicts another table writes besides name it.
+// finds not started. A road that depends on a state or on a row being there meets its
+// conflicting write here; roads whose conflicts another table writes besides name it.
 struct WriteRoad {
     const char* dialog;
     const char* command;
@@ -1526,7 +2169,7 @@ const WriteRoad kInventory[] = {
     {"更改通知单 / 修改通知单",
      "附加文档 增加... (stored with the notice)",
      "the notice in its preparer's hands; no document under the description",
-     {},
+     {"notice document stored after another client sent the notice to review"},
      "RelateDocPanelTest"},
     {"设计更改标记管理",
      "删除...",
@@ -1539,19 +2182,22 @@ const WriteRoad kInventory[] = {
      {"change label added after another client published the notice",
       "change label added after another client sent the notice to review",
       "change label added after another client deleted the notice",
-      "change label added after another client stored the same label"}},
+      "change label added after another client stored the same label",
+      "change label added after another client made the notice again"}},
     {"设计更改标记管理",
      "修改... / 确定",
      "the notice in its preparer's hands; the label as read",
      {"change label modified after another client published the notice",
+      "change label modified after another client sent the notice to review",
       "change label modified after another client deleted the notice",
+      "change label modified after another client made the notice again",
       "change label modified after another client deleted it"},
      "StoredRowMergeTest (ChangeOrderDocumentLabel)"},
     {"零部件更改标记管理", "删除...", "the label as listed", {"part change label"}},
     {"零部件更改标记管理",
      "增加... / 修改... / 确定",
      "no label of the mark; the label as read",
-     {},
+     {"part change label added after another client stored the same label"},
      "ChangeLableItemDlgTest, StoredRowMergeTest (PartChangeLabel)"},
     {"更改单—协助评审任务管理",
      "重新评审",
@@ -1570,7 +2216,7 @@ const WriteRoad kInventory[] = {
     {"更改单—协助评审任务",
      "修改... / 确定",
      "the task as read",
-     {},
+     {"change order's assisting task's request written after another client wrote another"},
      "NextAuditTaskTest, StoredRowMergeTest"},
     {"更改通知单 / 修改通知单",
      "编号...",
@@ -1583,7 +2229,7 @@ const WriteRoad kInventory[] = {
     {"浏览图号版本信息",
      "(opening) the first revision of a part",
      "no revision recorded",
-     {},
+     {"first revision of a part recorded after another client recorded it"},
      "PartRevisionTreeDlgTest"},
     {"图纸完整性查询", "审查", nullptr, {}},
     {"产品结构数据导入", "导入", nullptr, {}},
@@ -1615,7 +2261,7 @@ const WriteRoad kInventory[] = {
     {"设计项目结构管理 — WBS分解",
      "分解... / 确定 (with its first work task)",
      "the parent where it stood; the number not taken",
-     {},
+     {"project task divided after another client deleted its parent"},
      "ProjectTaskRecordsTest"},
     {"项目组成员管理",
      "增加成员... / 从工作任务刷新",
@@ -1662,9 +2308,16 @@ const WriteRoad kInventory[] = {
     {"设计产品结构管理",
      "删除零部件...",
      "whether the part's design is stored; the parts linked below",
-     {},
+     {"work part deleted after another client stored its design"},
      "TaskPartDlgTest"},
-    {"增加设计零部件", "确定", "the part as read; the work", {}, "StoredRowMergeTest (DesignPartBelowAPart)"},
+    {"增加设计零部件",
+     "确定",
+     "the work (not deleted, its manager's, not sent to review or finished); the parent part linked in the "
+     "work; a new code linked nowhere; the replaced part as read",
+     {"new design part stored after another client deleted its parent part",
+      "new design part stored after another client sent the work to review",
+      "new design part stored after another window stored the same code"},
+     "StoredRowMergeTest (DesignPartBelowAPart)"},
     {"任务资源管理 (work task)",
      "删除",
      "the resource as listed",
@@ -1678,7 +2331,7 @@ const WriteRoad kInventory[] = {
     {"任务资源管理",
      "存储... / 确定",
      "no document under the description; the work task",
-     {},
+     {"work resource stored after another client deleted the work"},
      "TaskResourceDlgTest"},
     // Reviews.
     {"设计文档提交评审", "提交", "the document in work and its flow", {"design document submission"}},
@@ -1694,7 +2347,7 @@ const WriteRoad kInventory[] = {
     {"设计过程—协助评审任务管理 / 设计过程—协助评审任务",
      "增加... / 确定",
      "the step open; the task as read",
-     {},
+     {"work document's assisting task added after another window decided the step"},
      "AssistAuditDlgTest"},
     {"评审意见 (设计文档)",
      "确定 (通过 / 不通过 / 稍后)",
@@ -1718,19 +2371,33 @@ const WriteRoad kInventory[] = {
     {"评审意见 (项目任务)",
      "附加红线",
      "the step open and the reviewer's; the files it names",
-     {},
+     {"project-task redline attached after the step was handed over meanwhile"},
      "ProjectTaskAuditTest"},
     {"设计文档评审意见",
      "确定 (通过 / 不通过 / 稍后)",
      "the step open and the reviewer's",
-     {},
+     {"design document passed in its review window after another window passed the step"},
      "AuditConcurrencyTest (LastStepDesignDocDialog, MiddleStepDesignDocDialog)"},
     {"评审意见 / 设计文档评审意见 (an assisting task)",
      "确定",
      "the assisting task there; its step open",
-     {},
+     {"assisting decision after another window of the reviewer decided the task"},
      "AuditConcurrencyTest (AssistingReviewers, AssistingTasksDeletedWhileDecided)"},
-    {"设计文档评审意见", "红线批注 (store)", "the markup as read", {}, "AuditConcurrencyTest"},
+    {"设计文档评审意见",
+     "红线批注 (store)",
+     "the step open and the reviewer's; the markup as read",
+     {"redline markup stored after the step was handed over meanwhile",
+      "redline markup stored after another window passed the step meanwhile"},
+     "AuditConcurrencyTest"},
+    // The automatic signing once a decision passed a step: the document fetched, signed and stored
+    // back over the document as stored then.
+    {"评审意见 / 设计文档评审意见",
+     "确定 (通过, with automatic signing of a Word document or a report)",
+     "the document's row and content as fetched; a change task's modification notice unpublished, there "
+     "as read",
+     {"Word document signed after another reviewer signed it meanwhile",
+      "change task's report signed after another client published its notice"},
+     "ReviewSignerTest"},
     // Marks of presence: written whatever is stored, and nothing is decided by them (a decision
     // reads its step again under the document's lock).
     {"设计文档评审意见 / 评审意见 (项目任务) / 协助评审",
@@ -1751,6 +2418,12 @@ class AnsweredWriteRoadsTest : public ::testing::TestWithParam<std::tuple<int, i
 protected:
     void TearDown() override {
         SetAfterRecheckHook(nullptr);
+        SetWhileSigningHook(nullptr);
+        vq::RegisterOutsideObject(vq::kWordSignServer, {});
+        g_meanwhile = nullptr;
+        g_decisionStored = false;
+        g_ownFile.Empty();
+        theApp.m_nUseChangeTask = 0;
         theApp.m_pConnPDM = nullptr;
         theApp.m_nDatabaseType = 0;
         theApp.m_nAdoCloseMode = 0;
@@ -1835,6 +2508,25 @@ TEST_P(AnsweredWriteRoadsTest, WhatAnotherClientWritesWhileAskedStopsTheAnswered
 
 namespace {
 
+// Whether a road's dependency names a state (open, finished, formal, not started, in someone's
+// hands, under review) or whether a row is there (a parent, a key taken, a row below), rather
+// than only the columns of a row as read.
+bool DependsOnStateOrExistence(const char* dependsOn) {
+    if (!dependsOn)
+        return false;
+    const std::string text = dependsOn;
+    // What the database's unique key keeps at the write itself is read by no window before it
+    // (several client processes reserve at once in their own test).
+    if (text.find("(the unique key)") != std::string::npos)
+        return false;
+    for (const char* word : {"state", "open", "hands", "under review", "not started", "finished", "formal",
+                             "waiting", "there", "no ", "not taken", "where it stood", "linked", "in the group",
+                             "unpublished", "in work", "free", "without", "deleted"})
+        if (text.find(word) != std::string::npos)
+            return true;
+    return false;
+}
+
 // A road's test is named after the road, its words joined in capitals, and the moment:
 // "SqlServer_WorkTaskDeletion", "Oracle_ChangeLabelAddedAfter..._AtTheRecheck".
 std::string RoadTestName(const ::testing::TestParamInfo<std::tuple<int, int, int>>& info) {
@@ -1873,6 +2565,11 @@ TEST(WriteRoadInventoryTest, EveryRoadMeetsAConflictingWriteAndEveryConflictIsAR
     for (const WriteRoad& road : kInventory) {
         SCOPED_TRACE(std::string(road.dialog) + " " + road.command);
         EXPECT_TRUE(!road.dependsOn || !road.conflicts.empty() || road.elsewhere);
+        // A state or a row there or not is what another client's write changes at any moment:
+        // such a road meets it here, in both dialects and at its re-check, not only elsewhere.
+        if (DependsOnStateOrExistence(road.dependsOn)) {
+            EXPECT_FALSE(road.conflicts.empty()) << road.dependsOn;
+        }
         for (const char* conflict : road.conflicts)
             ++claimed[conflict];
     }

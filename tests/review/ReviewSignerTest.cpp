@@ -7,6 +7,7 @@
 #include "platform/maker/FileStore.h"
 #include "platform/maker/TableFile.h"
 #include "review/DesignReportSigner.h"
+#include "review/SignedDocumentStore.h"
 #include "review/WordDocSigner.h"
 #include "tests/support/DbWorkspace.h"
 #include "tests/support/MessageBoxRecorder.h"
@@ -55,7 +56,9 @@ protected:
         theApp.m_nUseChangeTask = 0;
     }
     void TearDown() override {
+        SetWhileSigningHook(nullptr);
         vq::RegisterOutsideObject(vq::kWordSignServer, {});
+        theApp.m_nUseChangeTask = 0;
         theApp.m_pConnPDM = nullptr;
         theApp.m_nDatabaseType = 0;
         EXPECT_EQ(rec.Pending(), 0);
@@ -180,6 +183,91 @@ TEST_P(ReviewSignerTest, AFailedStoreLeavesTheUnsignedContent) {
     signer.FileID = "W-1";
     EXPECT_EQ(signer.SignDocument("审核"), 0);
     EXPECT_EQ(Stored("W-1"), "DOC");
+}
+
+// Two reviewers signing one document at the same moment: the signature stored second goes over
+// the first, which stays, whether the other one changed the document's size or only its bytes; a
+// document that others keep storing while this one signs is left to them, with one box.
+TEST_P(ReviewSignerTest, ASignatureStoredMeanwhileByAnotherReviewerStaysUnderThisOne) {
+    ws.WriteSetting("Word文档反签信息设置", "Word文档反签区1", "审核人|**|SH");
+    vq::RegisterOutsideObject(vq::kWordSignServer, [] { return std::make_unique<FakeSignServer>(); });
+    CWordDocSigner signer;
+    signer.FileID = "W-1";
+    struct Case {
+        const char* theirs;
+        const char* row; // what the other reviewer's store writes to the document's row
+    } cases[] = {{"DOC|ZZ=李四", "UPDATE TeamWorkResult SET FileSize='2KB' WHERE FileID='W-1'"},
+                 {"DOX", "UPDATE TeamWorkResult SET FileSize=FileSize WHERE FileID='W-1'"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.theirs);
+        Store("W-1", "DOC");
+        SetWhileSigningHook([&] {
+            Store("W-1", c.theirs);
+            ws.Execute(c.row);
+        });
+        EXPECT_EQ(signer.SignDocument("审核"), 1);
+        EXPECT_EQ(Stored("W-1"), std::string(c.theirs) + "|SH=张三");
+    }
+
+    // Another client stores the document again at every round.
+    Store("W-1", "DOC");
+    int rounds = 0;
+    std::function<void()> again = [&] {
+        Store("W-1", "DOC" + std::to_string(++rounds));
+        SetWhileSigningHook(again);
+    };
+    SetWhileSigningHook(again);
+    rec.Expect("工作文档：W-1 已被其他用户更换，本次没有存储签名后的文档。");
+    EXPECT_EQ(signer.SignDocument("审核"), 0);
+    EXPECT_EQ(rounds, 3);
+    EXPECT_EQ(Stored("W-1"), "DOC3");
+    SetWhileSigningHook(nullptr);
+}
+
+// A change task's report is signed and filed with its modification notice while the notice is
+// unpublished: a notice published or deleted while the report was signed keeps its attached
+// documents and the report stays unsigned; one sent to review meanwhile takes it.
+TEST_P(ReviewSignerTest, AChangeTasksReportIsFiledOnlyWithAnUnpublishedNotice) {
+    theApp.m_nUseChangeTask = 1;
+    ws.Execute("UPDATE TeamWorkResult SET WorkID='EC-3[M]#001', Other4='_ECO' WHERE FileID='R-1'");
+    ws.Execute("INSERT INTO TeamWorkManage (TaskNo, WorkID, Manager, WorkName) VALUES ('XM-01', 'EC-3[M]#001', "
+               "'zhangsan', '更改')");
+    CStringArray ids, values;
+    ids.Add("更改单\\审核者");
+    values.Add("");
+    const CString source = ws.TempDir() + "/sheet.tbl";
+    ASSERT_TRUE(WriteTableFile(source, ids, values, CArray<CAttribValueTable>(), CStringArray(), CStringArray()));
+    struct Case {
+        const char* meanwhile;
+        const char* box; // nullptr: filed
+    } cases[] = {
+        {"UPDATE ECOModifyManage SET State='评审'", nullptr},
+        {"UPDATE ECOModifyManage SET State='正式'", "修改单：EC-3 已发布，本次没有存储签名后的文档。"},
+        {"DELETE FROM ECOModifyManage", "修改单：EC-3 已被其他用户删除，本次没有存储签名后的文档。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.meanwhile);
+        ws.Execute("DELETE FROM ECOModifyManage; DELETE FROM ECORelateFile");
+        ws.Execute("INSERT INTO ECOModifyManage (ECONo, SaveUser, SaveDate, State) VALUES ('EC-3', '张三', "
+                   "'2026-11-01 08:00', '临时')");
+        Store("R-1", ReadBytes(source));
+        SetWhileSigningHook([&] { ws.Execute(c.meanwhile); });
+        if (c.box)
+            rec.Expect(c.box);
+        CDesignReportSigner signer;
+        signer.FileID = "R-1";
+        EXPECT_EQ(signer.SignReport("审核[N]", "同意", 0), c.box ? 0 : 1);
+        EXPECT_EQ(Stored("R-1") == ReadBytes(source), c.box != nullptr) << "signed only with its sheet";
+        EXPECT_EQ(ws.QueryText("SELECT count(*) FROM ECORelateFile WHERE DocType='_VQ_ECO'"), c.box ? "0" : "1");
+    }
+    // A notice published before the report was fetched takes nothing either.
+    ws.Execute("INSERT INTO ECOModifyManage (ECONo, SaveUser, SaveDate, State) VALUES ('EC-3', '张三', "
+               "'2026-11-01 08:00', '正式')");
+    rec.Expect("修改单：EC-3 已发布，本次没有存储签名后的文档。");
+    CDesignReportSigner signer;
+    signer.FileID = "R-1";
+    EXPECT_EQ(signer.SignReport("审核[N]", "同意", 0), 0);
+    EXPECT_EQ(ws.QueryText("SELECT count(*) FROM ECORelateFile"), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ReviewSignerTest, vqtest::DbWorkspace::Types(),

@@ -1,9 +1,11 @@
-#include "changeorders/ChangeOrderState.h"
+#include "core/ChangeOrderState.h"
 
-#include "changeorders/ECOConfigure.h"
 #include "platform/db/SqlText.h"
 
 #include <utility>
+
+const char* const kChangeNoticeGroup = "更改单";
+const char* const kModifyNoticeGroup = "修改单";
 
 namespace {
 
@@ -43,12 +45,16 @@ CString CChangeOrderState::LockName() const {
 }
 
 CWriteGuard CChangeOrderState::Guard(const CString& notDone, bool whileEditable) const {
-    CGuardedRow row = m_row;
-    if (whileEditable)
-        row.AcceptStates({"临时", "更改"});
     CWriteGuard guard(notDone);
-    // An order never read (a window without one) guards nothing.
-    if (!m_row.What().IsEmpty())
-        guard.Lock(LockName()).Row(row);
+    AddTo(guard, whileEditable ? std::vector<CString>{"临时", "更改"} : std::vector<CString>{});
     return guard;
+}
+
+void CChangeOrderState::AddTo(CWriteGuard& guard, std::vector<CString> acceptedStates) const {
+    // An order never read (a window without one) guards nothing.
+    if (m_row.What().IsEmpty())
+        return;
+    CGuardedRow row = m_row;
+    row.AcceptStates(std::move(acceptedStates));
+    guard.Lock(LockName()).Row(row);
 }

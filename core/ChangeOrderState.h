@@ -19,6 +19,11 @@
 #include "core/WriteGuard.h"
 #include "platform/base/String.h"
 
+#include <vector>
+
+extern const char* const kChangeNoticeGroup; // "更改单"
+extern const char* const kModifyNoticeGroup; // "修改单"
+
 class CChangeOrderState {
 public:
     CChangeOrderState() = default;
@@ -35,10 +40,15 @@ public:
     // `whileEditable`, the order may also have been stored meanwhile in a state that leaves it in
     // its preparer's hands (the form that holds the window may have stored it itself).
     CWriteGuard Guard(const CString& notDone, bool whileEditable) const;
+    // Adds the order's lock and row to a guard of a write that depends on more: the order may
+    // have been stored meanwhile in one of `acceptedStates` without changing what the write means.
+    void AddTo(CWriteGuard& guard, std::vector<CString> acceptedStates) const;
 
     const CString& State() const { return m_strState; }
     CString SaveUser() const { return m_row.Value("SaveUser"); }
     bool Found() const { return m_row.Found(); }
+    // The order as a box names it ("修改单：M-1").
+    const CString& What() const { return m_row.What(); }
 
 private:
     CString m_strGroup;
