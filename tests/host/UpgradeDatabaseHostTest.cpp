@@ -197,13 +197,21 @@ TEST(UpgradeDatabaseHost, TheHostSaysNothingOnADatabaseOfThisSchema) {
     EXPECT_EQ(Occurrences(run.out, kUpgradeCommand), 0u) << run.out;
 }
 
-// On a server, the upgrade also brings the function that folds case as the client does and a
-// sequence behind every integer key: a database lacking either is of an earlier schema too.
+// On a server, the upgrade also brings the function that folds case as the client does, a
+// sequence behind every integer key, and this version's stamps (an earlier version's stamps kept a
+// primary key beside their folded index, had no guard against emptying them, no stamp of all tasks
+// made with the table, and a stamp function of another result): a database lacking either is of an
+// earlier schema too.
 TEST(UpgradeDatabaseHost, AServerDatabaseWithoutTheCaseFoldingOrAKeySequenceIsOfAnEarlierSchema) {
     if (!vqtest::DbWorkspace::OnPostgreSQL())
         GTEST_SKIP() << "the function and the sequences are a server's";
-    for (const char* lacking : {"DROP FUNCTION vq_fold_case(text) CASCADE",
-                                "ALTER TABLE DesignMarkupManage ALTER COLUMN FileLogID DROP DEFAULT"}) {
+    for (const char* lacking :
+         {"DROP FUNCTION vq_fold_case(text) CASCADE",
+          "ALTER TABLE DesignMarkupManage ALTER COLUMN FileLogID DROP DEFAULT",
+          "ALTER TABLE ECOTaskStamp ADD PRIMARY KEY (StampKey); DROP TRIGGER tr_ecostamp_guard ON "
+          "ECOTaskStamp; DROP FUNCTION vq_eco_stamp_guard(); DELETE FROM ECOTaskStamp; DROP FUNCTION "
+          "vq_eco_stamp_keys(text, text[]); CREATE FUNCTION vq_eco_stamp_keys(kind text, keys text[]) RETURNS "
+          "void LANGUAGE sql AS 'SELECT'"}) {
         vqtest::DbWorkspace ws(0);
         std::ifstream demo(VQ_SOURCE_DIR "/schema/sqlite/demo.sql");
         std::stringstream text;
@@ -215,6 +223,12 @@ TEST(UpgradeDatabaseHost, AServerDatabaseWithoutTheCaseFoldingOrAKeySequenceIsOf
         EXPECT_EQ(Occurrences(run.out, kUpgradeCommand), 1u) << lacking << "\n" << run.out;
         run = Upgrade(ws);
         ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(ws.QueryText("SELECT (SELECT string_agg(indexname, ' ') FROM pg_indexes WHERE tablename = "
+                               "'ecotaskstamp') || ', ' || (SELECT count(*) FROM ECOTaskStamp WHERE StampKey = 'G:') || ' G:' "
+                               "|| ', ' || (SELECT prorettype::regtype::text FROM pg_proc WHERE proname = "
+                               "'vq_eco_stamp_keys')"),
+                  "ix_ecotaskstamp_folded, 1 G:, integer")
+            << lacking;
         run = OpenAChangeNotice(ws);
         EXPECT_EQ(Occurrences(run.out, kUpgradeCommand), 0u) << lacking << "\n" << run.out;
     }
