@@ -39,10 +39,11 @@
 // documents deleted as the work deletion deletes them (one statement), each with the stamps and in a
 // database of the same schema without them (on SQLite: through a connection that does not watch its
 // writes); then the documents of as many works, one each, stored by one array insert, 200 more
-// works' rows after them on the same connection, one statement each, the documents of as many works
-// loaded by one COPY (PostgreSQL), and all of them deleted by one statement. The goal is at most 1.2
-// times that, and a cost per row that does not grow with the rows (at most 1.5 times the smallest
-// size's).
+// change tasks' rows after them on the same connection, each committed on its own, the documents of
+// as many works loaded by one COPY (PostgreSQL), all of them deleted by one statement, and the level
+// rows of 200 new change tasks, each committed on its own (a new key's stamp, the dearest of
+// all). The goal is at most 1.2 times that, and a cost per row that does not grow with the rows (at
+// most 1.5 times the smallest size's).
 //
 // It ends with a failure when a decision or a write failed, or a goal was missed.
 #include "changeorders/ECOModifyParts.h"
@@ -65,6 +66,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -584,9 +586,24 @@ bool DeleteWorkDocuments(Times& spent) {
     return ok;
 }
 
+// A number new at every call: the keys of the rows written one by one are new keys each time (a
+// key written before has its stamp already, whose write costs less than a new one's).
+int NextBatch() {
+    static int batch = 0;
+    return ++batch;
+}
+
+// `count` rows, each a statement committed on its own (no transaction), a row of a new key each.
+bool CommitOneByOne(const _ConnectionPtr& conn, int count, const std::function<std::string(int)>& statement) {
+    for (int i = 0; i < count; ++i)
+        conn->Execute(CString(statement(i)));
+    return true;
+}
+
 // The documents of `rows` works, one each, stored by one array insert in one transaction (a bulk
-// load: each row a key of its own); then one more work's document on the same connection, 200
-// times, each a statement of its own (what the connection's later work costs after the bulk).
+// load: each row a key of its own); then one more change task's document on the same connection,
+// 200 times, each a statement committed on its own (what the connection's later work costs after
+// the bulk).
 bool StoreManyWorks(const _ConnectionPtr& conn, int rows, Times& bulk, Times& after) {
     std::vector<std::vector<_variant_t>> documents;
     for (int i = 0; i < rows; ++i)
@@ -601,20 +618,39 @@ bool StoreManyWorks(const _ConnectionPtr& conn, int rows, Times& bulk, Times& af
                documents);
         conn->CommitTrans();
         bulk = watch.Elapsed();
+        const std::string batch = std::to_string(NextBatch());
         Stopwatch more;
-        conn->BeginTrans();
-        for (int i = 0; i < 200; ++i)
-            conn->Execute(CString(
-                "INSERT INTO TeamWorkResult (FileID, WorkID, PartCode, FileName, State) VALUES "
-                "('BN-F-" +
-                std::to_string(i) + "', 'BN-" + std::to_string(i) + "[M]#001', 'P', 'p.dwg', '评审')"));
-        conn->CommitTrans();
+        CommitOneByOne(conn, 200, [&batch](int i) {
+            const std::string n = batch + "-" + std::to_string(i);
+            return "INSERT INTO TeamWorkResult (FileID, WorkID, PartCode, FileName, State) VALUES ('BN-F-" + n +
+                   "', 'BN-" + n + "[M]#001', 'P', 'p.dwg', '评审')";
+        });
         after = more.Elapsed();
     } catch (const _com_error& e) {
         std::fprintf(stderr, "storing the documents of many works failed: %s\n", e.Description().c_str());
         return false;
     }
     return true;
+}
+
+// The level rows of 200 new change tasks, one each, each a statement committed on its own (a
+// reviewer's client adding a task's first document to the review), then taken away again.
+bool StoreNewTasks(const _ConnectionPtr& conn, Times& spent) {
+    const std::string batch = std::to_string(NextBatch());
+    try {
+        Stopwatch watch;
+        CommitOneByOne(conn, 200, [&batch](int i) {
+            const std::string n = batch + "-" + std::to_string(i);
+            return "INSERT INTO ECOAuditLevel (ECOTaskNo, FileID, IsECOFile, CurrentAuditLevel, MaxAuditLevel) "
+                   "VALUES ('BL-" +
+                   n + "[M]#001', 'BL-F-" + n + "', 'N', 0, 1)";
+        });
+        spent = watch.Elapsed();
+    } catch (const _com_error& e) {
+        std::fprintf(stderr, "storing the levels of new tasks failed: %s\n", e.Description().c_str());
+        return false;
+    }
+    return theApp.ExecuteSql("DELETE FROM ECOAuditLevel WHERE FileID LIKE 'BL-F-%'") != 0;
 }
 
 // PostgreSQL: the documents of `rows` works, one each, loaded by one COPY of a file (a restore or a
@@ -678,7 +714,9 @@ int RunWrites(std::vector<int> sizes) {
         return kRuns * std::clamp(largest / std::max(1, size), 1, 10);
     };
     const int allRuns = runsOf(*std::min_element(sizes.begin(), sizes.end()));
-    constexpr int kWrites = 6; // the last, a COPY, on PostgreSQL only
+    constexpr int kWrites = 7;
+    constexpr int kCopy = 5; // a COPY, on PostgreSQL only
+    constexpr int kNewTasks = 6;
     std::vector<std::array<std::array<double, 2>, kWrites>> best(sizes.size());
     for (auto& size : best)
         for (auto& write : size)
@@ -734,9 +772,12 @@ int RunWrites(std::vector<int> sizes) {
                 if (server) {
                     ok = ok && settle() && CopyManyWorks(sizes[size], copied) &&
                          theApp.ExecuteSql("DELETE FROM TeamWorkResult WHERE FileID LIKE 'BC-F-%'");
-                    best[size][5][stamped] = std::min(best[size][5][stamped], seconds(copied));
+                    best[size][kCopy][stamped] = std::min(best[size][kCopy][stamped], seconds(copied));
                 }
                 ok = ok && settle() && DeleteManyWorks(many);
+                Times newTasks;
+                ok = ok && settle() && StoreNewTasks(conn, newTasks);
+                best[size][kNewTasks][stamped] = std::min(best[size][kNewTasks][stamped], seconds(newTasks));
                 best[size][2][stamped] = std::min(best[size][2][stamped], seconds(bulk));
                 best[size][3][stamped] = std::min(best[size][3][stamped], seconds(after));
                 best[size][4][stamped] = std::min(best[size][4][stamped], seconds(many));
@@ -756,15 +797,19 @@ int RunWrites(std::vector<int> sizes) {
         bench::Failed(std::string("writes on ") + (server ? "PostgreSQL" : "SQLite"));
     const char* names[] = {"order's parts stored again",    "work's documents deleted",
                            "many works' documents stored",  "200 more works' rows after them",
-                           "many works' documents deleted", "many works' documents copied"};
-    for (int write = 0; write < (server ? kWrites : kWrites - 1); ++write) {
+                           "many works' documents deleted", "many works' documents copied",
+                           "200 new tasks' levels"};
+    for (int write = 0; write < kWrites; ++write) {
+        if (write == kCopy && !server)
+            continue;
+        // The rows written one by one are as many at every size: their time, not per row, grows.
+        const bool oneByOne = write == 3 || write == kNewTasks;
         for (std::size_t size = 0; size < sizes.size(); ++size) {
             const double with = best[size][write][1];
             const double without = best[size][write][0];
-            // The rows after the bulk are as many at every size: their time, not per row, grows.
-            const int rows = write == 3 ? 200 : sizes[size];
+            const int rows = oneByOne ? 200 : sizes[size];
             const double perRow = 1e6 * with / rows;
-            const double firstPerRow = 1e6 * best[0][write][1] / (write == 3 ? 200 : sizes[0]);
+            const double firstPerRow = 1e6 * best[0][write][1] / (oneByOne ? 200 : sizes[0]);
             const std::string name = std::string(names[write]) + ", " + std::to_string(sizes[size]) +
                                      (server ? " (PostgreSQL)" : " (SQLite)");
             const bool ratioMet =

@@ -26,7 +26,7 @@ int Has(long count, long expected) {
 }
 
 int StampsState(const _ConnectionPtr& connection) {
-    // PostgreSQL: the stamp's table and all its triggers (a database made before them, or whose
+    // PostgreSQL: the stamp's table, its guard and all its triggers (a database made before them, or whose
     // triggers were dropped, stamps nothing); each trigger must fire in every session (enabled
     // ALWAYS: a disabled one, or one left to origin sessions, misses writes), and the functions of
     // this version's stamps be there (an earlier version's could be switched off by any client).
@@ -38,12 +38,13 @@ int StampsState(const _ConnectionPtr& connection) {
     case vq::db::Engine::PostgreSQL:
         return Has(
             CountOf(connection,
-                    "SELECT CASE WHEN to_regclass('ecotaskstamp') IS NULL THEN 0 ELSE 1 END + (SELECT "
-                    "COUNT(*) FROM pg_trigger WHERE tgname LIKE 'tr_ecostamp_%' AND tgenabled = 'A' "
-                    "AND tgrelid IN (to_regclass('ecoauditlevel'), to_regclass('teamworkresult'), "
-                    "to_regclass('ecomodifypart'))) + (SELECT CASE WHEN bool_and(fn IS NOT NULL) THEN 1 ELSE "
-                    "0 END FROM " VQ_STAMP_FUNCTIONS ")"),
-            14);
+                    "SELECT CASE WHEN pg_catalog.to_regclass('ecotaskstamp') IS NULL THEN 0 ELSE 1 END "
+                    "OPERATOR(pg_catalog.+) (SELECT pg_catalog.count(*) FROM pg_catalog.pg_trigger AS t WHERE "
+                    "pg_catalog.starts_with(t.tgname::pg_catalog.text, 'tr_ecostamp_') AND t.tgenabled "
+                    "OPERATOR(pg_catalog.=) 'A' AND " VQ_WATCHED_OR_STAMPS("t.tgrelid") ") OPERATOR(pg_catalog.+) (SELECT "
+                    "CASE WHEN pg_catalog.bool_and(fn IS NOT NULL) THEN 1 ELSE 0 END FROM " VQ_STAMP_FUNCTIONS
+                    ")"),
+            15);
     default:
         return 0;
     }
@@ -56,8 +57,10 @@ int WaitingState(const _ConnectionPtr& connection) {
                                        "('IX_TeamWorkAudit_Waiting', 'IX_TeamWorkGroupAudit_Waiting')"),
                    2);
     case vq::db::Engine::PostgreSQL:
-        return Has(CountOf(connection, "SELECT COUNT(*) FROM pg_class WHERE relkind = 'i' AND relname IN "
-                                       "('ix_teamworkaudit_waiting', 'ix_teamworkgroupaudit_waiting')"),
+        return Has(CountOf(connection, "SELECT pg_catalog.count(*) FROM pg_catalog.pg_class AS c WHERE c.relkind "
+                                       "OPERATOR(pg_catalog.=) 'i' AND (c.relname OPERATOR(pg_catalog.=) "
+                                       "'ix_teamworkaudit_waiting' OR c.relname OPERATOR(pg_catalog.=) "
+                                       "'ix_teamworkgroupaudit_waiting')"),
                    2);
     default:
         return 0;
@@ -73,13 +76,19 @@ int KeysAndFoldingState(const _ConnectionPtr& connection) {
         return 1;
     return Has(
         CountOf(connection,
-                "SELECT (SELECT COUNT(DISTINCT proname) FROM pg_proc WHERE proname IN ('vq_fold_case', "
-                "'vq_key_sequence')) * 1000 + (SELECT COUNT(*) FROM pg_index i JOIN pg_class c ON c.oid "
-                "= i.indrelid JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[0] "
-                "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum WHERE "
-                "i.indisprimary AND i.indnatts = 1 AND a.atttypid IN ('int4'::regtype, 'int8'::regtype) "
-                "AND c.relkind = 'r' AND c.relnamespace = current_schema()::regnamespace AND "
-                "coalesce(pg_get_expr(d.adbin, d.adrelid), '') NOT LIKE 'nextval(%')"),
+                "SELECT (SELECT pg_catalog.count(DISTINCT p.proname) FROM pg_catalog.pg_proc AS p WHERE "
+                "(p.proname OPERATOR(pg_catalog.=) 'vq_fold_case' OR p.proname OPERATOR(pg_catalog.=) 'vq_key_sequence')) "
+                "OPERATOR(pg_catalog.*) 1000 OPERATOR(pg_catalog.+) (SELECT pg_catalog.count(*) FROM "
+                "pg_catalog.pg_index AS i JOIN pg_catalog.pg_class AS c ON c.oid OPERATOR(pg_catalog.=) i.indrelid "
+                "JOIN pg_catalog.pg_attribute AS a ON a.attrelid OPERATOR(pg_catalog.=) i.indrelid AND a.attnum "
+                "OPERATOR(pg_catalog.=) i.indkey[0] LEFT JOIN pg_catalog.pg_attrdef AS d ON d.adrelid "
+                "OPERATOR(pg_catalog.=) a.attrelid AND d.adnum OPERATOR(pg_catalog.=) a.attnum WHERE i.indisprimary "
+                "AND i.indnatts OPERATOR(pg_catalog.=) 1 AND (a.atttypid OPERATOR(pg_catalog.=) "
+                "'pg_catalog.int4'::pg_catalog.regtype::pg_catalog.oid OR a.atttypid OPERATOR(pg_catalog.=) "
+                "'pg_catalog.int8'::pg_catalog.regtype::pg_catalog.oid) "
+                "AND c.relkind OPERATOR(pg_catalog.=) 'r' AND c.relnamespace OPERATOR(pg_catalog.=) "
+                "pg_catalog.current_schema()::pg_catalog.regnamespace::pg_catalog.oid AND NOT "
+                "pg_catalog.starts_with(COALESCE(pg_catalog.pg_get_expr(d.adbin, d.adrelid), ''), 'nextval('))"),
         2000);
 }
 

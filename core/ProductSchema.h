@@ -11,12 +11,22 @@
 
 // PostgreSQL: the functions of the stamps that their triggers and a reader call, as a list for a
 // FROM clause of one column, fn, each function's oid or NULL where it is missing. A database with
-// the stamps of an earlier version, which a client could switch off, lacks the newer ones.
+// the stamps of an earlier version, which a client could switch off or hand its triggers to, lacks
+// the newer ones (the guard that keeps the stamps from being emptied).
 #define VQ_STAMP_FUNCTIONS                                                                                   \
-    "(VALUES (to_regprocedure('vq_eco_stamped(text)')), "                                                    \
-    "(to_regprocedure('vq_eco_stamp_keys(text,text[])')), "                                                  \
-    "(to_regprocedure('vq_eco_stamp_seal(text)')), (to_regprocedure('vq_eco_stamp_read(text)'))) AS "        \
-    "stamp_function(fn)"
+    "(VALUES (pg_catalog.to_regprocedure('vq_eco_stamped(text)')), "                                         \
+    "(pg_catalog.to_regprocedure('vq_eco_stamp_keys(text,text[])')), "                                       \
+    "(pg_catalog.to_regprocedure('vq_eco_stamp_seal(text)')), "                                              \
+    "(pg_catalog.to_regprocedure('vq_eco_stamp_read(text)')), "                                              \
+    "(pg_catalog.to_regprocedure('vq_eco_stamp_guard()'))) AS stamp_function(fn)"
+
+// PostgreSQL: whether `oid` is one of the tables the stamps watch or the stamps' own table, without
+// square brackets (the dialect's translation takes a bracket for the quote of a name).
+#define VQ_WATCHED_OR_STAMPS(oid)                                                                            \
+    "(" oid " OPERATOR(pg_catalog.=) pg_catalog.to_regclass('ecoauditlevel')::pg_catalog.oid OR " oid       \
+    " OPERATOR(pg_catalog.=) pg_catalog.to_regclass('teamworkresult')::pg_catalog.oid OR " oid               \
+    " OPERATOR(pg_catalog.=) pg_catalog.to_regclass('ecomodifypart')::pg_catalog.oid OR " oid                \
+    " OPERATOR(pg_catalog.=) pg_catalog.to_regclass('ecotaskstamp')::pg_catalog.oid)"
 
 // Whether both indexes of the waiting steps are there.
 bool WaitingStepsIndexed(const _ConnectionPtr& connection);

@@ -142,31 +142,61 @@ _CommandPtr& ECOTaskSnapshot::Statement(const char* text, const std::vector<_var
 }
 
 // PostgreSQL: what the stamps' triggers and their functions are (their catalog rows get a new
-// version, xmin, at every change of them), one row; NULL unless the stamp's table, all twelve
-// triggers, enabled ALWAYS, and the functions they and a reader call are there (those of an earlier
-// version, whose stamps a client could switch off, lack the newer ones), and NULL in a database that
-// subscribes to a publication: logical replication applies rows without the statements whose
-// triggers stamp them.
+// version, xmin, at every change of them), one row; NULL unless the stamp's table, its guard and
+// all twelve stamp triggers, enabled ALWAYS, and the functions they and a reader call are there
+// (those of an earlier version, whose stamps a client could switch off, lack the newer ones). NULL
+// too where the stamps cannot be believed: a trigger other than the schema's own (a stamp trigger
+// of a function the tables' owner owns) stands on the stamps' table or on a table they watch (one
+// before the row that sorts after the stamps' own could move a row to another key unseen), or a
+// role other than the table's owner holds TRIGGER or TRUNCATE on the stamps (it could make such a
+// trigger, or empty them); and in a database that subscribes to a publication: logical
+// replication applies rows without the statements whose triggers stamp them. Every operator,
+// function and type is named with pg_catalog: a name another role made in a schema of the search
+// path is never taken for one of them.
+#define VQ_STAMP_TABLE "pg_catalog.to_regclass('ecotaskstamp')::pg_catalog.oid"
+// (The statements hold no square brackets: the dialect's translation takes a bracket for the quote
+// of a name, up to the next closing bracket, also one inside a text.)
 #define VQ_TRIGGERS_FINGERPRINT                                                                              \
-    "SELECT CASE WHEN to_regclass('ecotaskstamp') IS NOT NULL AND count(*) = 12 AND (SELECT "                \
-    "bool_and(fn IS NOT NULL) FROM " VQ_STAMP_FUNCTIONS ") AND "                                             \
-    "bool_and(t.tgenabled = 'A') AND NOT EXISTS (SELECT 1 FROM pg_subscription WHERE subdbid = (SELECT oid " \
-    "FROM pg_database WHERE datname = current_database())) THEN string_agg(t.oid::text || '.' || "           \
-    "t.xmin::text || '.' || "                                                                                \
-    "p.xmin::text, "                                                                                         \
-    "',' ORDER BY t.oid) || '/' || (SELECT string_agg(f.oid::text || '.' || f.xmin::text, ',' ORDER BY "     \
-    "f.oid) FROM pg_proc f WHERE f.oid IN (SELECT fn FROM " VQ_STAMP_FUNCTIONS ")) "                         \
-    "END AS fingerprint FROM pg_trigger t JOIN pg_proc p ON p.oid = t.tgfoid WHERE t.tgrelid IN "            \
-    "(to_regclass('ecoauditlevel'), to_regclass('teamworkresult'), to_regclass('ecomodifypart')) AND "       \
-    "t.tgname LIKE 'tr_ecostamp_%'"
+    "SELECT CASE WHEN " VQ_STAMP_TABLE " IS NOT NULL AND pg_catalog.count(*) FILTER (WHERE t.tgrelid "       \
+    "OPERATOR(pg_catalog.<>) " VQ_STAMP_TABLE ") OPERATOR(pg_catalog.=) 12 AND pg_catalog.count(*) FILTER "   \
+    "(WHERE t.tgrelid OPERATOR(pg_catalog.=) " VQ_STAMP_TABLE ") OPERATOR(pg_catalog.=) 1 AND "              \
+    "pg_catalog.bool_and(t.tgenabled OPERATOR(pg_catalog.=) 'A' AND "                                        \
+    "pg_catalog.starts_with(t.tgname::pg_catalog.text, 'tr_ecostamp_') AND p.proowner "                     \
+    "OPERATOR(pg_catalog.=) c.relowner) AND (SELECT pg_catalog.bool_and(fn IS NOT NULL) FROM "              \
+    VQ_STAMP_FUNCTIONS ") AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_class AS k CROSS JOIN LATERAL "       \
+    "pg_catalog.aclexplode(k.relacl) AS a WHERE k.oid OPERATOR(pg_catalog.=) " VQ_STAMP_TABLE " AND "        \
+    "a.grantee OPERATOR(pg_catalog.<>) k.relowner AND (a.privilege_type OPERATOR(pg_catalog.=) 'TRUNCATE' " \
+    "OR a.privilege_type OPERATOR(pg_catalog.=) 'TRIGGER')) AND NOT EXISTS (SELECT 1 FROM "                   \
+    "pg_catalog.pg_subscription AS u WHERE u.subdbid OPERATOR(pg_catalog.=) (SELECT d.oid FROM "            \
+    "pg_catalog.pg_database AS d WHERE d.datname OPERATOR(pg_catalog.=) pg_catalog.current_database())) "   \
+    "THEN pg_catalog.string_agg(t.oid::pg_catalog.text OPERATOR(pg_catalog.||) '.' OPERATOR(pg_catalog.||) " \
+    "t.xmin::pg_catalog.text OPERATOR(pg_catalog.||) '.' OPERATOR(pg_catalog.||) p.xmin::pg_catalog.text, " \
+    "',' ORDER BY t.oid) OPERATOR(pg_catalog.||) '/' OPERATOR(pg_catalog.||) (SELECT "                       \
+    "pg_catalog.string_agg(f.oid::pg_catalog.text OPERATOR(pg_catalog.||) '.' OPERATOR(pg_catalog.||) "     \
+    "f.xmin::pg_catalog.text, ',' ORDER BY f.oid) FROM pg_catalog.pg_proc AS f WHERE f.oid "                \
+    "OPERATOR(pg_catalog.=) ANY (SELECT fn::pg_catalog.oid FROM " VQ_STAMP_FUNCTIONS ")) END AS "            \
+    "fingerprint FROM pg_catalog.pg_trigger AS t JOIN pg_catalog.pg_proc AS p ON p.oid "                     \
+    "OPERATOR(pg_catalog.=) t.tgfoid JOIN pg_catalog.pg_class AS c ON c.oid OPERATOR(pg_catalog.=) "         \
+    "t.tgrelid WHERE " VQ_WATCHED_OR_STAMPS("t.tgrelid") " AND NOT t.tgisinternal"
 constexpr const char* kTriggersFingerprint = VQ_TRIGGERS_FINGERPRINT;
+// The stamps of a task, of its order and of all tasks ("G:"), found through the stamps' one index,
+// of the key folded as citext folds it (the values: the task's and the order's keys).
+#define VQ_FOLDED(stamps) "pg_catalog.lower(" stamps ".StampKey::pg_catalog.text) COLLATE pg_catalog.\"C\""
+#define VQ_STAMPS_OF_TASK                                                                                    \
+    "SELECT e.StampKey, e.Writes, e.Token, vq_eco_stamp_read(e.StampKey::pg_catalog.text) AS marked FROM "   \
+    "ECOTaskStamp AS e WHERE " VQ_FOLDED("e") " OPERATOR(pg_catalog.=) pg_catalog.lower(?::pg_catalog.text) OR " \
+    VQ_FOLDED("e") " OPERATOR(pg_catalog.=) pg_catalog.lower(?::pg_catalog.text) OR " VQ_FOLDED("e")         \
+    " OPERATOR(pg_catalog.=) 'g:'"
+constexpr const char* kStampsOfTask = VQ_STAMPS_OF_TASK;
 // The stamps of a task and its order with the fingerprint of the triggers, in one statement (a
 // question of a held snapshot asks both): the fingerprint on every row, and one row without a
 // stamp when none is stored yet.
-constexpr const char* kStampsAndTriggers =
-    "SELECT s.StampKey, s.Writes, s.Token, s.marked, f.fingerprint FROM (" VQ_TRIGGERS_FINGERPRINT
-    ") f LEFT JOIN (SELECT StampKey, Writes, Token, vq_eco_stamp_read(StampKey::text) AS marked FROM "
-    "ECOTaskStamp WHERE StampKey IN (%k, %k, 'G:')) s ON true";
+constexpr const char* kStampsAndTriggers = "SELECT s.StampKey, s.Writes, s.Token, s.marked, f.fingerprint FROM "
+                                           "(" VQ_TRIGGERS_FINGERPRINT ") f LEFT JOIN (" VQ_STAMPS_OF_TASK
+                                           ") s ON true";
+#undef VQ_STAMPS_OF_TASK
+#undef VQ_FOLDED
+#undef VQ_STAMP_TABLE
 #undef VQ_TRIGGERS_FINGERPRINT
 
 // The writes a SQLite connection watches of its own: what decides a change task's levels.
@@ -181,9 +211,7 @@ bool ECOTaskSnapshot::ReadStamps(Stamps& stamps) {
         // PostgreSQL stamps a key once per transaction: the mark says the own transaction has since
         // the last read, and the read takes it away, so that the transaction's next write stamps.
         _RecordsetPtr rs =
-            Statement("SELECT StampKey, Writes, Token, vq_eco_stamp_read(StampKey::text) FROM "
-                      "ECOTaskStamp WHERE StampKey IN (%k, %k, 'G:')",
-                      {_variant_t("T:" + m_readingId), _variant_t("O:" + ChangeOrderNo(m_readingId))})
+            Statement(kStampsOfTask, {_variant_t("T:" + m_readingId), _variant_t("O:" + ChangeOrderNo(m_readingId))})
                 ->Execute(nullptr, nullptr, adCmdText);
         for (; !rs->IsEOF(); rs->MoveNext())
             TakeStamp(rs, stamps);
@@ -256,6 +284,7 @@ bool ECOTaskSnapshot::ReadWatchedWrites(Stamps& stamps) {
         stamps.task.token = watched.Left(count);
         stamps.order.writes = "0";
         stamps.order.token = stamps.task.token;
+        stamps.truncated = stamps.order; // nothing empties a SQLite connection's count
     } catch (_com_error& e) {
         ReportComError(e);
         return false;
@@ -559,8 +588,11 @@ int ECOTaskSnapshot::OrdersByBytes() {
     // database's collation: only the C collations order by bytes (others may pass over blanks).
     if (theApp.m_pConnPDM->GetEngine() != vq::db::Engine::PostgreSQL)
         return 1;
-    const long c = CountRows("SELECT COUNT(*) FROM pg_database WHERE datname = current_database() AND "
-                             "(datcollate IN ('C', 'POSIX') OR datcollate LIKE 'C.%')");
+    const long c = CountRows("SELECT pg_catalog.count(*) FROM pg_catalog.pg_database AS d WHERE d.datname "
+                             "OPERATOR(pg_catalog.=) pg_catalog.current_database() AND "
+                             "(d.datcollate::pg_catalog.text OPERATOR(pg_catalog.=) 'C' OR "
+                             "d.datcollate::pg_catalog.text OPERATOR(pg_catalog.=) 'POSIX' OR "
+                             "pg_catalog.starts_with(d.datcollate::pg_catalog.text, 'C.'))");
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
@@ -884,7 +916,7 @@ bool CECOAuditLevel::CountOwnWrite(ECOTaskSnapshot& task, long rows) {
     ECOTaskSnapshot::Stamps now;
     CString triggers;
     bool alone = rows >= 0 && task.ReadStampsAndTriggers(now, triggers) && !triggers.IsEmpty() &&
-                 triggers == keptTriggers && now.order == kept.order && now.truncated == kept.truncated &&
+                 triggers == keptTriggers && now.order == kept.order && now.truncated == kept.truncated && now.Present() &&
                  !now.order.marked && !now.truncated.marked;
     const bool server = theApp.m_pConnPDM->GetEngine() == vq::db::Engine::PostgreSQL;
     const long stamps = !server ? rows : rows > 0 ? 1 : 0;

@@ -77,12 +77,17 @@ private:
         bool marked = false; // the own transaction has stamped the key since the last read (PostgreSQL)
         bool operator==(const Stamp& other) const { return writes == other.writes && token == other.token; }
     };
-    // The stamps of one question: the task's, its order's, and that of truncations.
+    // The stamps of one question: the task's, its order's, and that of truncations. Stamps that
+    // lack the stamp of truncations ("G:", made with the stamps' table and taken away by its owner
+    // alone) compare equal to none: stamps taken away would compare equal to stamps not written yet.
     struct Stamps {
         Stamp task;
         Stamp order;
         Stamp truncated;
-        bool operator==(const Stamps&) const = default;
+        bool Present() const { return !truncated.writes.IsEmpty(); }
+        bool operator==(const Stamps& other) const {
+            return Present() && task == other.task && order == other.order && truncated == other.truncated;
+        }
         bool Marked() const { return task.marked || order.marked || truncated.marked; }
     };
     struct LevelRow {

@@ -445,10 +445,12 @@ std::optional<std::vector<std::string>> _Command::PgKeyTypes(const vq::db::KeyDe
     std::vector<std::string> types;
     for (const std::string& name : names) {
         const vq::db::ResultData found = m_connection->Run(
-            "SELECT quote_ident(n.nspname) || '.' || quote_ident(t.typname) FROM pg_attribute a "
-            "JOIN pg_type t ON t.oid = a.atttypid JOIN pg_namespace n ON n.oid = t.typnamespace "
-            "WHERE a.attrelid = CAST(? AS regclass) AND a.attname = ? "
-            "AND a.attnum > 0 AND NOT a.attisdropped",
+            "SELECT pg_catalog.quote_ident(n.nspname) OPERATOR(pg_catalog.||) '.' OPERATOR(pg_catalog.||) "
+            "pg_catalog.quote_ident(t.typname) FROM pg_catalog.pg_attribute AS a JOIN pg_catalog.pg_type AS t "
+            "ON t.oid OPERATOR(pg_catalog.=) a.atttypid JOIN pg_catalog.pg_namespace AS n ON n.oid "
+            "OPERATOR(pg_catalog.=) t.typnamespace WHERE a.attrelid OPERATOR(pg_catalog.=) "
+            "CAST(? AS pg_catalog.regclass)::pg_catalog.oid AND a.attname OPERATOR(pg_catalog.=) "
+            "CAST(? AS pg_catalog.name) AND a.attnum OPERATOR(pg_catalog.>) 0 AND NOT a.attisdropped",
             adCmdText, {_variant_t(CString(keys.table)), _variant_t(CString(name))});
         if (found.rows.size() != 1 || found.rows[0].empty() || found.rows[0][0].IsNull())
             return std::nullopt;
@@ -547,11 +549,13 @@ std::optional<long> _Command::ExecutePgKeyDelete(const vq::db::KeyDelete& keys,
     if (!m_connection->InTransaction())
         return m_connection->Run(CString(m_keyDeleteText), adCmdText, values).rowsAffected;
     const vq::db::ResultData before = m_connection->Run(
-        "SELECT current_setting('enable_seqscan'), set_config('enable_seqscan', 'off', true)", adCmdText, {});
+        "SELECT pg_catalog.current_setting('enable_seqscan'), pg_catalog.set_config('enable_seqscan', 'off', true)",
+        adCmdText, {});
     const _variant_t setting =
         !before.rows.empty() && !before.rows[0].empty() ? before.rows[0][0] : _variant_t(CString("on"));
     const auto restore = [&] {
-        m_connection->Run("SELECT set_config('enable_seqscan', ?, true)", adCmdText, {setting});
+        m_connection->Run("SELECT pg_catalog.set_config('enable_seqscan', CAST(? AS pg_catalog.text), true)",
+                          adCmdText, {setting});
     };
     long deleted = 0;
     try {

@@ -700,8 +700,8 @@ void _Connection::LockUntilTransactionEnds(const CString& name, bool withNextSta
     if (m_engine == Engine::PostgreSQL) {
         // One statement: the condition sets the wait for this transaction before the lock is asked.
         TakePendingLock();
-        m_pendingLock = "SELECT pg_advisory_xact_lock(" + std::to_string(AdvisoryLockKey(name.str())) +
-                        ") WHERE set_config('lock_timeout', '" + std::to_string(m_lockWait) +
+        m_pendingLock = "SELECT pg_catalog.pg_advisory_xact_lock(" + std::to_string(AdvisoryLockKey(name.str())) +
+                        ") WHERE pg_catalog.set_config('lock_timeout', '" + std::to_string(m_lockWait) +
                         "', true) IS NOT NULL";
         if (!withNextStatement)
             TakePendingLock();

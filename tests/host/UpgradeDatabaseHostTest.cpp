@@ -171,7 +171,8 @@ TEST(UpgradeDatabaseHost, AnEarlierDatabaseIsBroughtToThisSchemaWithItsRowsUncha
     EXPECT_EQ(SchemaOf(ws), current) << "as a database made by this version";
     EXPECT_EQ(RowsOf(ws, tables), rows);
     if (vqtest::DbWorkspace::OnPostgreSQL()) {
-        EXPECT_EQ(ws.QueryText("SELECT COUNT(*) FROM ECOTaskStamp"), "0");
+        EXPECT_EQ(ws.QueryText("SELECT string_agg(StampKey, ' ') FROM ECOTaskStamp"), "G:")
+            << "the stamp of all tasks alone, which a reader needs before it believes any";
     }
 
     // A second run changes nothing.
@@ -196,13 +197,21 @@ TEST(UpgradeDatabaseHost, TheHostSaysNothingOnADatabaseOfThisSchema) {
     EXPECT_EQ(Occurrences(run.out, kUpgradeCommand), 0u) << run.out;
 }
 
-// On a server, the upgrade also brings the function that folds case as the client does and a
-// sequence behind every integer key: a database lacking either is of an earlier schema too.
+// On a server, the upgrade also brings the function that folds case as the client does, a
+// sequence behind every integer key, and this version's stamps (an earlier version's stamps kept a
+// primary key beside their folded index, had no guard against emptying them, no stamp of all tasks
+// made with the table, and a stamp function of another result): a database lacking either is of an
+// earlier schema too.
 TEST(UpgradeDatabaseHost, AServerDatabaseWithoutTheCaseFoldingOrAKeySequenceIsOfAnEarlierSchema) {
     if (!vqtest::DbWorkspace::OnPostgreSQL())
         GTEST_SKIP() << "the function and the sequences are a server's";
-    for (const char* lacking : {"DROP FUNCTION vq_fold_case(text) CASCADE",
-                                "ALTER TABLE DesignMarkupManage ALTER COLUMN FileLogID DROP DEFAULT"}) {
+    for (const char* lacking :
+         {"DROP FUNCTION vq_fold_case(text) CASCADE",
+          "ALTER TABLE DesignMarkupManage ALTER COLUMN FileLogID DROP DEFAULT",
+          "ALTER TABLE ECOTaskStamp ADD PRIMARY KEY (StampKey); DROP TRIGGER tr_ecostamp_guard ON "
+          "ECOTaskStamp; DROP FUNCTION vq_eco_stamp_guard(); DELETE FROM ECOTaskStamp; DROP FUNCTION "
+          "vq_eco_stamp_keys(text, text[]); CREATE FUNCTION vq_eco_stamp_keys(kind text, keys text[]) RETURNS "
+          "void LANGUAGE sql AS 'SELECT'"}) {
         vqtest::DbWorkspace ws(0);
         std::ifstream demo(VQ_SOURCE_DIR "/schema/sqlite/demo.sql");
         std::stringstream text;
@@ -214,6 +223,12 @@ TEST(UpgradeDatabaseHost, AServerDatabaseWithoutTheCaseFoldingOrAKeySequenceIsOf
         EXPECT_EQ(Occurrences(run.out, kUpgradeCommand), 1u) << lacking << "\n" << run.out;
         run = Upgrade(ws);
         ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(ws.QueryText("SELECT (SELECT string_agg(indexname, ' ') FROM pg_indexes WHERE tablename = "
+                               "'ecotaskstamp') || ', ' || (SELECT count(*) FROM ECOTaskStamp WHERE StampKey = 'G:') || ' G:' "
+                               "|| ', ' || (SELECT prorettype::regtype::text FROM pg_proc WHERE proname = "
+                               "'vq_eco_stamp_keys')"),
+                  "ix_ecotaskstamp_folded, 1 G:, integer")
+            << lacking;
         run = OpenAChangeNotice(ws);
         EXPECT_EQ(Occurrences(run.out, kUpgradeCommand), 0u) << lacking << "\n" << run.out;
     }
@@ -261,6 +276,21 @@ TEST(UpgradeDatabaseHost, OnlyAProductDatabaseIsUpgraded) {
     EXPECT_EQ(refused.out.find("rror"), std::string::npos) << refused.out;
     EXPECT_EQ(Sqlite(namesake, "SELECT group_concat(name) FROM sqlite_master"), namesakeBefore);
 
+    // A product database with a table at the name of one of the schema's indexes: refused in words
+    // before anything runs, naming it.
+    const std::string clash = ws.Root().str() + "/clash.db";
+    Sqlite(clash, ".read " VQ_SOURCE_DIR "/schema/sqlite/product.sql");
+    Sqlite(clash, "DROP INDEX IX_ECOChangeManage_State; CREATE TABLE IX_ECOChangeManage_State (x)");
+    const std::string clashBefore = Sqlite(clash, "SELECT group_concat(type || name) FROM sqlite_master");
+    refused = UpgradeOf(clash);
+    EXPECT_EQ(refused.status, 1) << refused.out;
+    EXPECT_NE(refused.out.find("objects of another kind at names of the product's schema: table "
+                               "IX_ECOChangeManage_State); nothing was changed"),
+              std::string::npos)
+        << refused.out;
+    EXPECT_EQ(refused.out.find("rror"), std::string::npos) << refused.out;
+    EXPECT_EQ(Sqlite(clash, "SELECT group_concat(type || name) FROM sqlite_master"), clashBefore);
+
     // A SQLite product database whose path holds "=" (as a connection string would).
     const std::string equals = ws.Root().str() + "/a=b;c.db";
     Sqlite(equals, ".read " VQ_SOURCE_DIR "/schema/sqlite/product.sql");
@@ -283,6 +313,12 @@ TEST(UpgradeDatabaseHost, OnlyAProductDatabaseIsUpgraded) {
         {nowhere + "SSLPassword=" + password, "cannot connect"},
         {nowhere + "pwd=" + password, "cannot connect"},
         {nowhere + "password = '" + password + " and more'", "cannot connect"},
+        // A value ends where libpq ends it: at a blank (a backslash takes the next character in),
+        // or at its closing quote; ";" and "&" are part of it.
+        {nowhere + "password=x;" + password, "cannot connect"},
+        {nowhere + "password=x&" + password, "cannot connect"},
+        {nowhere + "password=x\\ " + password, "cannot connect"},
+        {nowhere + "sslpassword='x\\' " + password + "'", "cannot connect"},
         {"postgresql://sa:" + password + "@127.0.0.1:1/vqpdm?connect_timeout=5", "cannot connect"},
         {"postgresql://sa:?" + password + "@127.0.0.1:1/vqpdm?connect_timeout=5", "cannot connect"},
         {"postgres://sa@127.0.0.1:1/vqpdm?connect_timeout=5&sslpassword=" + password, "cannot connect"},
@@ -384,9 +420,9 @@ TEST(UpgradeDatabaseHost, AnOwnerThatIsNoSuperuserUpgradesWithoutRunningAnotherR
     // recorded as what an object depends on).
     const char* const defaults =
         "SELECT coalesce(string_agg(p.oid::regprocedure::text, ' '), 'pg_catalog''s') || ': ' || (SELECT "
-        "pg_get_expr(adbin, adrelid) FROM pg_attrdef WHERE adrelid = 'designmarkupmanage'::regclass) FROM "
-        "pg_depend d JOIN pg_proc p ON p.oid = d.refobjid WHERE d.classid = 'pg_attrdef'::regclass AND "
-        "d.refclassid = 'pg_proc'::regclass";
+        "pg_get_expr(adbin, adrelid) FROM pg_attrdef WHERE adrelid = 'designmarkupmanage'::regclass::oid) FROM "
+        "pg_depend d JOIN pg_proc p ON p.oid = d.refobjid WHERE d.classid = 'pg_attrdef'::regclass::oid AND "
+        "d.refclassid = 'pg_proc'::regclass::oid";
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         const vqtest::HostRun upgraded = UpgradeOf(ws.ProductDatabaseArgument(owner));

@@ -864,13 +864,14 @@ TEST_P(ECOAuditLevelTest, NothingAnotherRoleSetsOrMakesKeepsItsWriteFromTheStamp
          client,
          {"BEGIN", "SAVEPOINT stamped", stampsG, "ROLLBACK TO SAVEPOINT stamped",
           "SELECT set_config('vq_eco_stamp.last_G', txid_current()::text, true)", sheetBack, "COMMIT"}},
-        {"a client that moved the mark of another task's stamp to this task",
+        {"a client that stamped another task and set the count of its transaction's stamps back",
          client,
          {"BEGIN", "UPDATE ECOAuditLevel SET CurrentAuditLevel = 1 WHERE FileID = 'OT'",
-          "SELECT set_config('vq_eco_stamp.last_T', replace(current_setting('vq_eco_stamp.last_T'), "
-          "'OTHER#001', "
-          "'JX-01[M]#001'), true)",
-          sheetBack, "COMMIT"}},
+          "SELECT set_config('vq_eco_stamp.keys', '0', true)", sheetBack, "COMMIT"}},
+        {"a client that stamped another task and set the count of its transaction's stamps past the bound",
+         client,
+         {"BEGIN", "UPDATE ECOAuditLevel SET CurrentAuditLevel = 1 WHERE FileID = 'OT'",
+          "SELECT set_config('vq_eco_stamp.keys', 'G', true)", sheetBack, "COMMIT"}},
         {"a client that stamped with the stamps' functions, took the mark away and set it again",
          client,
          {"BEGIN", "SELECT vq_eco_stamp('G:')", "SELECT vq_eco_stamp_read('G:')",
@@ -930,6 +931,118 @@ TEST_P(ECOAuditLevelTest, NothingAnotherRoleSetsOrMakesKeepsItsWriteFromTheStamp
         EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 1), 0) << "the held snapshot";
         EXPECT_EQ(ws.ShadowsGained(maker), vqtest::DbWorkspace::kNothingShadowed);
     }
+}
+
+// The stamps are believed only while nothing another role may make stands in their way. A role
+// granted TRIGGER on the stamps' table (as GRANT ALL ON ALL TABLES grants it) is enough for a
+// reviewer's snapshot to stop believing them: a write that leaves the stamps as they were (here the
+// owner puts them back) is then seen. A trigger that role makes there never runs with the owner's
+// rights: every write that would stamp is refused while it stands, and TRUNCATE of the stamps is
+// refused to it. A trigger of another role on a table the stamps watch, which moves a row of another
+// task into the task before the row (after the stamp's own trigger saw it), is seen too: the held
+// snapshot answers as the tables. And stamps the owner emptied compare equal to none: a snapshot
+// read while they were empty sees the write that came before they were emptied again.
+TEST_P(ECOAuditLevelTest, StampsAnotherRoleMayTriggerOrEmptyAreNotBelieved) {
+    if (!vqtest::DbWorkspace::OnPostgreSQL())
+        return; // SQLite's connection counts its writes itself
+    const std::string client = ws.PgRole("client");
+    ws.Execute(CString("CREATE TABLE vq_tried (who text); GRANT INSERT ON vq_tried TO PUBLIC; GRANT SELECT, "
+                       "INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO " +
+                       client + "; GRANT CREATE ON SCHEMA public TO " + client));
+    // The sheet at `level`, and the stamps put back as they were: a write no stamp shows.
+    const auto unstampedSheet = [this](int level) {
+        const CString stampsBefore = ws.QueryText(
+            "SELECT string_agg(format('UPDATE ECOTaskStamp SET Writes = %s, Token = %s, Xact = %s "
+            "WHERE StampKey = %L', Writes, Token, coalesce(Xact::text, 'NULL'), StampKey), '; ') "
+            "FROM ECOTaskStamp");
+        ws.Execute(CString("UPDATE ECOAuditLevel SET CurrentAuditLevel = ") + std::to_string(level) +
+                   " WHERE FileID = 'SH'");
+        ws.Execute(stampsBefore);
+    };
+    // The statements in one session of the client: the error of the first that failed, else "".
+    const auto asClient = [this, &client](const std::vector<const char*>& statements) {
+        try {
+            _ConnectionPtr session = ws.ConnectAs(client);
+            for (const char* statement : statements)
+                session->Execute(statement);
+        } catch (const _com_error& e) {
+            return std::string(e.Description().c_str());
+        }
+        return std::string();
+    };
+    ws.Execute("UPDATE ECOAuditLevel SET CurrentAuditLevel = 1");
+    {
+        ECOTaskSnapshot snapshot;
+        CECOAuditLevel kept(&snapshot);
+        ASSERT_EQ(kept.CheckModifiedPartsReady(kTask, 1), 1);
+        unstampedSheet(0);
+        ASSERT_EQ(kept.CheckModifiedPartsReady(kTask, 1), 1)
+            << "the snapshot believed the stamps, or the write was stamped: the rest proves nothing";
+        unstampedSheet(1);
+        ws.Execute(CString("GRANT TRIGGER, TRUNCATE ON ECOTaskStamp TO " + client));
+        unstampedSheet(0);
+        EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 1), 0) << "another role may trigger the stamps";
+    }
+
+    // The client's trigger on the stamps (of a temporary function, and of one of its own): no write
+    // that would stamp runs it, not even the owner's, and the stamps cannot be emptied.
+    EXPECT_NE(asClient({"CREATE FUNCTION pg_temp.vq_try() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN INSERT "
+                        "INTO public.vq_tried VALUES (current_user); RETURN NULL; END'",
+                        "CREATE TRIGGER a_try BEFORE INSERT OR UPDATE ON public.ecotaskstamp FOR EACH "
+                        "STATEMENT EXECUTE FUNCTION pg_temp.vq_try()",
+                        "UPDATE ECOAuditLevel SET CurrentAuditLevel = 1 WHERE FileID = 'SH'"}),
+              "");
+    ws.Execute("CREATE FUNCTION vq_try() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN INSERT INTO "
+               "public.vq_tried VALUES (current_user); RETURN NULL; END'");
+    ws.Execute(CString("ALTER FUNCTION vq_try() OWNER TO " + client));
+    EXPECT_EQ(asClient({"CREATE TRIGGER a_try BEFORE INSERT OR UPDATE ON public.ecotaskstamp FOR EACH "
+                        "STATEMENT EXECUTE FUNCTION public.vq_try()"}),
+              "");
+    EXPECT_NE(asClient({"UPDATE ECOAuditLevel SET CurrentAuditLevel = 0 WHERE FileID = 'SH'"}), "");
+    bool ownerWrote = true;
+    try {
+        ws.Connect()->Execute("UPDATE ECOAuditLevel SET CurrentAuditLevel = 2 WHERE FileID = 'DA'");
+    } catch (const _com_error&) {
+        ownerWrote = false;
+    }
+    EXPECT_FALSE(ownerWrote) << "the owner's write is refused too";
+    EXPECT_NE(asClient({"TRUNCATE ECOTaskStamp"}), "");
+    EXPECT_EQ(ws.QueryText("SELECT count(*) || ' tried, ' || (SELECT count(*) FROM ECOTaskStamp WHERE StampKey "
+                           "= 'G:') || ' G:' FROM vq_tried"),
+              "0 tried, 1 G:");
+    EXPECT_EQ(ws.QueryText(CString("SELECT CASE WHEN rolsuper THEN 'superuser' ELSE 'no superuser' END FROM "
+                                   "pg_roles WHERE rolname = '" +
+                                   client + "'")),
+              "no superuser");
+    ws.Execute(CString("DROP TRIGGER a_try ON ECOTaskStamp; REVOKE TRIGGER, TRUNCATE ON ECOTaskStamp FROM " +
+                       client + "; UPDATE ECOAuditLevel SET CurrentAuditLevel = 2 WHERE FileID IN ('DA', "
+                                "'SH'); INSERT INTO ECOAuditLevel (ECOTaskNo, FileID, IsECOFile, "
+                                "CurrentAuditLevel, MaxAuditLevel) VALUES ('OTHER#001', 'OT', 'N', 1, 1)"));
+
+    // A trigger of the client on a table the stamps watch, which moves another task's row into the
+    // task after the stamps' own trigger saw the row.
+    ws.Execute(CString("GRANT TRIGGER ON ECOAuditLevel TO " + client));
+    ECOTaskSnapshot snapshot;
+    CECOAuditLevel kept(&snapshot);
+    ASSERT_EQ(kept.CountUnfinishedFiles(kTask), 1) << "every document at its maximum";
+    EXPECT_EQ(asClient({"CREATE FUNCTION vq_move() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN IF NEW.FileID = "
+                        "''OT'' THEN NEW.ECOTaskNo := ''JX-01[M]#001''; END IF; RETURN NEW; END'",
+                        "CREATE TRIGGER zz_move BEFORE UPDATE ON ECOAuditLevel FOR EACH ROW EXECUTE FUNCTION "
+                        "vq_move()",
+                        "UPDATE ECOAuditLevel SET CurrentAuditLevel = 0 WHERE FileID = 'OT'"}),
+              "");
+    EXPECT_EQ(CECOAuditLevel().CountUnfinishedFiles(kTask), 0) << "the tables: a document below its maximum";
+    EXPECT_EQ(kept.CountUnfinishedFiles(kTask), 0) << "the held snapshot";
+    ws.Execute("DROP TRIGGER zz_move ON ECOAuditLevel; DELETE FROM ECOAuditLevel WHERE FileID = 'OT'");
+
+    // The stamps emptied by their owner, a snapshot read, a write, and the stamps emptied again.
+    ws.Execute("TRUNCATE ECOTaskStamp");
+    ECOTaskSnapshot emptied;
+    CECOAuditLevel reader(&emptied);
+    ASSERT_EQ(reader.CountUnfinishedFiles(kTask), 1);
+    EXPECT_EQ(asClient({"UPDATE ECOAuditLevel SET CurrentAuditLevel = 1 WHERE FileID = 'SH'"}), "");
+    ws.Execute("TRUNCATE ECOTaskStamp");
+    EXPECT_EQ(reader.CountUnfinishedFiles(kTask), 0);
 }
 
 // Logical replication applies rows without the statements whose triggers stamp them. A write that

@@ -487,11 +487,15 @@ void DbWorkspace::ShadowCatalog(const std::string& maker) const {
         shadow("row_security_active", "regclass", "boolean", "pg_catalog.row_security_active($1)"),
         shadow("has_sequence_privilege", "regclass, text", "boolean",
                "pg_catalog.has_sequence_privilege($1, $2)")};
-    // Operators between a case-insensitive text and a text, which the catalog has not, and those the
-    // stamps' functions use, under the catalog's own argument types: each a function of its own and
-    // the operator over it.
+    // Operators between a case-insensitive text and a text, and between the catalog's own types,
+    // which the catalog has not (a name compared with a pattern written untyped, an oid with a
+    // relation or a function named by its text: the catalog's queries of the program and of the
+    // stamps' functions compare so), and those the stamps' functions use, under the catalog's own
+    // argument types: each a function of its own and the operator over it.
     const char* const operators[][4] = {
         {"=", "citext", "text", "boolean"},     {"||", "text", "citext", "text"},
+        {"~~", "name", "name", "boolean"},      {"=", "oid", "regclass", "boolean"},
+        {"=", "oid", "regprocedure", "boolean"}, {"<>", "oid", "regprocedure", "boolean"},
         {"=", "text", "text", "boolean"},       {"<>", "text", "text", "boolean"},
         {"~", "text", "text", "boolean"},       {"||", "text", "text", "text"},
         {"=", "bigint", "bigint", "boolean"},   {"<", "bigint", "bigint", "boolean"},

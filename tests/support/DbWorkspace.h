@@ -94,7 +94,7 @@ public:
     // session and call functions of the tables' owner.
     CString ShadowsGained(const std::string& maker) const;
     static constexpr const char* kNothingShadowed =
-        "0 shadows run, no role attributes, 0 memberships, no rights on the stamps, 12 stamp triggers of "
+        "0 shadows run, no role attributes, 0 memberships, no rights on the stamps, 13 stamp triggers of "
         "the tables' owner";
     // PostgreSQL: makes the product database anew, owned by `owner` (a role of PgRole), and runs the
     // schema that `postgresqlScript` prints for `sqliteSchema` in it as that role.
