@@ -241,10 +241,12 @@ private:
                 "; DROP INDEX ix_teamworkaudit_waiting; DROP INDEX ix_teamworkgroupaudit_waiting");
             return;
         }
-        // SQLite's stamps are the connection's watch of its own writes: a connection opened without
-        // it (DbWorkspace::ConnectWithoutWriteWatch) writes without them.
+        // SQLite's stamps are the connection's watch of its own writes, and the triggers that count
+        // every connection's writes of change tasks: a connection opened without the watch
+        // (DbWorkspace::ConnectWithoutWriteWatch) on the schema without the triggers writes without them.
         const char* which =
-            "FROM sqlite_master WHERE type = 'index' AND name LIKE 'IX!_%!_Waiting' ESCAPE '!'";
+            "FROM sqlite_master WHERE (type = 'index' AND name LIKE 'IX!_%!_Waiting' ESCAPE '!') OR (type = "
+            "'trigger' AND name LIKE 'TR!_ECOWatch!_%' ESCAPE '!')";
         m_restore = m_ws.QueryText(CString("SELECT group_concat(sql, ';' || char(10)) ") + which);
         m_ws.Execute(m_ws.QueryText(
             CString("SELECT group_concat('DROP ' || upper(type) || ' ' || name, '; ') ") + which));

@@ -172,6 +172,12 @@ TEST(UpgradeDatabaseHost, AnEarlierDatabaseIsBroughtToThisSchemaWithItsRowsUncha
     EXPECT_EQ(RowsOf(ws, tables), rows);
     if (vqtest::DbWorkspace::OnPostgreSQL()) {
         EXPECT_EQ(ws.QueryText("SELECT COUNT(*) FROM ECOTaskStamp"), "0");
+    } else {
+        // The row that counts the writes of change tasks, which the upgrade's triggers count in.
+        EXPECT_EQ(ws.QueryText("SELECT group_concat(Writes) FROM ECOWatchedWrites"), "0");
+        ws.Execute("INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('JX-9', 'A', '0'); DELETE FROM "
+                   "ECOModifyPart WHERE ECONo = 'JX-9'");
+        EXPECT_EQ(ws.QueryText("SELECT group_concat(Writes) FROM ECOWatchedWrites"), "2");
     }
 
     // A second run changes nothing.
