@@ -26,10 +26,17 @@
 // with whether it holds the goal of at most 1.5 times it, and against a decision of the plain work (how far
 // from flat in the parts); then a drawing's decision against the previous build's, on a database of the
 // earlier schema (goal: no more) and of this one (goal: at most 1.2 times). Then, per size, one
-// engine's decisions while another client writes before every other one (a deletion of another
-// work's documents, the documents of 1,000 works stored at once, a write to a table that decides no
-// change task; bench::DecideBetweenWrites), at an open and at a complete level, against the quiet
-// decision and against the previous build deciding in the same shape (goal: at most 1.2 times).
+// engine's decisions while another client writes before every other one (the documents of another
+// order's change task deleted, the documents of 1,000 change tasks of other orders stored at once,
+// a write to a table that decides no change task, a write of a row of the decided task's own order;
+// bench::DecideBetweenWrites), at an open and at a complete level, against the quiet decision and
+// against the previous build deciding in the same shape (goal: at most 1.2 times); the best of three
+// rounds, one at a server's sizes above 2,000 parts.
+//
+//   build/bench/bench/decision_bench --between [parts ...]
+//
+// runs only those decisions with another client writing between (as bench/run does on PostgreSQL at
+// 20,000 parts).
 // Processor time on SQLite, the clock on PostgreSQL (where the process's processor time leaves out
 // the server's share).
 //
@@ -236,10 +243,12 @@ private:
                 "; DROP INDEX ix_teamworkaudit_waiting; DROP INDEX ix_teamworkgroupaudit_waiting");
             return;
         }
-        // SQLite's stamps are the connection's watch of its own writes: a connection opened without
-        // it (DbWorkspace::ConnectWithoutWriteWatch) writes without them.
+        // SQLite's stamps are the connection's watch of its own writes, and the triggers that count
+        // every connection's writes of change tasks: a connection opened without the watch
+        // (DbWorkspace::ConnectWithoutWriteWatch) on the schema without the triggers writes without them.
         const char* which =
-            "FROM sqlite_master WHERE type = 'index' AND name LIKE 'IX!_%!_Waiting' ESCAPE '!'";
+            "FROM sqlite_master WHERE (type = 'index' AND name LIKE 'IX!_%!_Waiting' ESCAPE '!') OR (type = "
+            "'trigger' AND name LIKE 'TR!_ECOWatch!_%' ESCAPE '!')";
         m_restore = m_ws.QueryText(CString("SELECT group_concat(sql, ';' || char(10)) ") + which);
         m_ws.Execute(m_ws.QueryText(
             CString("SELECT group_concat('DROP ' || upper(type) || ' ' || name, '; ') ") + which));
@@ -835,58 +844,9 @@ const char* Verdict(const std::string& name, bool ok, double ratio, double goal)
     return bench::Verdict(bench::Goal(name, ratio, "<=", goal));
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    std::vector<int> sizes;
-    const bool writes = argc > 1 && std::string(argv[1]) == "--writes";
-    for (int i = writes ? 2 : 1; i < argc; ++i)
-        sizes.push_back(std::atoi(argv[i]));
-    if (writes) {
-        vq::SetMessageBoxPresenter([](const vq::MessageBoxRequest&) { return IDOK; });
-        return RunWrites(sizes);
-    }
-    if (sizes.empty())
-        sizes = vqtest::DbWorkspace::OnPostgreSQL() ? std::vector<int>{200, 2000}
-                                                    : std::vector<int>{200, 2000, 20000};
-    const char* previous = std::getenv("VQ_PREVIOUS_DECISION_BENCH");
-    if (previous && !*previous)
-        previous = nullptr;
-    // Nobody answers the decisions' messages (the congratulation once every change-task document
-    // has passed): each is answered with OK, as a reviewer would.
-    vq::SetMessageBoxPresenter([](const vq::MessageBoxRequest&) { return IDOK; });
-    std::vector<SizeResult> results;
-    for (const int parts : sizes) {
-        results.push_back(RunSize(parts));
-        SizeResult& result = results.back();
-        RunEarlierSchema(result);
-        // The decisions with another client writing between, this build's and the previous build's
-        // in turn, the best of each figure kept: a sample of 40 to 200 decisions per figure, which a
-        // busy moment of the machine would otherwise decide.
-        for (int round = 0; round < kBetweenRounds; ++round) {
-            RunBetweenWrites(result);
-            if (previous)
-                RunPreviousBetween(previous, result);
-        }
-        if (!previous)
-            continue;
-        RunPrevious(previous, result);
-        // The drawings' figures that are judged against the previous build's are measured again,
-        // this build's and the previous build's in turn, and the best of each is kept: a clock that
-        // a busy moment slowed by a fifth would otherwise decide the verdict.
-        for (int round = 1; round < kDrawingRounds; ++round) {
-            KeepBest(result.earlierDrawings, RunDrawings(parts, true));
-            KeepBest(result.drawings, RunDrawings(parts, false));
-            SizeResult again;
-            again.parts = parts;
-            RunPrevious(previous, again, true);
-            KeepBest(result.previousDrawings, again.previousDrawings);
-        }
-        std::printf("best of %d rounds, ms per drawing's decision: previous %.3f, earlier schema %.3f, this "
-                    "schema %.3f\n\n",
-                    kDrawingRounds, result.previousDrawings.Judged(), result.earlierDrawings.Judged(),
-                    result.drawings.Judged());
-    }
+// The decisions at a complete level against the tables' answer and the plain work, and a drawing's
+// decision against the previous build's.
+void PrintAgainstTablesAndPrevious(const std::vector<SizeResult>& results, const char* previous) {
     const bool server = vqtest::DbWorkspace::OnPostgreSQL();
     const char* engine = server ? "PostgreSQL" : "SQLite";
     const char* judged = server ? "the clock" : "processor time";
@@ -943,11 +903,77 @@ int main(int argc, char** argv) {
                 std::printf(" %10s %10.3f %7s\n", "-", r.tables.Judged(), "-");
         }
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> sizes;
+    const bool writes = argc > 1 && std::string(argv[1]) == "--writes";
+    const bool betweenOnly = argc > 1 && std::string(argv[1]) == "--between";
+    for (int i = writes || betweenOnly ? 2 : 1; i < argc; ++i)
+        sizes.push_back(std::atoi(argv[i]));
+    if (writes) {
+        vq::SetMessageBoxPresenter([](const vq::MessageBoxRequest&) { return IDOK; });
+        return RunWrites(sizes);
+    }
+    if (sizes.empty())
+        sizes = vqtest::DbWorkspace::OnPostgreSQL() ? std::vector<int>{200, 2000}
+                                                    : std::vector<int>{200, 2000, 20000};
+    const char* previous = std::getenv("VQ_PREVIOUS_DECISION_BENCH");
+    if (previous && !*previous)
+        previous = nullptr;
+    // Nobody answers the decisions' messages (the congratulation once every change-task document
+    // has passed): each is answered with OK, as a reviewer would.
+    vq::SetMessageBoxPresenter([](const vq::MessageBoxRequest&) { return IDOK; });
+    std::vector<SizeResult> results;
+    for (const int parts : sizes) {
+        if (betweenOnly) {
+            results.emplace_back().parts = parts;
+        } else {
+            results.push_back(RunSize(parts));
+            RunEarlierSchema(results.back());
+        }
+        SizeResult& result = results.back();
+        // The decisions with another client writing between, this build's and the previous build's
+        // in turn, the best of each figure kept: a sample of 30 to 200 decisions per figure, which a
+        // busy moment of the machine would otherwise decide. A server's largest size runs one round
+        // (it decides for most of an hour per round and build).
+        const int rounds = vqtest::DbWorkspace::OnPostgreSQL() && parts > 2000 ? 1 : kBetweenRounds;
+        for (int round = 0; round < rounds; ++round) {
+            RunBetweenWrites(result);
+            if (previous)
+                RunPreviousBetween(previous, result);
+        }
+        if (!previous || betweenOnly)
+            continue;
+        RunPrevious(previous, result);
+        // The drawings' figures that are judged against the previous build's are measured again,
+        // this build's and the previous build's in turn, and the best of each is kept: a clock that
+        // a busy moment slowed by a fifth would otherwise decide the verdict.
+        for (int round = 1; round < kDrawingRounds; ++round) {
+            KeepBest(result.earlierDrawings, RunDrawings(parts, true));
+            KeepBest(result.drawings, RunDrawings(parts, false));
+            SizeResult again;
+            again.parts = parts;
+            RunPrevious(previous, again, true);
+            KeepBest(result.previousDrawings, again.previousDrawings);
+        }
+        std::printf("best of %d rounds, ms per drawing's decision: previous %.3f, earlier schema %.3f, this "
+                    "schema %.3f\n\n",
+                    kDrawingRounds, result.previousDrawings.Judged(), result.earlierDrawings.Judged(),
+                    result.drawings.Judged());
+    }
+    const bool server = vqtest::DbWorkspace::OnPostgreSQL();
+    const char* engine = server ? "PostgreSQL" : "SQLite";
+    const char* judged = server ? "the clock" : "processor time";
+    if (!betweenOnly)
+        PrintAgainstTablesAndPrevious(results, previous);
     std::printf("\nanother client's write before every other decision of one engine (the first step), ms per "
                 "decision on %s, judged on %s: against the quiet decision, and against the previous build's "
                 "in the same shape (goal at most %.1f times)\n",
                 engine, judged, kCurrentGoal);
-    std::printf("%-8s %-9s %-19s %10s %9s %10s %7s %s\n", "parts", "level", "between", "ms", "/quiet",
+    std::printf("%-8s %-9s %-20s %10s %9s %10s %7s %s\n", "parts", "level", "between", "ms", "/quiet",
                 "previous", "/prev", "goal");
     for (const SizeResult& r : results) {
         for (int level = 0; level < 2; ++level) {
@@ -962,7 +988,7 @@ int main(int argc, char** argv) {
                 if (!before.measured && previous)
                     bench::Failed(name + ": the previous build's figure is missing");
                 const double ratio = before.measured ? f.Judged() / before.Judged() : 0;
-                std::printf("%-8d %-9s %-19s %10.3f %9.2f %10.3f %7.2f %s\n", r.parts, levelName,
+                std::printf("%-8d %-9s %-20s %10.3f %9.2f %10.3f %7.2f %s\n", r.parts, levelName,
                             bench::kBetweenNames[kind], f.Judged(), f.Judged() / quiet.Judged(),
                             before.measured ? before.Judged() : 0.0, ratio,
                             before.measured ? Verdict(name, r.ok, ratio, kCurrentGoal) : "-");

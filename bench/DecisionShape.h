@@ -172,11 +172,14 @@ inline void Generate(const _ConnectionPtr& conn, int parts) {
 }
 
 // What another client writes before every other decision of one engine: nothing (the quiet
-// decision), three documents of a work of its own deleted, the documents of 1,000 works stored in
-// one statement, or one row of a table that decides nothing of a change task changed.
-enum Between { kNothing, kDeletion, kBulkWrite, kUnrelated, kBetweenKinds };
+// decision); three documents of another change order's change task deleted; the documents of 1,000
+// change tasks of other orders stored in one statement; one row of a table that decides nothing of
+// a change task changed; or one row of the decided task's own order changed (a part the part check
+// does not count: it changes no answer, but it is a write of the task, which the engine must see).
+// The first and second write rows a change task's answer depends on, of other tasks.
+enum Between { kNothing, kDeletion, kBulkWrite, kUnrelated, kOwnOrder, kBetweenKinds };
 constexpr const char* kBetweenNames[kBetweenKinds] = {"nothing", "a deletion", "a bulk write",
-                                                      "an unrelated write"};
+                                                      "an unrelated write", "a write of its order"};
 
 // The other client: a connection of its own, which takes none of the reviewer's locks.
 class OtherClient {
@@ -184,19 +187,24 @@ public:
     OtherClient(const _ConnectionPtr& conn, int deletions) : m_conn(conn) {
         std::vector<std::vector<_variant_t>> documents;
         for (int i = 0; i < 3 * deletions; ++i)
-            documents.push_back({CString("OT-F-" + std::to_string(i)), CString("P-" + std::to_string(i))});
+            documents.push_back({CString("OT-F-" + std::to_string(i)), CString(OtherTask(i / 3)),
+                                 CString("P-" + std::to_string(i))});
         m_conn->BeginTrans();
         Insert(m_conn,
-               "INSERT INTO TeamWorkResult (FileID, WorkID, PartCode, FileName, State) VALUES (?, 'OT-1', ?, "
+               "INSERT INTO TeamWorkResult (FileID, WorkID, PartCode, FileName, State) VALUES (?, ?, ?, "
                "'o.dwg', '评审')",
                documents);
         m_conn->Execute("INSERT INTO UserInformation (UserLogName, UserName) VALUES ('other', '他人')");
+        // A part of the decided task's order that the part check does not count (Other3 is not 0).
+        m_conn->Execute("INSERT INTO ECOModifyPart (ECONo, PartCode, PartName, Result, Other1, Other2, Other3) "
+                        "VALUES ('EC-1', 'X-OWN', '附件', '修改', 'a', '1', '1')");
         m_conn->CommitTrans();
     }
     // False when the write failed (said on standard error).
     bool Write(int kind) {
         std::string sql;
         if (kind == kDeletion) {
+            // The three documents of one change task of another order.
             sql = "DELETE FROM TeamWorkResult WHERE FileID IN (";
             for (int i = 0; i < 3; ++i, ++m_deleted)
                 sql += std::string(i ? ", " : "") + "'OT-F-" + std::to_string(m_deleted) + "'";
@@ -205,10 +213,13 @@ public:
             sql = "INSERT INTO TeamWorkResult (FileID, WorkID, PartCode, FileName, State) VALUES ";
             for (int i = 0; i < 1000; ++i, ++m_stored)
                 sql += std::string(i ? ", " : "") + "('BW-F-" + std::to_string(m_stored) + "', 'BW-" +
-                       std::to_string(m_stored) + "', 'P', 'w.dwg', '评审')";
+                       std::to_string(m_stored) + "[M]#001', 'P', 'w.dwg', '评审')";
         } else if (kind == kUnrelated) {
             sql = "UPDATE UserInformation SET UserDescription = '" + std::to_string(++m_changed) +
                   "' WHERE UserLogName = 'other'";
+        } else if (kind == kOwnOrder) {
+            sql = "UPDATE ECOModifyPart SET Other3 = '" + std::to_string(1 + ++m_changed % 2) +
+                  "' WHERE ECONo = 'EC-1' AND PartCode = 'X-OWN'";
         } else {
             return true;
         }
@@ -222,6 +233,9 @@ public:
     }
 
 private:
+    // The change task of another change order whose documents the deletions take, three to each.
+    static std::string OtherTask(int n) { return "OT-" + std::to_string(n) + "[M]#001"; }
+
     _ConnectionPtr m_conn;
     int m_deleted = 0;
     int m_stored = 0;
@@ -243,7 +257,7 @@ struct BetweenFigures {
 // first decisions (reading the task) are not counted. `decide(engine, i)` decides document i.
 template <class Engine, class Decide>
 BetweenFigures DecideBetweenWrites(const _ConnectionPtr& other, int parts, Decide&& decide) {
-    const int sample = parts <= 200 ? 40 : 200;
+    const int sample = parts <= 200 ? 30 : 200; // every kind's decisions within the level's documents
     constexpr int kWarmUp = 2;
     BetweenFigures figures;
     OtherClient client(other, 2 * kBetweenKinds * sample);

@@ -5,21 +5,31 @@
 //
 //   build/rel/bench/import_bench [lines]          (default: 100000)
 //
-// Each figure is the median of three runs; the slowest store is printed too (the first run
-// stores into tables that the database has no statistics of yet). The store's time is the host run with the
-// store less the same run that cancels after matching the columns (reading, matching and start-up alike).
-// Beside it, the bare baseline on the same database with the same rows:
-//   SQLite:      Python's sqlite3 running the same DELETE/INSERT statements with bound values in
-//                one transaction;
+// The store's time is taken inside the store itself: the import runs in this process through the
+// same entry function the host calls (driven by the scripted user), and the clock runs from the
+// click of the store button to the message that says the structure is stored. The figure is the
+// best of five runs (the median is printed beside it). Beside it, the bare baselines on the same
+// database with the same rows, each the best of five runs alternating with ours:
+//   a C++ writer over the same ODBC driver, on a connection that watches nothing: the import's
+//                statements (per title its DELETE and INSERT, per line its DELETE and INSERT),
+//                each prepared once and run with bound values in parameter arrays, in one
+//                transaction;
+//   SQLite:      Python's sqlite3 running the same statements with bound values in one transaction
+//                (executemany);
 //   PostgreSQL:  psql's \copy of the same rows into the two tables.
-// The peak memory is the host's whole run with the store, against the floor measured in the same
-// run: the host with the import dialog open and nothing read.
+// The goal against the plain writers is 1.0 (no slower than either); against \copy, 0.6.
+// The host runs the import as a whole process too (once, with the store, and once up to the
+// matching): its peak memory is set against the floor measured in the same run: the host with the
+// import dialog open and nothing read.
 //
-// On a machine shared with other work the store's time of one build, and its ratio to the
-// baseline, vary by a third and more from run to run. Two builds are compared by the instructions
-// of the host runs instead: the store run's count less the read run's, each run under
-// valgrind --tool=callgrind (or perf stat -e instructions:u), at the same line count.
+// Two builds are compared by instructions too: the host run's count with the store less that of
+// the run up to the matching, each under valgrind --tool=callgrind (or perf stat -e
+// instructions:u), at the same line count.
 #include "bench/Goals.h"
+#include "parts/ProductStructImportDlg.h"
+#include "platform/db/Ado.h"
+#include "platform/db/PreparedStatement.h"
+#include "platform/ui/ScriptedUser.h"
 #include "platform/base/TextCodec.h"
 #include "tests/support/DbWorkspace.h"
 #include "tests/support/HostProcess.h"
@@ -29,6 +39,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -36,6 +48,10 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+extern "C" int ImportProductDataFromFile(CString unused, CString login);
+
+constexpr int kRuns = 5;
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -153,6 +169,86 @@ double CopyBaseline(const std::string& folder) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The rows of a tab-separated file of WriteRows, each as texts (bound as Python binds them).
+std::vector<std::vector<_variant_t>> ReadRows(const std::string& file) {
+    std::vector<std::vector<_variant_t>> rows;
+    std::ifstream in(file, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        std::vector<_variant_t> row;
+        std::stringstream fields(line);
+        for (std::string field; std::getline(fields, field, '\t');)
+            row.push_back(CString(field));
+        if (!line.empty() && line.back() == '\t')
+            row.push_back(CString(""));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::string Marks(int count) {
+    std::string marks;
+    for (int i = 0; i < count; ++i)
+        marks += i ? ", ?" : "?";
+    return marks;
+}
+
+// A plain C++ writer over the same ODBC driver: the import's statements prepared once, the rows
+// bound in parameter arrays, one transaction, on a connection that watches nothing; seconds.
+double OdbcBaseline(const vqtest::DbWorkspace& ws, const std::vector<std::vector<_variant_t>>& titles,
+                    const std::vector<std::vector<_variant_t>>& details) {
+    _ConnectionPtr conn = ws.ConnectWithoutWriteWatch();
+    conn->Execute("DELETE FROM VqkorvelTeam_title");
+    conn->Execute("DELETE FROM VqkorvelTeam_detail");
+    std::vector<std::vector<_variant_t>> titleKeys, detailKeys;
+    for (const auto& t : titles)
+        titleKeys.push_back({t[1]});
+    for (const auto& d : details)
+        detailKeys.push_back({d[1], d[4]});
+    const auto start = Clock::now();
+    conn->BeginTrans();
+    using Rows = const std::vector<std::vector<_variant_t>>*;
+    const std::pair<std::string, Rows> statements[] = {
+        {"DELETE FROM VqkorvelTeam_title WHERE Tcode=?", &titleKeys},
+        {"INSERT INTO VqkorvelTeam_title (" + std::string(kTitleColumns) + ") VALUES (" + Marks(17) + ")", &titles},
+        {"DELETE FROM VqkorvelTeam_detail WHERE UpCode=? AND Dcode=?", &detailKeys},
+        {"INSERT INTO VqkorvelTeam_detail (" + std::string(kDetailColumns) + ") VALUES (" + Marks(15) + ")",
+         &details}};
+    for (const auto& [sql, rows] : statements) {
+        const std::shared_ptr<vq::db::PreparedStatement> statement = conn->Prepare(CString(sql));
+        conn->RunPreparedArray(*statement, *rows);
+    }
+    conn->CommitTrans();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    conn->Close();
+    return seconds;
+}
+
+// The import in this process, as the host runs it: the seconds from the store's click to the
+// message that it is stored; negative when the import did not store.
+double StoreInProcess(const CString& csv) {
+    Clock::time_point start, end;
+    vq::ScriptedUser user;
+    user.Dialog("产品结构数据导入")
+        .Click(1388)
+        .File(csv, 4)
+        .Dialog("产品数据匹配")
+        .Click(IDOK)
+        .Select(1062, 1)
+        .Do([&](CDialog&) { start = Clock::now(); })
+        .Click(1329)
+        .Message("产品结构信息存储完毕...", IDOK)
+        .Dialog("产品结构数据导入")
+        .Do([&](CDialog&) { end = Clock::now(); })
+        .Click(IDCANCEL);
+    const int result = ImportProductDataFromFile("", "admin");
+    if (result != 1 || !user.Succeeded()) {
+        std::fprintf(stderr, "the import in the benchmark's process failed (%d): %s\n", result,
+                     user.Error().c_str());
+        return -1;
+    }
+    return std::chrono::duration<double>(end - start).count();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -176,54 +272,79 @@ int main(int argc, char** argv) {
     const CString readScript = ws.WriteFile("read.script", head + "click 2\n");
     const CString floorScript = ws.WriteFile("floor.script", "dialog \"产品结构数据导入\"\nclick 2\n");
 
-    std::vector<double> store, total, baseline;
-    long peakKiB = 0, readPeakKiB = 0;
-    std::vector<double> floorKiB;
-    for (int run = 0; run < 3; ++run) {
-        ws.Execute("DELETE FROM VqkorvelTeam_title; DELETE FROM VqkorvelTeam_detail");
-        vqtest::HostRun floor = vqtest::RunHostMeasured(
-            {"--headless", "--script", floorScript.str(), "ImportProductDataFromFile", "x", "admin"});
-        vqtest::HostRun read = vqtest::RunHostMeasured(
-            {"--headless", "--script", readScript.str(), "ImportProductDataFromFile", "x", "admin"});
-        vqtest::HostRun full = vqtest::RunHostMeasured(
-            {"--headless", "--script", storeScript.str(), "ImportProductDataFromFile", "x", "admin"});
-        if (full.status != 0 || full.out.find("result: 1") == std::string::npos ||
-            full.out.find("message") == std::string::npos || full.out.find("未能") != std::string::npos ||
-            read.status != 0 || floor.status != 0) {
-            std::fprintf(stderr, "the host's import failed:\n%s\n%s\n", read.out.c_str(), full.out.c_str());
-            return 1;
-        }
+    // The host as a whole process: that it stores, and its peak memory.
+    ws.Execute("DELETE FROM VqkorvelTeam_title; DELETE FROM VqkorvelTeam_detail");
+    const vqtest::HostRun floor = vqtest::RunHostMeasured(
+        {"--headless", "--script", floorScript.str(), "ImportProductDataFromFile", "x", "admin"});
+    const vqtest::HostRun read = vqtest::RunHostMeasured(
+        {"--headless", "--script", readScript.str(), "ImportProductDataFromFile", "x", "admin"});
+    const vqtest::HostRun full = vqtest::RunHostMeasured(
+        {"--headless", "--script", storeScript.str(), "ImportProductDataFromFile", "x", "admin"});
+    if (full.status != 0 || full.out.find("result: 1") == std::string::npos ||
+        full.out.find("message") == std::string::npos || full.out.find("未能") != std::string::npos ||
+        read.status != 0 || floor.status != 0) {
+        std::fprintf(stderr, "the host's import failed:\n%s\n%s\n", read.out.c_str(), full.out.c_str());
+        return 1;
+    }
+    const auto storedAll = [&ws, lines] {
         const std::string rows = ws.QueryText("SELECT COUNT(*) FROM VqkorvelTeam_detail").str();
-        if (std::atoi(rows.c_str()) != lines) {
-            std::fprintf(stderr, "the import stored %s detail rows of %d\n", rows.c_str(), lines);
+        if (std::atoi(rows.c_str()) == lines)
+            return true;
+        std::fprintf(stderr, "the import stored %s detail rows of %d\n", rows.c_str(), lines);
+        return false;
+    };
+    if (!storedAll())
+        return 1;
+
+    // The store in this process against the plain writers, in turn; the write-ahead log written
+    // back before each, so that none pays for the pages of the one before.
+    const auto settle = [&ws, pg] {
+        if (!pg)
+            ws.Execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    };
+    const std::vector<std::vector<_variant_t>> titles = ReadRows(folder + "/title.tsv");
+    const std::vector<std::vector<_variant_t>> details = ReadRows(folder + "/detail.tsv");
+    std::vector<double> store, odbc, baseline;
+    for (int run = 0; run < kRuns; ++run) {
+        ws.Execute("DELETE FROM VqkorvelTeam_title; DELETE FROM VqkorvelTeam_detail");
+        settle();
+        const double seconds = StoreInProcess(csv);
+        if (seconds < 0 || !storedAll())
             return 1;
-        }
-        store.push_back(full.seconds - read.seconds);
-        total.push_back(full.seconds);
-        peakKiB = std::max(peakKiB, full.peakKiB);
-        readPeakKiB = std::max(readPeakKiB, read.peakKiB);
-        floorKiB.push_back(static_cast<double>(floor.peakKiB));
+        store.push_back(seconds);
+        settle();
+        odbc.push_back(OdbcBaseline(ws, titles, details));
+        if (!storedAll())
+            return 1;
+        settle();
         baseline.push_back(pg ? CopyBaseline(folder) : PythonBaseline(ws.ProductDatabasePath(), folder));
     }
-    const double ours = lines / Median(store);
-    const double bare = lines / Median(baseline);
-    const double goal = pg ? 0.6 : 1.0;
+    const auto best = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+    const double ours = lines / best(store);
     const std::string engine = pg ? " (PostgreSQL)" : " (SQLite)";
-    const bool rateMet = bench::Goal("import store against its baseline" + engine, ours / bare, ">=", goal);
-    const double peakGoal = 1.25 * Median(floorKiB);
+    std::printf("import store, %d lines, %s: %.0f lines/s (store best %.3f s, median %.3f s, of %d runs in the "
+                "benchmark's process)\n",
+                lines, pg ? "PostgreSQL" : "SQLite", ours, best(store), Median(store), kRuns);
+    const auto against = [&](const char* name, const std::vector<double>& times, double goal) {
+        const double bare = lines / best(times);
+        const bool met = bench::Goal(std::string("import store against ") + name + engine, ours / bare, ">=", goal);
+        std::printf("  baseline %s: %.0f lines/s (best %.3f s, median %.3f s); ratio %.2f (goal >= %.1f: %s)\n",
+                    name, bare, best(times), Median(times), ours / bare, goal, bench::Verdict(met));
+    };
+    against("C++ over the same ODBC driver, prepared, parameter arrays, one transaction", odbc, 1.0);
+    if (pg)
+        against("psql \\copy", baseline, 0.6);
+    else
+        against("Python sqlite3, executemany with bound values, one transaction", baseline, 1.0);
+    const double peakGoal = 1.25 * static_cast<double>(floor.peakKiB);
     const bool memoryMet =
         bench::Goal("headless import peak memory against 1.25 times the open dialog" + engine,
-                    peakKiB / peakGoal, "<=", 1.0);
-    std::printf("import store, %d lines, %s: %.0f lines/s (store %.2f s, slowest %.2f s, host run %.2f s); "
-                "baseline %s: %.0f lines/s; ratio %.2f (goal >= %.1f: %s)\n",
-                lines, pg ? "PostgreSQL" : "SQLite", ours, Median(store),
-                *std::max_element(store.begin(), store.end()), Median(total),
-                pg ? "psql \\copy" : "Python sqlite3, executemany with bound values, one transaction", bare,
-                ours / bare, goal, bench::Verdict(rateMet));
+                    full.peakKiB / peakGoal, "<=", 1.0);
     std::printf(
         "headless import of %d lines, peak memory: %.1f MiB (goal <= %.1f: %s, 1.25 times the host with "
-        "the dialog open and nothing read: %.1f MiB; reading and matching alone: %.1f MiB)\n",
-        lines, peakKiB / 1024.0, peakGoal / 1024.0, bench::Verdict(memoryMet), Median(floorKiB) / 1024.0,
-        readPeakKiB / 1024.0);
+        "the dialog open and nothing read: %.1f MiB; reading and matching alone: %.1f MiB; host run with the "
+        "store %.2f s)\n",
+        lines, full.peakKiB / 1024.0, peakGoal / 1024.0, bench::Verdict(memoryMet), floor.peakKiB / 1024.0,
+        read.peakKiB / 1024.0, full.seconds);
     return bench::Status();
 }

@@ -4,10 +4,12 @@
 // starts one). Beside each figure the bare baseline: the recursive statement that yields one row
 // per node of the same tree (the upward CONNECT BY of the part for the where-used tree; the
 // downward CONNECT BY joined to the titles for the browse, as the stored procedure reads it),
-// translated for the engine and run in the sqlite3 shell or in psql. Medians of seven for the
+// translated for the engine as the dialogs' statements are, prepared once on the same connection
+// and run 21 (the browse's 7) times, every row fetched and nothing done with it, each run timed on
+// its own. Figures in microseconds: the median and the best run. Medians of seven for the dialog's
 // where-used trees (a few milliseconds each, where one slow run moves a median of three), of three
-// for the browse. The goal of the ratio to the bare statement is 1.0 for the where-used tree (no
-// slower than the statement alone) and 2 for the browse.
+// for the browse. The goal of the ratio of the medians is 1.0 for the where-used tree (no slower
+// than the statement alone) and 2 for the browse.
 //
 //   build/rel/bench/where_used_bench [lines...]      (default: 5000 50000)
 //
@@ -31,7 +33,7 @@
 #include "parts/PartBorrowQueryDlg.h"
 #include "parts/PartBrowseDlg.h"
 #include "parts/ProductStructTables.h"
-#include "platform/db/SqlDialect.h"
+#include "platform/db/PreparedStatement.h"
 #include "platform/ui/ScriptedUser.h"
 #include "tests/support/DbWorkspace.h"
 
@@ -39,10 +41,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <sys/resource.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -52,6 +53,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWhereUsedRuns = 7;
 constexpr int kBrowseRuns = 3;
 constexpr int kWideRuns = 5;
+// The bare statements take a few milliseconds: enough runs that their median is steady.
+constexpr int kBareRuns = 21;
+constexpr int kBareBrowseRuns = 7;
 
 double Seconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
@@ -146,44 +150,27 @@ void GenerateDeep(const _ConnectionPtr& conn) {
     w.Store(conn);
 }
 
-std::string RunText(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        while (std::fgets(buf, sizeof buf, p))
-            out += buf;
-        pclose(p);
-    }
-    return out;
-}
-
-// The bare statement, three times, in the engine's own shell; the median in seconds.
-double Bare(const vqtest::DbWorkspace& ws, const std::string& statement, int runs) {
-    const bool pg = vqtest::DbWorkspace::OnPostgreSQL();
-    const std::string file = ws.Root().str() + "/bare.sql";
-    {
-        std::ofstream out(file);
-        out << (pg ? "\\timing on\n" : ".timer on\n.output /dev/null\n");
-        for (int i = 0; i < runs; ++i)
-            out << statement << ";\n";
-    }
-    const std::string out =
-        pg ? RunText("psql -X -q -h 127.0.0.1 -p " + std::string(std::getenv("VQ_PG_PORT")) +
-                     " -U sa -d vqtest_" + std::to_string(getpid()) + " -o /dev/null -f " + file)
-           : RunText("sqlite3 '" + ws.ProductDatabasePath().str() + "' < " + file);
+// The bare statement on the connection the dialog used: prepared once (translated for the engine
+// as the dialog's statements are), then run `runs` times, every row fetched and nothing done with
+// it. Its times in seconds, one per run.
+std::vector<double> Bare(const _ConnectionPtr& conn, const std::string& statement, int runs) {
     std::vector<double> times;
-    const std::string mark = pg ? "Time: " : "Run Time: real ";
-    for (std::size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1))
-        times.push_back(std::atof(out.c_str() + at + mark.size()) / (pg ? 1000.0 : 1.0));
-    if (times.size() != static_cast<std::size_t>(runs)) {
-        std::fprintf(stderr, "the bare statement did not run:\n%s\n", out.c_str());
+    const std::shared_ptr<vq::db::PreparedStatement> prepared = conn->Prepare(CString(statement));
+    if (!prepared) {
+        std::fprintf(stderr, "the bare statement needs steps of its own before each run: %s\n", statement.c_str());
         std::exit(1);
     }
-    return Median(times);
-}
-
-vq::db::Engine EngineOf(const _ConnectionPtr& conn) {
-    return conn->GetEngine();
+    std::size_t rows = 0;
+    for (int i = 0; i < runs; ++i) {
+        const Clock::time_point start = Clock::now();
+        rows = conn->RunPrepared(*prepared, {}).rows.size();
+        times.push_back(Seconds(start, Clock::now()));
+    }
+    if (rows == 0) {
+        std::fprintf(stderr, "the bare statement found no rows: %s\n", statement.c_str());
+        std::exit(1);
+    }
+    return times;
 }
 
 long PeakKiB() {
@@ -241,14 +228,22 @@ void UseConnection(const _ConnectionPtr& conn, int databaseType) {
     theApp.m_strLoginUser = "admin";
 }
 
-// The dialog's time against the bare statement's, with the goal of that ratio.
-void Print(const char* what, unsigned nodes, double ours, double bare, double goal) {
+double Best(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
+
+// The dialog's times against the bare statement's (microseconds: the median, and the best run),
+// with the goal of the ratio of the medians.
+void Print(const char* what, unsigned nodes, const std::vector<double>& ours, const std::vector<double>& bare,
+           double goal) {
+    const double ratio = Median(ours) / Median(bare);
     const bool met = bench::Goal(std::string(what) + ", " + std::to_string(nodes) + " nodes" +
                                      (vqtest::DbWorkspace::OnPostgreSQL() ? " (PostgreSQL)" : " (SQLite)"),
-                                 ours / bare, "<=", goal);
-    std::printf(
-        "  %-12s %7u nodes: %8.3f s; bare recursive statement %8.3f s; ratio %5.2f (goal <= %.1f: %s)\n",
-        what, nodes, ours, bare, ours / bare, goal, bench::Verdict(met));
+                                 ratio, "<=", goal);
+    std::printf("  %-12s %7u nodes: %10.0f us (best %10.0f); bare statement %10.0f us (best %10.0f, %zu runs); "
+                "ratio %5.2f (goal <= %.1f: %s)\n",
+                what, nodes, 1e6 * Median(ours), 1e6 * Best(ours), 1e6 * Median(bare), 1e6 * Best(bare),
+                bare.size(), ratio, goal, bench::Verdict(met));
 }
 
 void Run(int databaseType, int targetLines) {
@@ -257,7 +252,6 @@ void Run(int databaseType, int targetLines) {
     _ConnectionPtr conn = ws.Connect();
     const int lines = Generate(conn, targetLines);
     UseConnection(conn, databaseType);
-    const vq::db::Engine engine = EngineOf(conn);
 
     std::vector<double> whereUsed, browse;
     unsigned whereUsedNodes = 0, browseNodes = 0;
@@ -266,20 +260,20 @@ void Run(int databaseType, int targetLines) {
         if (run < kBrowseRuns)
             browse.push_back(Browse(browseNodes));
     }
-    const std::string up =
-        vq::db::TranslateStatement("SELECT UpCode, UpName FROM VqkorvelAll_detail START WITH "
-                                   "DCode='W-COMMON' CONNECT BY DCode = PRIOR UpCode",
-                                   engine)
-            .sql;
-    const std::string down =
-        vq::db::TranslateStatement(StructureDownStatement(ProductFamily::Archive, "BP").str(), engine).sql;
+    // The statements as the dialogs write them, in the dialect of the connection.
+    const std::vector<double> up = Bare(conn,
+                                        "SELECT UpCode, UpName FROM VqkorvelAll_detail START WITH "
+                                        "DCode='W-COMMON' CONNECT BY DCode = PRIOR UpCode",
+                                        kBareRuns);
+    const std::vector<double> down =
+        Bare(conn, StructureDownStatement(ProductFamily::Archive, "BP").str(), kBareBrowseRuns);
     theApp.m_pConnPDM = nullptr;
     conn->Close();
 
     std::printf("%s, %s dialect, %d lines\n", vqtest::DbWorkspace::OnPostgreSQL() ? "PostgreSQL" : "SQLite",
                 databaseType == 2 ? "Oracle" : "SQL Server", lines);
-    Print("where-used", whereUsedNodes, Median(whereUsed), Bare(ws, up, kWhereUsedRuns), 1.0);
-    Print("browse", browseNodes, Median(browse), Bare(ws, down, kBrowseRuns), 2.0);
+    Print("where-used", whereUsedNodes, whereUsed, up, 1.0);
+    Print("browse", browseNodes, browse, down, 2.0);
     std::fflush(stdout);
 }
 

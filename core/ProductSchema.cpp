@@ -33,8 +33,12 @@ int StampsState(const _ConnectionPtr& connection) {
     switch (connection->GetEngine()) {
     case vq::db::Engine::SQLite:
         // Each connection of this process counts its own writes, and the database's data version
-        // shows every other connection's: nothing of the schema is needed.
-        return 1;
+        // shows every other connection's commit; whether that commit wrote the rows, the row its
+        // triggers count (without them, every commit of another connection counts as such a write).
+        return Has(CountOf(connection, "SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = "
+                                       "'ECOWatchedWrites') + (SELECT COUNT(*) FROM sqlite_master WHERE type = "
+                                       "'trigger' AND name LIKE 'TR!_ECOWatch!_%' ESCAPE '!')"),
+                   10);
     case vq::db::Engine::PostgreSQL:
         return Has(
             CountOf(connection,

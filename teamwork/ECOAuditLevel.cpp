@@ -199,9 +199,17 @@ constexpr const char* kStampsAndTriggers = "SELECT s.StampKey, s.Writes, s.Token
 #undef VQ_STAMP_TABLE
 #undef VQ_TRIGGERS_FINGERPRINT
 
-// The writes a SQLite connection watches of its own: what decides a change task's levels.
-constexpr const char* kWatchedWrites =
-    "ECOAuditLevel;TeamWorkResult:FileID,WorkID,PartCode,FileName;ECOModifyPart:ECONo,PartCode,Other3";
+// The writes a SQLite connection watches of its own: what decides a change task's levels; and the
+// row that the database's triggers count every connection's writes of them in, by which another
+// connection's commit that wrote none of them is told from one that did.
+namespace {
+const CString& WatchedWrites() {
+    static const CString watched =
+        CString("ECOAuditLevel;TeamWorkResult:FileID,WorkID,PartCode,FileName;ECOModifyPart:ECONo,PartCode,Other3|") +
+        kSqliteWatchedWritesCounter;
+    return watched;
+}
+} // namespace
 
 bool ECOTaskSnapshot::ReadStamps(Stamps& stamps) {
     stamps = Stamps();
@@ -273,7 +281,7 @@ bool ECOTaskSnapshot::ReadWatchedWrites(Stamps& stamps) {
         // Reading a table begins the statement's read of the database, which sees the commits of
         // other connections before the function counts them.
         _RecordsetPtr rs = Statement("SELECT vq_watched_writes(?) FROM sqlite_master LIMIT 1",
-                                     {_variant_t(CString(kWatchedWrites))})
+                                     {_variant_t(WatchedWrites())})
                                ->Execute(nullptr, nullptr, adCmdText);
         const CString watched = rs->IsEOF() ? CString() : VariantToString(rs->GetCollect(0L));
         rs->Close();

@@ -33,8 +33,9 @@
 // its first write or deletion there, marking the stamp row with the transaction that stamped it until
 // a reader of the stamp in that transaction takes the mark away. On SQLite the application's
 // connection counts the rows it writes to those tables itself (vq_watched_writes), and the
-// database's data version changes whenever another connection commits: any other client's commit
-// then counts as a write of the task. The snapshot compares the stamps with its own before each
+// database's data version changes whenever another connection commits: such a commit counts as a
+// write of the task when the row that triggers on those rows count every connection's writes in
+// (ECOWatchedWrites) moved, or on a database without it (made by an earlier version). The snapshot compares the stamps with its own before each
 // question and counts its own writes in. When anything else wrote (also its own transaction), a
 // decision was rolled back, or one of the triggers changed, its rows go stale: they guide the
 // questions as below, and the task is read again only once the questions guided with nothing

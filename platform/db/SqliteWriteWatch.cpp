@@ -41,6 +41,16 @@ struct WriteWatch {
     bool versionKnown = false;
     unsigned long long others = 0;
     bool columnsStale = false; // the schema may have changed: the columns are found again
+    // The row the database's triggers count every connection's writes of the watched rows in, and
+    // those triggers (named after the tables: "|<table>:<trigger>,..."); the row's value as this
+    // connection last knew it (its own writes of the row included); whether another connection
+    // has committed since it was last compared.
+    std::string counterTable;
+    std::vector<std::string> counterTriggers;
+    bool counterKnown = false;
+    long long counter = 0;
+    bool othersPending = false;
+    long long schemaVersion = -1; // the schema's version when the counter was last read
 };
 
 // The pager's version of the main database; false when the file cannot tell.
@@ -49,11 +59,12 @@ bool FileVersion(sqlite3* db, unsigned& version) {
 }
 
 // Another connection committed since the version was last seen: anything may have changed, the
-// watched columns among it.
+// watched columns among it. Whether it wrote the watched rows (and changed the schema), the counter
+// row tells at the next read (CompareCounter); until then it is pending.
 void SeeVersion(WriteWatch& watch, unsigned version) {
     if (!watch.versionKnown || version != watch.expectedVersion) {
-        ++watch.others;
-        watch.columnsStale = true;
+        watch.othersPending = true;
+        watch.columnsStale = watch.columnsStale || watch.counterTable.empty();
     }
     watch.expectedVersion = version;
     watch.versionKnown = true;
@@ -95,9 +106,34 @@ bool ChangesAny(sqlite3* db, const std::vector<int>& columns) {
     return false;
 }
 
+// A write of this connection to the counter row (its triggers count a write of the watched rows):
+// a value before it other than the one last known is another connection's write, committed before
+// this transaction began.
+void SeeCounterWritten(sqlite3* db, WriteWatch& watch) {
+    sqlite3_value* before = nullptr;
+    sqlite3_value* after = nullptr;
+    if (sqlite3_preupdate_count(db) < 1 || sqlite3_preupdate_old(db, 0, &before) != SQLITE_OK ||
+        sqlite3_preupdate_new(db, 0, &after) != SQLITE_OK || !before || !after ||
+        sqlite3_value_type(before) != SQLITE_INTEGER || sqlite3_value_type(after) != SQLITE_INTEGER) {
+        watch.counterKnown = false;
+        return;
+    }
+    if (!watch.counterKnown || sqlite3_value_int64(before) != watch.counter)
+        ++watch.others;
+    watch.counter = sqlite3_value_int64(after);
+    watch.counterKnown = true;
+}
+
 void OnRowWritten(void* context, sqlite3* db, int op, const char* database, const char* table, sqlite3_int64,
                   sqlite3_int64) {
     auto* watch = static_cast<WriteWatch*>(context);
+    if (!watch->counterTable.empty() && table && strcasecmp(watch->counterTable.c_str(), table) == 0 &&
+        (!database || std::strcmp(database, "main") == 0)) {
+        if (op == SQLITE_UPDATE)
+            SeeCounterWritten(db, *watch);
+        else
+            watch->counterKnown = false;
+    }
     if (!watch->set) {
         ++watch->count;
         return;
@@ -150,8 +186,76 @@ std::vector<int> ColumnsOf(sqlite3* db, const std::string& table, const std::str
     return columns;
 }
 
-void SetWatch(sqlite3* db, WriteWatch& watch, const std::string& spec) {
+// The counter row's value and the schema's version, when the row and every one of its triggers are
+// there (each a trigger that names the row's table); false when not: then any commit of another
+// connection counts as a write of the watched rows. Read in the reader's statement, which has begun
+// its read of the database: the value is that of the version just seen.
+bool ReadCounter(sqlite3* db, const WriteWatch& watch, long long& value, long long& schemaVersion) {
+    if (watch.counterTable.empty() || watch.counterTriggers.empty())
+        return false;
+    std::string quoted;
+    for (const char c : watch.counterTable)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    std::string sql = "SELECT (SELECT * FROM main.\"" + quoted +
+                      "\" LIMIT 1), (SELECT count(*) FROM main.sqlite_master WHERE type = 'trigger' AND "
+                      "instr(lower(sql), lower(?1)) > 0 AND name COLLATE NOCASE IN (";
+    for (std::size_t i = 0; i < watch.counterTriggers.size(); ++i)
+        sql += i ? ", ?" : "?";
+    sql += ")), (SELECT schema_version FROM pragma_schema_version)";
+    sqlite3_stmt* statement = nullptr;
+    bool found = false;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK && statement) {
+        int at = 1;
+        sqlite3_bind_text(statement, at++, watch.counterTable.c_str(), -1, SQLITE_TRANSIENT);
+        for (const std::string& trigger : watch.counterTriggers)
+            sqlite3_bind_text(statement, at++, trigger.c_str(), -1, SQLITE_TRANSIENT);
+        found = sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) == SQLITE_INTEGER &&
+                sqlite3_column_int64(statement, 1) == static_cast<sqlite3_int64>(watch.counterTriggers.size());
+        if (found) {
+            value = sqlite3_column_int64(statement, 0);
+            schemaVersion = sqlite3_column_int64(statement, 2);
+        }
+    }
+    sqlite3_finalize(statement);
+    return found;
+}
+
+// Another connection has committed since the counter was last compared: a write of the watched
+// rows when the counter moved, or when it cannot tell. True when the watched columns are to be found
+// again: the schema changed, or the counter cannot tell.
+bool CompareCounter(sqlite3* db, WriteWatch& watch) {
+    if (!watch.othersPending)
+        return false;
+    watch.othersPending = false;
+    long long value = 0;
+    long long schemaVersion = -1;
+    const bool read = ReadCounter(db, watch, value, schemaVersion);
+    if (!read || !watch.counterKnown || value != watch.counter)
+        ++watch.others;
+    const bool schemaChanged = !read || schemaVersion != watch.schemaVersion;
+    watch.counter = value;
+    watch.counterKnown = read;
+    watch.schemaVersion = read ? schemaVersion : -1;
+    return schemaChanged;
+}
+
+void SetWatch(sqlite3* db, WriteWatch& watch, const std::string& fullSpec) {
     watch.tables.clear();
+    // "<tables>|<counter table>:<trigger>,<trigger>...": the counter after the tables.
+    const std::size_t bar = fullSpec.find('|');
+    const std::string spec = fullSpec.substr(0, bar);
+    const std::string counter = bar == std::string::npos ? std::string() : fullSpec.substr(bar + 1);
+    const std::string counterTable = counter.substr(0, counter.find(':'));
+    if (counterTable != watch.counterTable)
+        watch.counterKnown = false;
+    watch.counterTable = counterTable;
+    watch.counterTriggers.clear();
+    for (std::size_t from = counter.find(':'); from != std::string::npos && from < counter.size();) {
+        const std::size_t to = std::min(counter.find(',', from + 1), counter.size());
+        if (to > from + 1)
+            watch.counterTriggers.push_back(counter.substr(from + 1, to - from - 1));
+        from = to;
+    }
     std::size_t from = 0;
     while (from < spec.size()) {
         const std::size_t to = std::min(spec.find(';', from), spec.size());
@@ -165,9 +269,9 @@ void SetWatch(sqlite3* db, WriteWatch& watch, const std::string& spec) {
             watch.tables.push_back(std::move(table));
         from = to + 1;
     }
-    if (spec != watch.spec || !watch.set)
+    if (fullSpec != watch.spec || !watch.set)
         ++watch.epoch;
-    watch.spec = spec;
+    watch.spec = fullSpec;
     watch.set = true;
     watch.columnsStale = false;
 }
@@ -190,6 +294,8 @@ void WatchedWrites(sqlite3_context* context, int, sqlite3_value** arguments) {
     const std::string spec = text ? text : "";
     if (!watch->set || spec != watch->spec || watch->columnsStale)
         SetWatch(db, *watch, spec);
+    if (CompareCounter(db, *watch))
+        SetWatch(db, *watch, spec);
     const std::string answer = std::to_string(watch->serial) + "." + std::to_string(watch->epoch) + "." +
                                std::to_string(watch->others) + "." + std::to_string(watch->count);
     sqlite3_result_text(context, answer.c_str(), static_cast<int>(answer.size()), SQLITE_TRANSIENT);
@@ -198,7 +304,9 @@ void WatchedWrites(sqlite3_context* context, int, sqlite3_value** arguments) {
 // A rolled-back transaction takes back rows a reader may have counted as written: the epoch changes,
 // so that whoever read the count reads the tables again.
 void OnRollback(void* context) {
-    ++static_cast<WriteWatch*>(context)->epoch;
+    auto* watch = static_cast<WriteWatch*>(context);
+    ++watch->epoch;
+    watch->counterKnown = false; // its own writes of the counter row are taken back too
 }
 
 // The connection's own commit is about to add one to the pager's version (the write lock is held:
@@ -252,6 +360,7 @@ int OnStatementPrepared(void* context, int action, const char* operation, const 
     }
     ++watch->epoch;
     watch->columnsStale = true;
+    watch->counterKnown = false;
     return SQLITE_OK;
 }
 

@@ -1059,6 +1059,48 @@ CREATE TABLE IF NOT EXISTS ECOAuditLevel (
 CREATE INDEX IF NOT EXISTS IX_ECOAuditLevel_Task ON ECOAuditLevel (ECOTaskNo, FileID);
 CREATE INDEX IF NOT EXISTS IX_ECOAuditLevel_FileID ON ECOAuditLevel (FileID);
 
+-- SQLite: one row that every write of the rows deciding a change task's review levels counts,
+-- whichever connection makes it: the rows of ECOAuditLevel, of TeamWorkResult (FileID, WorkID,
+-- PartCode, FileName) and of ECOModifyPart (ECONo, PartCode, Other3). A client that sees another
+-- connection's commit reads this row: unchanged, that commit wrote none of them, and what a reviewer
+-- read of a change task still stands. The triggers are on these tables and columns alone, so that
+-- the writes of other tables and columns cost nothing more; they count the documents of plain works
+-- too (a condition on the work id costs each row more than the count), and the column may be NULL
+-- (a NOT NULL column would make every statement that fires them keep a statement journal). (PostgreSQL
+-- stamps the same writes per task with triggers of its own; the row is there, unused.)
+CREATE TABLE IF NOT EXISTS ECOWatchedWrites (
+    Writes INTEGER DEFAULT 0
+);
+INSERT INTO ECOWatchedWrites (Writes) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM ECOWatchedWrites);
+CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_LevelInsert AFTER INSERT ON ECOAuditLevel BEGIN
+    UPDATE ECOWatchedWrites SET Writes = Writes + 1;
+END;
+CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_LevelDelete AFTER DELETE ON ECOAuditLevel BEGIN
+    UPDATE ECOWatchedWrites SET Writes = Writes + 1;
+END;
+CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_LevelUpdate AFTER UPDATE ON ECOAuditLevel BEGIN
+    UPDATE ECOWatchedWrites SET Writes = Writes + 1;
+END;
+CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_ResultInsert AFTER INSERT ON TeamWorkResult BEGIN
+    UPDATE ECOWatchedWrites SET Writes = Writes + 1;
+END;
+CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_ResultDelete AFTER DELETE ON TeamWorkResult BEGIN
+    UPDATE ECOWatchedWrites SET Writes = Writes + 1;
+END;
+CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_ResultUpdate AFTER UPDATE OF FileID, WorkID, PartCode, FileName
+    ON TeamWorkResult BEGIN
+    UPDATE ECOWatchedWrites SET Writes = Writes + 1;
+END;
+CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_PartInsert AFTER INSERT ON ECOModifyPart BEGIN
+    UPDATE ECOWatchedWrites SET Writes = Writes + 1;
+END;
+CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_PartDelete AFTER DELETE ON ECOModifyPart BEGIN
+    UPDATE ECOWatchedWrites SET Writes = Writes + 1;
+END;
+CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_PartUpdate AFTER UPDATE OF ECONo, PartCode, Other3 ON ECOModifyPart BEGIN
+    UPDATE ECOWatchedWrites SET Writes = Writes + 1;
+END;
+
 -- Review decisions: assisting sub-reviews of a step, decisions taken by a delegate, and the map
 -- of design documents to their process-planning copies.
 CREATE TABLE IF NOT EXISTS TeamWorkNextAudit (

@@ -498,7 +498,15 @@ std::vector<Place> StorePlaces() {
                  ASSERT_FALSE(f.connection->SetCurrentDirectory("/no-such-folder"));
                  vq::ScriptedUser user;
                  user.Message("不能正常存储当前Word文档文件...\n" + UnusableName(text + ".dwf"), IDOK);
-                 EXPECT_EQ(StoreSignedDocument(text, f.redline, SignedDocumentKind::Word), 0);
+                 SignedDocumentSteps steps;
+                 const CString copy = f.ws->TempDir() + "/signing.dwf";
+                 steps.fetch = [&] {
+                     std::filesystem::copy_file(f.redline.str(), copy.str(),
+                                                std::filesystem::copy_options::overwrite_existing);
+                     return copy;
+                 };
+                 steps.sign = [](const CString&) { return true; };
+                 EXPECT_EQ(SignStoredDocument(text, SignedDocumentKind::Word, steps), 0);
                  EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
              }
              f.Lend(false);

@@ -173,6 +173,12 @@ TEST(UpgradeDatabaseHost, AnEarlierDatabaseIsBroughtToThisSchemaWithItsRowsUncha
     if (vqtest::DbWorkspace::OnPostgreSQL()) {
         EXPECT_EQ(ws.QueryText("SELECT string_agg(StampKey, ' ') FROM ECOTaskStamp"), "G:")
             << "the stamp of all tasks alone, which a reader needs before it believes any";
+    } else {
+        // The row that counts the writes of change tasks, which the upgrade's triggers count in.
+        EXPECT_EQ(ws.QueryText("SELECT group_concat(Writes) FROM ECOWatchedWrites"), "0");
+        ws.Execute("INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('JX-9', 'A', '0'); DELETE FROM "
+                   "ECOModifyPart WHERE ECONo = 'JX-9'");
+        EXPECT_EQ(ws.QueryText("SELECT group_concat(Writes) FROM ECOWatchedWrites"), "2");
     }
 
     // A second run changes nothing.

@@ -112,8 +112,9 @@ protected:
     }
     static void Write(const CString& sql) { ASSERT_TRUE(theApp.ExecuteSql(sql)) << sql.c_str(); }
     // The database as an earlier version made it: no stamps of the writes and their triggers, no
-    // indexes of the waiting steps. SQLite needs nothing of the schema for its stamps: there a
-    // connection that does not watch its own writes has none.
+    // indexes of the waiting steps. On SQLite, without the count of other clients' writes and its
+    // triggers, and, since its connections' own stamps need nothing of the schema, through a
+    // connection that does not watch its own writes.
     void AsEarlierSchema() {
         if (vqtest::DbWorkspace::OnPostgreSQL()) {
             ws.Execute(ws.QueryText("SELECT string_agg(format('DROP TRIGGER %I ON %s', tgname, "
@@ -122,7 +123,10 @@ protected:
             ws.Execute("DROP TABLE ECOTaskStamp; DROP INDEX IX_TeamWorkAudit_Waiting; DROP INDEX "
                        "IX_TeamWorkGroupAudit_Waiting");
         } else {
-            ws.Execute("DROP INDEX IX_TeamWorkAudit_Waiting; DROP INDEX IX_TeamWorkGroupAudit_Waiting");
+            ws.Execute(ws.QueryText("SELECT group_concat('DROP TRIGGER ' || name, '; ') FROM sqlite_master WHERE "
+                                    "type = 'trigger' AND name LIKE 'TR!_ECOWatch!_%' ESCAPE '!'"));
+            ws.Execute("DROP TABLE ECOWatchedWrites; DROP INDEX IX_TeamWorkAudit_Waiting; DROP INDEX "
+                       "IX_TeamWorkGroupAudit_Waiting");
             WithoutTheWatch();
         }
         // What the earlier schema lacks is gone for certain, or the comparison proves nothing.
@@ -671,9 +675,10 @@ TEST_P(ECOAuditLevelTest, AWriteOverManyTasksStampsThemAllAtOnce) {
 // Another client's write between a reviewer's questions costs the next ones no read of the task.
 // A write that cannot change the task's answer (another work's or change task's documents, another
 // order's parts, a table that decides no change task) leaves the snapshot answering on a server,
-// whose stamps tell the keys apart; on SQLite, which cannot tell which table another connection
-// wrote, and after a write of the task's own rows on either, the rows held guide the questions and
-// the tables confirm them. Every answer is the tables'.
+// whose stamps tell the keys apart; on SQLite, whose one count of the writes of those tables does
+// not tell the tasks apart, a write of a table that decides no change task leaves it answering too.
+// After a write of the task's own rows on either, and of any row of those tables on SQLite, the rows
+// held guide the questions and the tables confirm them. Every answer is the tables'.
 TEST_P(ECOAuditLevelTest, AnotherClientsWriteCostsTheNextQuestionsNoReadOfTheTask) {
     const bool server = vqtest::DbWorkspace::OnPostgreSQL();
     ws.Execute(
@@ -690,26 +695,34 @@ TEST_P(ECOAuditLevelTest, AnotherClientsWriteCostsTheNextQuestionsNoReadOfTheTas
         const char* name;
         const char* write;
         bool ofTheTask;
+        bool counted; // a write that SQLite's count of the writes of those tables counts
     };
     const Case cases[] = {
         {"a plain work's document stored",
          "INSERT INTO TeamWorkResult (FileID, WorkID, FileName, PartCode) VALUES ('W1', 'XM-09#002', "
          "'w.dwg', 'B')",
-         false},
-        {"a plain work's documents deleted", "DELETE FROM TeamWorkResult WHERE WorkID = 'XM-09#002'", false},
-        {"another change task's document deleted", "DELETE FROM TeamWorkResult WHERE FileID = 'X0'", false},
+         false, true},
+        {"a plain work's document's state changed", "UPDATE TeamWorkResult SET State = '正式' WHERE FileID = 'W0'",
+         false, false},
+        {"a plain work's documents deleted", "DELETE FROM TeamWorkResult WHERE WorkID = 'XM-09#002'", false,
+         true},
+        {"another change task's document deleted", "DELETE FROM TeamWorkResult WHERE FileID = 'X0'", false,
+         true},
         {"another order's parts stored again",
          "DELETE FROM ECOModifyPart WHERE ECONo = 'JX-02'; INSERT INTO ECOModifyPart (ECONo, PartCode, "
          "Other3) "
          "VALUES ('JX-02', 'B', '0')",
-         false},
+         false, true},
         {"a user's description changed",
-         "UPDATE UserInformation SET UserDescription = 'x' WHERE UserLogName = 'other'", false},
+         "UPDATE UserInformation SET UserDescription = 'x' WHERE UserLogName = 'other'", false, false},
         {"the task's drawing of B taken back",
-         "UPDATE ECOAuditLevel SET CurrentAuditLevel = 0 WHERE FileID = 'DB'", true},
-        {"the task's second drawing of A deleted", "DELETE FROM TeamWorkResult WHERE FileID = 'DA2'", true},
+         "UPDATE ECOAuditLevel SET CurrentAuditLevel = 0 WHERE FileID = 'DB'", true, true},
+        {"the task's second drawing of A deleted", "DELETE FROM TeamWorkResult WHERE FileID = 'DA2'", true,
+         true},
         {"a part added to the order",
-         "INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('JX-01', 'D', '0')", true},
+         "INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('JX-01', 'D', '0')", true, true},
+        {"the task's drawing of B moved to a plain work",
+         "UPDATE TeamWorkResult SET WorkID = 'XM-09#002' WHERE FileID = 'DB'", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -721,12 +734,59 @@ TEST_P(ECOAuditLevelTest, AnotherClientsWriteCostsTheNextQuestionsNoReadOfTheTas
         ws.Execute(c.write);
         EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 1), tables.CheckModifiedPartsReady(kTask, 1));
         EXPECT_EQ(snapshot.Reads(), 1u) << "the task read again";
-        EXPECT_EQ(snapshot.Stale(), c.ofTheTask || !server);
+        EXPECT_EQ(snapshot.Stale(), c.ofTheTask || (c.counted && !server));
         // The next questions answer as the tables, whether the rows still guide or were read again.
         for (int question = 0; question < 2; ++question) {
             EXPECT_EQ(kept.CountUnfinishedFiles(kTask), tables.CountUnfinishedFiles(kTask));
             EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 1), tables.CheckModifiedPartsReady(kTask, 1));
         }
+    }
+}
+
+// SQLite: another client's commit counts as a write of the task unless the count of change-task
+// writes and every one of its triggers are there; without one (a database of an earlier version, a
+// trigger dropped or replaced by one that counts nothing, the row deleted) every commit does. A
+// write of the task's rows is seen either way, and every answer is the tables'.
+TEST_P(ECOAuditLevelTest, WithoutTheCountOrOneOfItsTriggersEveryCommitOfAnotherClientCounts) {
+    if (vqtest::DbWorkspace::OnPostgreSQL())
+        GTEST_SKIP() << "a server stamps the writes per task";
+    ws.Execute("INSERT INTO UserInformation (UserLogName, UserName) VALUES ('other', '他人')");
+    std::string dropAll;
+    for (const char* table : {"Level", "Result", "Part"})
+        for (const char* write : {"Insert", "Delete", "Update"})
+            dropAll += std::string("DROP TRIGGER IF EXISTS TR_ECOWatch_") + table + write + "; ";
+    struct Case {
+        const char* name;
+        std::string change;
+        bool counts;
+    };
+    const Case cases[] = {
+        {"with the count", "", false},
+        {"the count's row deleted", "DELETE FROM ECOWatchedWrites", true},
+        {"the row there again", "INSERT INTO ECOWatchedWrites (Writes) VALUES (7)", false},
+        {"a trigger dropped", "DROP TRIGGER TR_ECOWatch_PartDelete", true},
+        {"a trigger of its name that counts nothing",
+         "CREATE TRIGGER TR_ECOWatch_PartDelete AFTER DELETE ON ECOModifyPart BEGIN SELECT 1; END", true},
+        {"as an earlier version made it", dropAll + "DROP TABLE ECOWatchedWrites", true},
+    };
+    int description = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.change.empty())
+            ws.Execute(CString(c.change));
+        ECOTaskSnapshot snapshot;
+        snapshot.AssumeCosts(0.01, 0.001);
+        CECOAuditLevel kept(&snapshot), tables;
+        EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 1), tables.CheckModifiedPartsReady(kTask, 1));
+        ws.Execute(CString("UPDATE UserInformation SET UserDescription = '") + std::to_string(++description) +
+                   "' WHERE UserLogName = 'other'");
+        EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 1), tables.CheckModifiedPartsReady(kTask, 1));
+        EXPECT_EQ(snapshot.Stale(), c.counts);
+        ws.Execute("UPDATE ECOAuditLevel SET CurrentAuditLevel = 1 - CurrentAuditLevel WHERE FileID = 'SH'");
+        EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 1), tables.CheckModifiedPartsReady(kTask, 1));
+        EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 0), tables.CheckModifiedPartsReady(kTask, 0));
+        EXPECT_TRUE(snapshot.Stale()) << "the task's write not seen";
+        EXPECT_EQ(snapshot.Reads(), 1u);
     }
 }
 

@@ -706,7 +706,9 @@ void DbWorkspace::ExecuteConfig(const CString& script) const {
 // translation of the dialect leaves as it stands on every engine.
 int DbWorkspace::StampTriggerCount() const {
     if (!OnPostgreSQL())
-        return 0;
+        return std::atoi(QueryText("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
+                                   "'TR!_ECOWatch!_%' ESCAPE '!'")
+                             .c_str());
     return std::atoi(
         QueryText("SELECT count(*) FROM pg_trigger WHERE tgname LIKE 'tr!_ecostamp!_%' ESCAPE '!' AND NOT "
                   "tgisinternal")

@@ -117,7 +117,8 @@ public:
     void ExecuteConfig(const CString& script) const;
     // The first column of the first row as text (empty when there is none).
     CString QueryText(const CString& sql) const;
-    // How many of the change tasks' stamp triggers (PostgreSQL) and waiting-step indexes the
+    // How many of the change tasks' stamp triggers (PostgreSQL; on SQLite the triggers that count
+    // other clients' writes of change tasks) and waiting-step indexes the
     // product database holds: what a test or benchmark that drops them counts to prove them gone.
     int StampTriggerCount() const;
     int WaitingIndexCount() const;
