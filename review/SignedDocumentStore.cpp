@@ -63,9 +63,13 @@ CString ReplacedRefusal(const CGuardedRow& document) {
 
 // Whether the stored content is still the one fetched (its copy at `fetched`), read again with its
 // row kept from other writers; a signature of the same size and minute is told apart by its bytes.
-// False after a failure (shown).
+// Only content kept in the database is compared: with the documents on the file server alone a
+// row of the database's own may be an old copy, and a document without one has only its row's
+// size and date to tell (which the guard compares). False after a failure (shown).
 bool ContentAsFetched(const CString& fileId, const CString& fetched, bool& same) {
-    same = false;
+    same = true;
+    if (theApp.m_nDocStorageMode != 0 && theApp.m_nDocStorageMode != 1)
+        return true;
     const CString now = fetched + ".stored";
     CVQSaveFileToDB store;
     if (store.PopFileFromDB(PackQuery(fileId) + LockingReadSuffix(), now, "DocContent", "PDM").IsEmpty()) {

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -925,28 +926,45 @@ TEST_P(PartChangeLableEntryTest, ASlowFetchOfTheReleasedDrawingIsShownAndStops) 
             return going;
         }
     };
+    // Stands for the transfer's window as an end signal finds it: the signal comes once the window
+    // shows the fetch going, from another thread, as a signal does.
+    static std::atomic<bool> showing;
+    struct Showing : CFtpTransferWindow {
+        bool Update(const FtpTransferState& state) override {
+            const bool going = CFtpTransferWindow::Update(state);
+            if (Window())
+                showing = true;
+            return going;
+        }
+    };
     for (bool byPerson : {true, false}) {
         SCOPED_TRACE(byPerson ? "取消" : "end signal");
         pressed = false;
+        showing = false;
         if (byPerson)
             SetFtpTransferDisplayFactory([] { return std::make_unique<PressingCancel>(); });
+        else
+            SetFtpTransferDisplayFactory([] { return std::make_unique<Showing>(); });
         bool shown = true;
         vq::ScriptedUser user;
         user.Dialog("零部件更改标记管理")
             .Do([&](CDialog& d) { shown = M(d).m_viewer.HasPicture(); })
             .Click("退出");
-        const auto start = std::chrono::steady_clock::now();
-        auto end = std::async(std::launch::async, [byPerson] {
+        std::atomic<bool> returned{false};
+        auto end = std::async(std::launch::async, [byPerson, &returned] {
             if (byPerson)
                 return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-            vq::RequestEnd();
+            while (!showing && !returned)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!returned)
+                vq::RequestEnd();
         });
         EXPECT_EQ(PartChangeLableMaintain("P1", 0, "zhangsan"), 1);
+        returned = true;
         end.get();
         vq::ClearEndRequest();
         SetFtpTransferDisplayFactory([] { return std::make_unique<CFtpTransferWindow>(); });
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500));
+        EXPECT_TRUE(byPerson || showing) << "the fetch was shown before the end signal";
         EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
         EXPECT_EQ(pressed, byPerson);
         EXPECT_FALSE(shown);

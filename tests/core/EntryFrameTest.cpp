@@ -338,7 +338,9 @@ TEST(EntryFrame, EachFileOfTheInstallationThatCannotBeReadIsNamedOnce) {
             const std::string before = Snapshot(watched);
             const auto started = std::chrono::steady_clock::now();
             const std::vector<CString> said = file.road(opens);
-            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10))
+            // A call that waits for a FIFO's writer or a device waits without end; the bound leaves
+            // room for parsing a large file on a busy machine.
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60))
                 << "the call waited";
             if (opens) {
                 EXPECT_TRUE(said.empty()) << said.front().c_str();

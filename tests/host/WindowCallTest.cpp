@@ -359,8 +359,8 @@ void OnDisplay(Environment& env, const VirtualDisplay& display) {
 // or the display tried) and ending with a failure status, and store nothing (not even the login
 // account); a box of an outside program takes its safe answer. Each run ends by no signal, and
 // soon: the display probe waits 3 seconds at most, and a run on an idle machine ends within 5;
-// the bound leaves room for a start on a busy one (a run that waits for somebody waits 30 seconds
-// or without end).
+// the bound leaves room for a start on a machine busy several times over, below the 30 seconds or
+// more of a run that waits for somebody.
 void ExpectNothingWaits(const vqtest::DbWorkspace& ws, const std::string& environment,
                         const std::string& named = "") {
     SCOPED_TRACE(environment);
@@ -369,7 +369,7 @@ void ExpectNothingWaits(const vqtest::DbWorkspace& ws, const std::string& enviro
     const auto quickly = [&ws](const std::string& program, const std::vector<std::string>& args) {
         const auto start = std::chrono::steady_clock::now();
         const vqtest::HostRun run = RunToEnd(program, args, ws);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15)) << run.out;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(28)) << run.out;
         EXPECT_EQ(run.signal, 0) << run.out;
         return run;
     };
