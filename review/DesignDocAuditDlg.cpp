@@ -514,10 +514,11 @@ int CDesignDocAuditDlg::SaveMarkup() {
     const CString name = m_markup.MarkupFileName();
     if (name.IsEmpty())
         return 0;
-    if (m_VoloViewer.GetSafeHwnd())
-        m_VoloViewer.SaveMarkupFile(name);
-    if (!CFileInfo(name).Exists())
-        return 0;
+    // Markup the viewer could not write is not taken for none: the decision would go without it.
+    if (m_VoloViewer.GetSafeHwnd() && !m_VoloViewer.SaveMarkup(name)) {
+        m_markup.SayNotStored("不能写入文件 " + name + "。");
+        return -1;
+    }
     return m_markup.SaveMarkup(name);
 }
 
