@@ -107,6 +107,7 @@ int CDesignMarkupStore::FindStoredMarkup(bool firstRow) {
 }
 
 CString CDesignMarkupStore::DownloadMarkupFile(const CString& failureText) {
+    m_downloadFailure = vq::FetchFailure::NotOnServer;
     if (m_strFileBulk.IsEmpty() || m_nFileLogID == 0)
         return CString();
     CString name;
@@ -116,6 +117,7 @@ CString CDesignMarkupStore::DownloadMarkupFile(const CString& failureText) {
     CWaitCursor wait;
     CVQSaveFileToDB store;
     CString path = store.PopFileFromDB(sql, m_callFolder.Path() + name, "DocContent", "PDM");
+    m_downloadFailure = store.GetLastFailure();
     if (path.IsEmpty()) {
         AfxMessageBox(failureText);
         return CString();

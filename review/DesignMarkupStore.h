@@ -15,6 +15,7 @@
 
 #include "core/WriteGuard.h"
 #include "platform/base/Collections.h"
+#include "platform/base/File.h"
 #include "platform/base/Folders.h"
 #include "platform/base/InputFile.h"
 #include "platform/base/String.h"
@@ -36,7 +37,7 @@ public:
     int FindStoredMarkup(bool firstRow = false);
     // Writes the stored markup to "Vq_Markup_<FileLogID><FileType>" in the temporary folder and
     // records it among the temporary files; the path, or empty (after the failure text when the
-    // package could not be read).
+    // package could not be read, its cause kept in m_downloadFailure).
     CString DownloadMarkupFile(const CString& failureText = "批注文件下载失败!");
     // The file into which the viewer saves the markup in hand before it is stored:
     // "<temp>_Vq_<document>_<task>.rml" (Volo View above 1.0) or ".dwf"; empty with the AutoVue
@@ -103,6 +104,9 @@ public:
     CString m_strMarkupTool;
 
     CStringArray m_arrTempFiles; // downloaded markup files
+    // Why the last download failed: NotOnServer when the store holds no content for the markup
+    // (a markup that can never be shown), else a fault of the moment.
+    vq::FetchFailure m_downloadFailure = vq::FetchFailure::None;
 
 private:
     // The new key under the Oracle dialect (the sequence), 0 after the missing-sequence message.

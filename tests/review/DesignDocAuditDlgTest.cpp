@@ -295,6 +295,44 @@ TEST_P(DesignDocAuditDlgTest, MarkupTheViewerCannotWriteStopsTheDecisionNamingTh
     EXPECT_EQ(ws.QueryText("SELECT count(*) FROM DesignMarkupManage WHERE AuditName='校对'"), "1");
 }
 
+// Stored markup that cannot be fetched now (its package table away: a database fault) is said once
+// and stays stored, to be shown once the store answers again; markup whose content the store does
+// not hold is said once and given up.
+TEST_P(DesignDocAuditDlgTest, StoredMarkupThatCannotBeFetchedNowStaysStored) {
+    vq::ScriptedUser first;
+    first.Dialog(kStep)
+        .Do([](CDialog& d) { RightClickViewer(d); })
+        .Menu("红线批注(&K)...")
+        .Do([](CDialog& d) { DragRectangle(d, 120, 100, 260, 190); })
+        .Check("下次再评审", 1)
+        .Click(IDOK);
+    EXPECT_EQ(DoTeamTaskAuditWithMarkup("F-1", "zhaoliu", "校对", 0), 0);
+    ASSERT_TRUE(first.Succeeded()) << first.Error().c_str();
+    ASSERT_EQ(ws.QueryText("SELECT count(*) FROM DesignMarkupManage"), "1");
+
+    ws.Execute("ALTER TABLE DesignMarkupPackage RENAME TO DesignMarkupPackageAway");
+    vq::ScriptedUser away;
+    away.Message("批注文件下载失败!", IDOK).Dialog(kStep).Click(IDCANCEL);
+    EXPECT_EQ(DoTeamTaskAuditWithMarkup("F-1", "zhaoliu", "校对", 0), 0);
+    EXPECT_TRUE(away.Succeeded()) << away.Error().c_str();
+    EXPECT_EQ(ws.QueryText("SELECT count(*) FROM DesignMarkupManage"), "1");
+
+    ws.Execute("ALTER TABLE DesignMarkupPackageAway RENAME TO DesignMarkupPackage");
+    vq::ScriptedUser back;
+    back.Dialog(kStep)
+        .Do([](CDialog& d) { EXPECT_EQ(Viewer(d).GetMarkup().size(), 1U) << "the stored markup is shown"; })
+        .Click(IDCANCEL);
+    EXPECT_EQ(DoTeamTaskAuditWithMarkup("F-1", "zhaoliu", "校对", 0), 0);
+    EXPECT_TRUE(back.Succeeded()) << back.Error().c_str();
+
+    ws.Execute("UPDATE DesignMarkupPackage SET DocContent = NULL");
+    vq::ScriptedUser empty;
+    empty.Message("批注文件下载失败!", IDOK).Dialog(kStep).Click(IDCANCEL);
+    EXPECT_EQ(DoTeamTaskAuditWithMarkup("F-1", "zhaoliu", "校对", 0), 0);
+    EXPECT_TRUE(empty.Succeeded()) << empty.Error().c_str();
+    EXPECT_EQ(ws.QueryText("SELECT count(*) FROM DesignMarkupManage"), "0");
+}
+
 // Cancel asks "批注结果未保存" only where something would be lost: an opinion typed, a result
 // chosen or markup drawn since the window opened. An untouched review, or one whose opinion was
 // typed and put back as it was, closes at once; 否 keeps the window and what was done in it.
