@@ -172,10 +172,25 @@ int CMailSender::ReadPassword(CString& password) {
             m_strPasswordFault = file.why;
         return 0;
     }
+    // The cipher never writes a zero byte: a file that holds one was not made as a password file.
+    if (file.text.find('\0') != std::string::npos) {
+        m_strPasswordFault = "文件 " + CString(path) + " 含有NUL字节，不是口令文件。";
+        return 0;
+    }
     // Every byte belongs to the password, a line end included.
     password = CString(file.text);
     CLfsrCipher cipher;
     cipher.TransformString(CLfsrCipher::kMailKey, &password);
+    // The password goes to the server in code page 936, as one typed at the log-on is: one of
+    // another encoding (made from a UTF-8 or UTF-16 text) would be refused by the server without
+    // naming the file.
+    const std::string fault = vq::Cp936TextFault(password.str());
+    if (!fault.empty()) {
+        password.Empty();
+        m_strPasswordFault =
+            "文件 " + CString(path) + " 中的口令不是代码页936(GBK)文本: " + CString(fault) + "。";
+        return 0;
+    }
     return 1;
 }
 

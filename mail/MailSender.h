@@ -37,8 +37,8 @@ public:
     int Send(int flag = 0);
     void LoadSettings();
     // 1 when the password file was read (and deciphered into password), 0 when it is missing or
-    // cannot be read (password empty; a file that is there but cannot be read is then said when
-    // a mail is sent).
+    // cannot be read, or its password is not code page 936 text (password empty; a file that is
+    // there but cannot be read is then said when a mail is sent).
     int ReadPassword(CString& password);
     int CheckAddresses();
     int SendBySmtp();

@@ -412,8 +412,13 @@ void CDesignDocAuditDlg::ShowDocumentOrMarkup() {
         const CString path = m_markup.DownloadMarkupFile();
         if (!path.IsEmpty())
             m_arrTempFiles.Add(path);
-        if (path.IsEmpty() || !OpenMarkupInViewer(path)) {
+        // Only markup whose content the store does not hold is given up; one that could not be
+        // fetched now (a database fault, a full local disk) stays stored. A failed download has
+        // said so already.
+        if (!path.IsEmpty() && !OpenMarkupInViewer(path)) {
             AfxMessageBox("不能正常显示红线批注文件，请重试...");
+            m_markup.DeleteStoredMarkup();
+        } else if (path.IsEmpty() && m_markup.m_downloadFailure == vq::FetchFailure::NotOnServer) {
             m_markup.DeleteStoredMarkup();
         }
         if (!m_strMarkupFile.IsEmpty() && m_strMarkupFile != path)
@@ -514,10 +519,11 @@ int CDesignDocAuditDlg::SaveMarkup() {
     const CString name = m_markup.MarkupFileName();
     if (name.IsEmpty())
         return 0;
-    if (m_VoloViewer.GetSafeHwnd())
-        m_VoloViewer.SaveMarkupFile(name);
-    if (!CFileInfo(name).Exists())
-        return 0;
+    // Markup the viewer could not write is not taken for none: the decision would go without it.
+    if (m_VoloViewer.GetSafeHwnd() && !m_VoloViewer.SaveMarkup(name)) {
+        m_markup.SayNotStored("不能写入文件 " + name + "。");
+        return -1;
+    }
     return m_markup.SaveMarkup(name);
 }
 

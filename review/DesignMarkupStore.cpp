@@ -7,8 +7,10 @@
 #include "core/Settings.h"
 #include "core/VqDesignTaskApp.h"
 #include "platform/base/File.h"
+#include "platform/base/InputFile.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/WaitCursor.h"
+#include "platform/com/DrawingViewer.h"
 #include "platform/db/SqlText.h"
 #include "platform/maker/FileStore.h"
 #include "review/AuditFlowEngine.h"
@@ -105,6 +107,7 @@ int CDesignMarkupStore::FindStoredMarkup(bool firstRow) {
 }
 
 CString CDesignMarkupStore::DownloadMarkupFile(const CString& failureText) {
+    m_downloadFailure = vq::FetchFailure::NotOnServer;
     if (m_strFileBulk.IsEmpty() || m_nFileLogID == 0)
         return CString();
     CString name;
@@ -114,6 +117,7 @@ CString CDesignMarkupStore::DownloadMarkupFile(const CString& failureText) {
     CWaitCursor wait;
     CVQSaveFileToDB store;
     CString path = store.PopFileFromDB(sql, m_callFolder.Path() + name, "DocContent", "PDM");
+    m_downloadFailure = store.GetLastFailure();
     if (path.IsEmpty()) {
         AfxMessageBox(failureText);
         return CString();
@@ -133,12 +137,19 @@ CString CDesignMarkupStore::MarkupFileName() const {
 }
 
 int CDesignMarkupStore::SaveMarkup(const CString& path) {
-    if (path.IsEmpty() || !CFileInfo(path).Exists())
+    if (path.IsEmpty())
         return 0;
-    if (!StoreMarkup(path))
+    const vq::InputFile file = ReadMarkup(path);
+    if (file.Missing())
+        return 0;
+    if (!StoreRead(path, file))
         return -1;
     CFile::Remove(path);
     return 1;
+}
+
+vq::InputFile CDesignMarkupStore::ReadMarkup(const CString& path) {
+    return vq::ReadInputFile(vq::NativePath(path), {vq::kMaxMarkupFileBytes, vq::InputText::Bytes});
 }
 
 long long CDesignMarkupStore::NextSequenceKey() {
@@ -189,8 +200,10 @@ CString CDesignMarkupStore::ReadBackStatement() const {
     return sql;
 }
 
-void CDesignMarkupStore::SayStoreFailed(const _com_error* error) const {
+void CDesignMarkupStore::SayStoreFailed(const _com_error* error, const CString& why) const {
     CString text = "未能正确存储红线批注文件...";
+    if (!why.IsEmpty())
+        text += "\n" + why;
     if (error) {
         // A lost connection is said once, as everywhere; the caller stops on it.
         if (IsConnectionLost(*error)) {
@@ -205,8 +218,9 @@ void CDesignMarkupStore::SayStoreFailed(const _com_error* error) const {
     AfxMessageBox(text + "\n评审结果没有保存，请稍后再试。", MB_OK | MB_ICONEXCLAMATION);
 }
 
-long long CDesignMarkupStore::WriteRows(const _ConnectionPtr& connection, long long key, const CString& path,
-                                        const CString& size, const CString& time, const CString& ext) {
+long long CDesignMarkupStore::WriteRows(const _ConnectionPtr& connection, long long key,
+                                        const std::string& bytes, const CString& size, const CString& time,
+                                        const CString& ext) {
     // Two stores of the document's markup (the reviewer's two windows on a step) are taken one
     // after the other, and a decision or hand-over of the step before or after this store.
     CString lock = "DesignMarkupManage:" + m_strFileID;
@@ -229,7 +243,7 @@ long long CDesignMarkupStore::WriteRows(const _ConnectionPtr& connection, long l
     connection->Execute(sql);
     sql.Format("SELECT DocSaved, DocContent FROM DesignMarkupPackage WHERE FileLogID=%lld", stored);
     CVQSaveFileToDB store;
-    if (!store.PushFileToDB(sql, path, "DocContent", "PDM"))
+    if (!store.PushBytesToDB(sql, bytes, "DocContent", "PDM"))
         return 0;
     // A reviewer keeps one stored markup per step: the earlier one goes once the new one is in.
     if (m_nFileLogID != 0) {
@@ -241,7 +255,7 @@ long long CDesignMarkupStore::WriteRows(const _ConnectionPtr& connection, long l
     return stored;
 }
 
-long long CDesignMarkupStore::WriteMarkup(long long key, const CString& path, const CString& size,
+long long CDesignMarkupStore::WriteMarkup(long long key, const std::string& bytes, const CString& size,
                                           const CString& time, const CString& ext) {
     _ConnectionPtr connection = theApp.m_pConnPDM;
     // The failure is said once the transaction has been rolled back: the earlier markup stays as
@@ -252,7 +266,7 @@ long long CDesignMarkupStore::WriteMarkup(long long key, const CString& path, co
     try {
         connection->BeginTrans();
         try {
-            const long long stored = WriteRows(connection, key, path, size, time, ext);
+            const long long stored = WriteRows(connection, key, bytes, size, time, ext);
             if (stored != 0) {
                 connection->CommitTrans();
                 return stored;
@@ -282,15 +296,27 @@ void CDesignMarkupStore::KeepStep(const CString& table, const CString& condition
 }
 
 int CDesignMarkupStore::StoreMarkup(const CString& path) {
-    CFileInfo info(path);
-    if (path.IsEmpty() || !info.Exists())
+    if (path.IsEmpty())
         return 0;
+    const vq::InputFile file = ReadMarkup(path);
+    return file.Missing() ? 0 : StoreRead(path, file);
+}
+
+int CDesignMarkupStore::StoreRead(const CString& path, const vq::InputFile& file) {
+    // What cannot be stored is said before anything is written: the earlier markup stays.
+    CString why = file.why;
+    if (file.Read() && file.text.empty())
+        why = "文件 " + path + " 是空文件，其中没有红线批注。";
+    else if (file.Read() && !theApp.m_pConnPDM)
+        why = "没有连接到产品数据库。";
+    if (!why.IsEmpty()) {
+        SayStoreFailed(nullptr, why);
+        return 0;
+    }
+    CFileInfo info(path);
     const CString size = info.GetFileSizeKB();
     const CString ext = info.GetFileExt();
     const CString time = info.GetModifyTime();
-
-    if (!theApp.m_pConnPDM)
-        return 0;
     long long key = 0;
     if (theApp.m_nDatabaseType == 2) {
         key = NextSequenceKey();
@@ -298,7 +324,7 @@ int CDesignMarkupStore::StoreMarkup(const CString& path) {
             return 0;
     }
     CWaitCursor wait;
-    const long long stored = WriteMarkup(key, path, size, time, ext);
+    const long long stored = WriteMarkup(key, file.text, size, time, ext);
     if (stored == 0)
         return 0;
     m_nFileLogID = stored;

@@ -15,9 +15,13 @@
 
 #include "core/WriteGuard.h"
 #include "platform/base/Collections.h"
+#include "platform/base/File.h"
 #include "platform/base/Folders.h"
+#include "platform/base/InputFile.h"
 #include "platform/base/String.h"
 #include "platform/db/Ado.h"
+
+#include <string>
 
 class CDesignMarkupStore {
 public:
@@ -33,23 +37,26 @@ public:
     int FindStoredMarkup(bool firstRow = false);
     // Writes the stored markup to "Vq_Markup_<FileLogID><FileType>" in the temporary folder and
     // records it among the temporary files; the path, or empty (after the failure text when the
-    // package could not be read).
+    // package could not be read, its cause kept in m_downloadFailure).
     CString DownloadMarkupFile(const CString& failureText = "批注文件下载失败!");
     // The file into which the viewer saves the markup in hand before it is stored:
     // "<temp>_Vq_<document>_<task>.rml" (Volo View above 1.0) or ".dwf"; empty with the AutoVue
     // tool, which stores nothing.
     CString MarkupFileName() const;
     // Stores the markup file when it exists and deletes the local file once stored: 1 when
-    // stored, 0 when there is no file to store, -1 when the store failed (said in one box; the
-    // file stays for another try).
+    // stored, 0 when there is no file to store, -1 when the store failed (said in one box naming
+    // the cause: a file that cannot be read, as the one reader says it, or that is empty, or the
+    // database's refusal; the file stays for another try and the earlier markup as it was).
     int SaveMarkup(const CString& path);
     // Stores the file as the step's markup in place of the one found at load. The new rows are
     // written and the file pushed before the old rows are deleted, all in one transaction under
     // the document's lock (the one its decisions and hand-overs take) and the lock of its markup,
     // while the step kept with KeepStep is as the window read it (still open, still the
     // reviewer's): a failure or a refusal leaves the earlier markup as it was and is said in one
-    // box once the transaction has ended. 1 when stored.
+    // box once the transaction has ended. 1 when stored; 0 without a word when there is no file.
     int StoreMarkup(const CString& path);
+    // Says in the one box of a failed store that the markup was not stored, and why.
+    void SayNotStored(const CString& why) const { SayStoreFailed(nullptr, why); }
     // Keeps the reviewer's step as the review window read it: its row (the table and the condition
     // that find it), whether it was there, its state and its reviewer.
     void KeepStep(const CString& table, const CString& condition, bool found, const CString& state,
@@ -97,6 +104,9 @@ public:
     CString m_strMarkupTool;
 
     CStringArray m_arrTempFiles; // downloaded markup files
+    // Why the last download failed: NotOnServer when the store holds no content for the markup
+    // (a markup that can never be shown), else a fault of the moment.
+    vq::FetchFailure m_downloadFailure = vq::FetchFailure::None;
 
 private:
     // The new key under the Oracle dialect (the sequence), 0 after the missing-sequence message.
@@ -106,16 +116,22 @@ private:
     CString ReadBackStatement() const;
     // The rows and the file, on the open transaction: the key stored; 0 when the row cannot be read
     // back or the file not pushed; a failed statement throws.
-    long long WriteRows(const _ConnectionPtr& connection, long long key, const CString& path,
+    long long WriteRows(const _ConnectionPtr& connection, long long key, const std::string& bytes,
                         const CString& size, const CString& time, const CString& ext);
     // Writes the rows and the file in one transaction; the key stored, or 0 after the failure was
     // said.
-    long long WriteMarkup(long long key, const CString& path, const CString& size, const CString& time,
+    long long WriteMarkup(long long key, const std::string& bytes, const CString& size, const CString& time,
                           const CString& ext);
-    // The one box of a failed store: the cause of a database error in the system's words (the
-    // driver's own text where it has none), and that the decision was not stored. A lost
-    // connection is said as everywhere else.
-    void SayStoreFailed(const _com_error* error) const;
+    // The markup file through the one reader: its bytes as they are, at most as large as the viewer
+    // reads.
+    static vq::InputFile ReadMarkup(const CString& path);
+    // Stores the file as read (its bytes, read once, are what is stored); 1 when stored, 0 after
+    // the failure was said.
+    int StoreRead(const CString& path, const vq::InputFile& file);
+    // The one box of a failed store: why (a file that cannot be stored), the cause of a database
+    // error in the system's words (the driver's own text where it has none), and that the decision
+    // was not stored. A lost connection is said as everywhere else.
+    void SayStoreFailed(const _com_error* error, const CString& why = CString()) const;
     // Where this object's copies are written: names of its own, so that another call of the same
     // user (another host on a document or step of the same name) never writes over them.
     mutable vq::CallFolder m_callFolder;

@@ -390,7 +390,8 @@ BOOL CopyFile(LPCTSTR existingFile, LPCTSTR newFile, BOOL failIfExists) {
     std::string to = Resolve(newFile);
     if (from.empty() || to.empty())
         return FALSE;
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: a FIFO at the name would hold the open until a writer came.
+    const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (in < 0)
         return FALSE;
     struct stat st;
@@ -398,6 +399,7 @@ BOOL CopyFile(LPCTSTR existingFile, LPCTSTR newFile, BOOL failIfExists) {
         ::close(in);
         return FALSE;
     }
+    ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
     // A failed copy leaves the old target whole: the bytes go to a new file first.
     std::string temp;
     const int out = vq::CreateFileBeside(to, temp);

@@ -192,9 +192,17 @@ bool CallFolderMaker(const std::string& name, vq::ProcessMark& maker) {
 // beside it ("<folder>.viewers").
 std::vector<long> ViewerSessions(const std::string& folder) {
     std::vector<long> sessions;
-    const int fd = ::open((folder + kViewersSuffix).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Opened without waiting, and read only when it is a plain file: a FIFO at the name would
+    // hold the sweep until a writer came.
+    const int fd =
+        ::open((folder + kViewersSuffix).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return sessions;
+    struct stat record {};
+    if (::fstat(fd, &record) != 0 || !S_ISREG(record.st_mode)) {
+        ::close(fd);
+        return sessions;
+    }
     std::string text;
     char buffer[512];
     for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {

@@ -174,11 +174,9 @@ bool KindOf(const std::string& name, MarkupKind& kind) {
     return false;
 }
 
-// A markup file: never a FIFO or a folder, and far below this size.
-constexpr std::size_t kMaxMarkupBytes = std::size_t{64} << 20;
-
+// A markup file: never a FIFO or a folder, and far below kMaxMarkupFileBytes.
 bool ReadFileBytes(const CString& path, std::string& bytes) {
-    InputFile file = ReadInputFile(NativePath(path), {kMaxMarkupBytes, InputText::Bytes});
+    InputFile file = ReadInputFile(NativePath(path), {kMaxMarkupFileBytes, InputText::Bytes});
     bytes = std::move(file.text);
     return file.Read();
 }

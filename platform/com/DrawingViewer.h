@@ -29,6 +29,7 @@
 #include "platform/ui/MessageMap.h"
 #include "platform/ui/Wnd.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,10 @@ struct MarkupDocument {
     std::string drawingBytes;
     std::vector<MarkupItem> items;
 };
+
+// The largest markup file the viewer reads (one carries its drawing): a larger one is refused
+// unread, and is not stored to be shown later.
+inline constexpr std::size_t kMaxMarkupFileBytes = std::size_t{64} << 20;
 
 // Writes and reads markup files (the format is in MarkupFile.md). Reading fails for a file that is
 // not a markup file or is damaged; nothing is half read.

@@ -74,9 +74,22 @@ _ConnectionPtr CVQSaveFileToDB::ConnectionFor(const CString& database) {
 
 int CVQSaveFileToDB::PushFileToDB(CString sql, CString localFile, CString column, CString database) {
     m_strReadFault.Empty();
-    _ConnectionPtr connection = ConnectionFor(database);
     std::vector<BYTE> bytes;
-    if (!connection || column.IsEmpty() || !ReadWholeFile(localFile, bytes, m_strReadFault))
+    if (!ConnectionFor(database) || column.IsEmpty() || !ReadWholeFile(localFile, bytes, m_strReadFault))
+        return 0;
+    return PushBytes(sql, bytes, column, database);
+}
+
+int CVQSaveFileToDB::PushBytesToDB(CString sql, const std::string& content, CString column,
+                                   CString database) {
+    m_strReadFault.Empty();
+    return PushBytes(sql, std::vector<BYTE>(content.begin(), content.end()), column, database);
+}
+
+int CVQSaveFileToDB::PushBytes(const CString& sql, const std::vector<BYTE>& bytes, const CString& column,
+                               const CString& database) {
+    _ConnectionPtr connection = ConnectionFor(database);
+    if (!connection || column.IsEmpty())
         return 0;
     // The row is the one the statement's own condition selects. An updatable recordset of the
     // two columns alone would find the row again by DocSaved, which many rows share.

@@ -33,6 +33,8 @@
 #include "platform/db/Ado.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class CFtpConnection;
 
@@ -44,6 +46,9 @@ public:
     // Stores the whole file in the column of the one row the statement selects; 0 for failure
     // (no row, file unreadable, database error).
     int PushFileToDB(CString sql, CString localFile, CString column, CString database);
+    // Stores the bytes as PushFileToDB stores a file's: for a caller that has read and checked the
+    // file itself, so that what is stored is what it checked.
+    int PushBytesToDB(CString sql, const std::string& content, CString column, CString database);
     // Writes the stored content of the row to targetFile; the path, or empty for failure.
     CString PopFileFromDB(CString sql, CString targetFile, CString column, CString database);
     // The work-document form: the statement selects the document's row of
@@ -72,6 +77,9 @@ public:
     }
 
 private:
+    int PushBytes(const CString& sql, const std::vector<BYTE>& bytes, const CString& column,
+                  const CString& database);
+
     vq::FetchFailure m_lastFailure = vq::FetchFailure::None;
     CString m_strReadFault;
 };

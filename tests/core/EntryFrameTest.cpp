@@ -2,6 +2,8 @@
 #include "controls/SpecialCharDlg.h"
 #include "core/Settings.h"
 #include "core/VqDesignTaskApp.h"
+#include "mail/LfsrCipher.h"
+#include "mail/MailSender.h"
 #include "parts/ProductDataMatchDlg.h"
 #include "platform/base/TextCodec.h"
 #include "platform/base/WaitCursor.h"
@@ -9,8 +11,10 @@
 #include "platform/maker/TableFile.h"
 #include "platform/ui/ScriptedUser.h"
 #include "platform/ui/View.h"
+#include "review/DesignMarkupStore.h"
 #include "tests/support/DbWorkspace.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/ScriptedSmtpServer.h"
 #include "tests/support/UnattendedMessageBoxes.h"
 
 #include <gtest/gtest.h>
@@ -227,6 +231,80 @@ std::vector<CString> Said(const CString& fault) {
     return fault.IsEmpty() ? std::vector<CString>{} : std::vector<CString>{fault};
 }
 
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The mail password file holds its text enciphered, as an administrator's tool writes it: the
+// fault is put on the text, then the file's bytes go through the cipher. NUL bytes stay NUL bytes
+// of the file (the cipher itself never writes one).
+void EncipherPasswordFile(const std::string& path) {
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path)))
+        return;
+    const std::string text = FileBytes(path);
+    CString bytes(text);
+    CLfsrCipher().TransformString(CLfsrCipher::kMailKey, &bytes);
+    for (std::size_t at = 0; (at = text.find('\0', at)) != std::string::npos; ++at)
+        bytes.str()[at] = '\0';
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.str();
+}
+
+// The mail job's road: a mail sent to a server that takes any log-on, or one box and nothing
+// sent. Without a password (no file, an empty one) the person is asked for it, as always; here
+// the question is cancelled and the mail goes without a log-on.
+std::vector<CString> SendMail(const std::string& passwordFile, bool opens) {
+    namespace fs = std::filesystem;
+    vqtest::ScriptedSmtpServer server(vqtest::ScriptedSmtpServer::Accepting);
+    vq::ScriptedUser user;
+    if (opens && (!fs::exists(fs::symlink_status(passwordFile)) || fs::file_size(passwordFile) == 0))
+        user.Dialog("登录邮件服务器").Click(IDCANCEL);
+    vqtest::MessageBoxRecorder rec;
+    if (!opens)
+        rec.Expect("邮件服务器的口令文件不能读取，不能发送邮件...\n");
+    CMailSender job;
+    job.SmtpPort = server.Port();
+    job.To = "a@x";
+    job.Items.Add(CMailItem("", "a@x", "s", "t"));
+    EXPECT_EQ(job.Send(0), opens ? 1 : 0);
+    EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
+    EXPECT_EQ(server.Messages().size(), opens ? 1u : 0u);
+    return rec.Texts();
+}
+
+// The review's road of a reviewer's markup file: stored byte for byte (a markup file is the
+// viewer's bytes, of whatever encoding), nothing to store when there is none, or one box and no
+// row written.
+std::vector<CString> StoreMarkup(vqtest::DbWorkspace& ws, const std::string& path, bool opens) {
+    const bool none = !std::filesystem::exists(std::filesystem::symlink_status(path));
+    const std::string bytes = opens && !none ? FileBytes(path) : std::string();
+    theApp.m_pConnPDM = ws.Connect();
+    vqtest::MessageBoxRecorder rec;
+    if (!opens)
+        rec.Expect("未能正确存储红线批注文件...\n");
+    CDesignMarkupStore store;
+    store.m_strFileID = "F-1";
+    store.m_strAuditTask = "审核";
+    store.m_strAuditDate = "2026-12-01 09:00";
+    store.m_strAuditor = "zhangsan";
+    EXPECT_EQ(store.SaveMarkup(CString(path)), !opens ? -1 : none ? 0 : 1);
+    CDesignMarkupStore reader;
+    reader.m_strFileID = "F-1";
+    reader.m_strAuditTask = "审核";
+    reader.m_strAuditDate = "2026-12-01 09:00";
+    if (opens && !none) {
+        EXPECT_EQ(reader.FindStoredMarkup(), 1);
+        EXPECT_EQ(FileBytes(reader.DownloadMarkupFile().str()), bytes);
+    } else {
+        EXPECT_EQ(ws.QueryText("SELECT count(*) FROM DesignMarkupManage"), "0");
+        EXPECT_EQ(ws.QueryText("SELECT count(*) FROM DesignMarkupPackage"), "0");
+    }
+    ws.Execute("DELETE FROM DesignMarkupPackage");
+    ws.Execute("DELETE FROM DesignMarkupManage");
+    theApp.m_pConnPDM = nullptr;
+    return rec.Texts();
+}
+
 } // namespace
 
 // Every file of the installation that the system reads, replaced by each thing that can stand at
@@ -234,9 +312,15 @@ std::vector<CString> Said(const CString& fault) {
 // words first where it has them) and writes nothing, to that file or any other; one it can read (a
 // UTF-8 vqpdm.txt, a settings file with CR-only line ends) opens. Nothing waits for a FIFO. The
 // files of the installation are read by the entry call; the viewer's configuration, the column
-// matching and the special characters by the roads that use them.
+// matching, the special characters, the mail password and a reviewer's markup by the roads that
+// use them.
 TEST(EntryFrame, EachFileOfTheInstallationThatCannotBeReadIsNamedOnce) {
     vqtest::DbWorkspace ws(0);
+    for (const auto& [key, value] : {std::pair{"SMTP地址", "127.0.0.1"},
+                                     {"SMTP邮件发送帐号", "sender@x"},
+                                     {"SMTP校验帐号", "mailer"},
+                                     {"使用邮件服务器", "1"}})
+        ws.WriteSetting("邮件服务器配置", key, value);
     const std::string windows = ws.WindowsDir().str();
     const std::string spt = ws.InstallDir().str() + "/qent/spt/";
     const std::string settings = ws.SettingsPath().str();
@@ -269,6 +353,7 @@ TEST(EntryFrame, EachFileOfTheInstallationThatCannotBeReadIsNamedOnce) {
         bool gbk;
         std::vector<Fault> open; // the faults with which the road reads it
         Road road = EntryCall;
+        void (*seal)(const std::string& path) = nullptr; // makes the bytes of the file as stored
     } files[] = {
         {"vqpdm.txt",
          windows + "/vqpdm.txt",
@@ -315,6 +400,24 @@ TEST(EntryFrame, EachFileOfTheInstallationThatCannotBeReadIsNamedOnce) {
          true,
          {F::Missing, F::Empty, F::CrOnly},
          specialCharacters},
+        // Without it (or with an empty one) the mail goes with the password the person types; a
+        // password of another encoding than code page 936 would be refused by the server unnamed.
+        {"_vqpass.ini",
+         spt + "_vqpass.ini",
+         "口令pw",
+         true,
+         {F::Missing, F::Empty, F::CrOnly},
+         [path = spt + "_vqpass.ini"](bool opens) { return SendMail(path, opens); },
+         EncipherPasswordFile},
+        // An empty markup file would replace the reviewer's earlier markup with nothing to show.
+        {"a markup file",
+         ws.TempDir().str() + "/_Vq_F-1_审核.dwf",
+         "VQREDLINE 1\nrect 70 65 250 235 FF0000 3\nend\n",
+         false,
+         {F::Missing, F::Huge, F::Utf8, F::Utf8Bom, F::Utf16, F::CrOnly, F::NulBytes},
+         [&ws, path = ws.TempDir().str() + "/_Vq_F-1_审核.dwf"](bool opens) {
+             return StoreMarkup(ws, path, opens);
+         }},
     };
     std::vector<std::string> watched;
     for (const auto& file : files)
@@ -334,6 +437,8 @@ TEST(EntryFrame, EachFileOfTheInstallationThatCannotBeReadIsNamedOnce) {
                 continue; // a database's size is its own
             SCOPED_TRACE(std::string(file.file) + ", " + kFaultNames[f]);
             PutFault(file.path, file.content, file.gbk, fault);
+            if (file.seal)
+                file.seal(file.path);
             const bool opens = std::count(file.open.begin(), file.open.end(), fault) > 0;
             const std::string before = Snapshot(watched);
             const auto started = std::chrono::steady_clock::now();

@@ -226,6 +226,11 @@ TEST(File, FreeFunctionsCopyMoveDeleteAndFolders) {
     EXPECT_TRUE(CopyFile(a, b, FALSE));
     EXPECT_EQ(ws.ReadFile(b), "two");
     EXPECT_FALSE(CopyFile(ws.Root() + "/none", b, FALSE));
+    // What is no plain file is not copied, and a FIFO is not waited on.
+    ASSERT_EQ(::mkfifo((ws.Root() + "/fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(CopyFile(ws.Root() + "/fifo", b, FALSE));
+    EXPECT_FALSE(CopyFile(ws.Root(), b, FALSE));
+    EXPECT_EQ(ws.ReadFile(b), "two");
     // A link at the target's name counts as a taken name, a dangling one too.
     const CString outside = ws.WriteFile("outside.txt", "keep");
     const fs::path link = fs::path(ws.Root().str()) / "link.txt";

@@ -548,6 +548,14 @@ void CheckCopiesStayForViewersOfTheirSession(vqtest::Workspace& ws) {
     vq::RemoveLeftoverCallFolders();
     EXPECT_FALSE(fs::exists(left));
     EXPECT_FALSE(fs::exists(left + ".viewers"));
+    // A record that is a FIFO names no session and is not waited on.
+    const std::string fifo = PlantCallFolder(working, CallFolderName(makerMark, "Ff77Ff"));
+    ASSERT_EQ(::mkfifo((fifo + ".viewers").c_str(), 0600), 0);
+    vq::RemoveLeftoverCallFolders();
+    EXPECT_TRUE(fs::exists(fifo + "/校对.rtf")) << "a record made just now keeps the folder";
+    AgeRecord(fifo);
+    vq::RemoveLeftoverCallFolders();
+    EXPECT_FALSE(fs::exists(fifo));
 
     // Of a maker in another PID namespace the sessions mean nothing here: the record's time and
     // the files held open decide.

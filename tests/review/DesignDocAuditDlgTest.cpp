@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -255,6 +256,81 @@ TEST_P(DesignDocAuditDlgTest, MarkupThatCannotBeStoredStopsTheDecisionWithOneBox
     EXPECT_EQ(ws.QueryText("SELECT State || '/' || Result FROM TeamWorkAudit WHERE FileID='F-1' AND "
                            "AuditTask='校对'"),
               "已完成/通过");
+}
+
+// Markup the viewer cannot write (a folder stands at its file's name) is not taken for none: one
+// box names the file, nothing of the decision is stored, and the same confirm stores both once the
+// name is free.
+TEST_P(DesignDocAuditDlgTest, MarkupTheViewerCannotWriteStopsTheDecisionNamingTheFile) {
+    CString name;
+    vq::ScriptedUser user;
+    user.Dialog(kStep)
+        .Do([](CDialog& d) { RightClickViewer(d); })
+        .Menu("红线批注(&K)...")
+        .Do([&name](CDialog& d) {
+            DragRectangle(d, 120, 100, 260, 190);
+            name = static_cast<CDesignDocAuditDlg&>(d).m_markup.MarkupFileName();
+            ASSERT_TRUE(std::filesystem::create_directory(name.str()));
+        })
+        .Check("评审通过", 1)
+        .Click(IDOK)
+        .MessageContaining("未能正确存储红线批注文件...\n不能写入文件 ", IDOK)
+        .Dialog(kStep)
+        .Do([&](CDialog& d) {
+            EXPECT_FALSE(d.HasEnded());
+            EXPECT_EQ(std::count_if(user.Log().begin(), user.Log().end(),
+                                    [&name](const CString& line) {
+                                        return line.Find("message") == 0 && line.Find(name) != -1;
+                                    }),
+                      1);
+            EXPECT_EQ(ws.QueryText("SELECT State FROM TeamWorkAudit WHERE FileID='F-1' AND AuditTask='校对'"),
+                      "未完成");
+            EXPECT_EQ(ws.QueryText("SELECT count(*) FROM DesignMarkupManage"), "0");
+            std::filesystem::remove(name.str());
+        })
+        .Click(IDOK)
+        .Message("设计文档已转给评审流程下一级进行处理...", IDOK);
+    EXPECT_EQ(DoTeamTaskAuditWithMarkup("F-1", "zhaoliu", "校对", 0), 1);
+    EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
+    EXPECT_EQ(ws.QueryText("SELECT count(*) FROM DesignMarkupManage WHERE AuditName='校对'"), "1");
+}
+
+// Stored markup that cannot be fetched now (its package table away: a database fault) is said once
+// and stays stored, to be shown once the store answers again; markup whose content the store does
+// not hold is said once and given up.
+TEST_P(DesignDocAuditDlgTest, StoredMarkupThatCannotBeFetchedNowStaysStored) {
+    vq::ScriptedUser first;
+    first.Dialog(kStep)
+        .Do([](CDialog& d) { RightClickViewer(d); })
+        .Menu("红线批注(&K)...")
+        .Do([](CDialog& d) { DragRectangle(d, 120, 100, 260, 190); })
+        .Check("下次再评审", 1)
+        .Click(IDOK);
+    EXPECT_EQ(DoTeamTaskAuditWithMarkup("F-1", "zhaoliu", "校对", 0), 0);
+    ASSERT_TRUE(first.Succeeded()) << first.Error().c_str();
+    ASSERT_EQ(ws.QueryText("SELECT count(*) FROM DesignMarkupManage"), "1");
+
+    ws.Execute("ALTER TABLE DesignMarkupPackage RENAME TO DesignMarkupPackageAway");
+    vq::ScriptedUser away;
+    away.Message("批注文件下载失败!", IDOK).Dialog(kStep).Click(IDCANCEL);
+    EXPECT_EQ(DoTeamTaskAuditWithMarkup("F-1", "zhaoliu", "校对", 0), 0);
+    EXPECT_TRUE(away.Succeeded()) << away.Error().c_str();
+    EXPECT_EQ(ws.QueryText("SELECT count(*) FROM DesignMarkupManage"), "1");
+
+    ws.Execute("ALTER TABLE DesignMarkupPackageAway RENAME TO DesignMarkupPackage");
+    vq::ScriptedUser back;
+    back.Dialog(kStep)
+        .Do([](CDialog& d) { EXPECT_EQ(Viewer(d).GetMarkup().size(), 1U) << "the stored markup is shown"; })
+        .Click(IDCANCEL);
+    EXPECT_EQ(DoTeamTaskAuditWithMarkup("F-1", "zhaoliu", "校对", 0), 0);
+    EXPECT_TRUE(back.Succeeded()) << back.Error().c_str();
+
+    ws.Execute("UPDATE DesignMarkupPackage SET DocContent = NULL");
+    vq::ScriptedUser empty;
+    empty.Message("批注文件下载失败!", IDOK).Dialog(kStep).Click(IDCANCEL);
+    EXPECT_EQ(DoTeamTaskAuditWithMarkup("F-1", "zhaoliu", "校对", 0), 0);
+    EXPECT_TRUE(empty.Succeeded()) << empty.Error().c_str();
+    EXPECT_EQ(ws.QueryText("SELECT count(*) FROM DesignMarkupManage"), "0");
 }
 
 // Cancel asks "批注结果未保存" only where something would be lost: an opinion typed, a result

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -181,6 +185,52 @@ TEST_P(DesignMarkupStoreTest, AFailedStoreKeepsTheEarlierMarkup) {
     EXPECT_TRUE(PathFileExists(name)) << "the reviewer's file stays for another try";
     EXPECT_EQ(Count("DesignMarkupManage"), "1");
     EXPECT_EQ(ws.QueryText("SELECT Other1 FROM DesignMarkupManage"), "孔位'不对");
+}
+
+// A markup file that cannot be stored (what stands at its name is no file, or it is empty) or a
+// store without a database is said in one box naming the cause before anything is written: the
+// earlier markup stays as it was, the file stays for another try.
+TEST_P(DesignMarkupStoreTest, AMarkupThatCannotBeStoredIsNamedAndTheEarlierOneStays) {
+    CDesignMarkupStore store;
+    Step(store);
+    const CString name = store.MarkupFileName();
+    ws.WriteFile(name, "kept");
+    ASSERT_EQ(store.SaveMarkup(name), 1);
+    const CString key = ws.QueryText("SELECT FileLogID FROM DesignMarkupManage");
+    const struct {
+        const char* what;
+        std::function<void()> put;
+        CString cause;
+    } cases[] = {
+        {"a folder", [&] { std::filesystem::create_directory(name.str()); },
+         name + " 是一个文件夹，不是文件。"},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); },
+         name + " 是一个管道(FIFO)，不是普通文件。"},
+        {"empty", [&] { ws.WriteFile(name, ""); }, "文件 " + name + " 是空文件，其中没有红线批注。"},
+        {"no database",
+         [&] {
+             ws.WriteFile(name, "new");
+             theApp.m_pConnPDM = nullptr;
+         },
+         "没有连接到产品数据库。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(name.str());
+        c.put();
+        rec.Clear();
+        rec.Expect("未能正确存储红线批注文件...\n" + c.cause + "\n评审结果没有保存");
+        EXPECT_EQ(store.SaveMarkup(name), -1);
+        EXPECT_EQ(rec.Shown().size(), 1U);
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(name.str())));
+        theApp.m_pConnPDM = ws.Connect();
+        EXPECT_EQ(ws.QueryText("SELECT FileLogID FROM DesignMarkupManage"), key);
+        EXPECT_EQ(Count("DesignMarkupPackage"), "1");
+    }
+    CDesignMarkupStore reader;
+    Step(reader);
+    ASSERT_EQ(reader.FindStoredMarkup(), 1);
+    EXPECT_EQ(ReadBytes(reader.DownloadMarkupFile()), "kept");
 }
 
 // On the server the key of a markup row comes from a sequence: a row inserted while another
