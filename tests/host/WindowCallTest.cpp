@@ -1684,7 +1684,9 @@ TEST_F(WindowCallOnDisplay, ASignalDuringASlowFetchEndsTheHostWithoutAPartialCop
     ::kill(pid, SIGTERM);
     const auto signalled = std::chrono::steady_clock::now();
     const vqtest::HostRun run = WaitForEnd(pid, output);
-    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(2)) << run.out;
+    // Well before the rest of the fetch, which takes two minutes over this link; an idle machine
+    // ends within two seconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(20)) << run.out;
     EXPECT_EQ(run.signal, SIGTERM) << run.out;
     EXPECT_FALSE(partialCopy()) << run.out;
     EXPECT_EQ(run.out.find("result:"), std::string::npos) << run.out;
