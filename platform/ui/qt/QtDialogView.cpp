@@ -262,9 +262,82 @@ void FitHeight(QWidget* window, int limit) {
         window->resize(window->width(), std::max(limit, window->minimumSizeHint().height()));
 }
 
+// Names the layout of a dialog's final row of buttons (at the bottom right).
+const char kButtonBar[] = "vqButtonBar";
+
+QGridLayout* ButtonBar(QWidget* window) {
+    auto* outer = qobject_cast<QBoxLayout*>(window->layout());
+    QLayout* last = outer && outer->count() > 1 ? outer->itemAt(outer->count() - 1)->layout() : nullptr;
+    return last && last->objectName() == QLatin1String(kButtonBar) ? qobject_cast<QGridLayout*>(last)
+                                                                   : nullptr;
+}
+
+// The width a widget takes in a row of a layout (none when hidden).
+int WidthInRow(QWidget* widget) {
+    return widget->isHidden() ? 0 : QWidgetItem(widget).minimumSize().width();
+}
+
+// A final row of buttons wider than the dialog may be (seven buttons at 200 % on the smallest
+// screen) goes on as many rows as it needs, each at the right, its last buttons (确定, 取消) on the
+// bottom one: every button stays in sight, and the dialog within the screen.
+void WrapButtonBar(QWidget* window, int limit) {
+    QGridLayout* bar = ButtonBar(window);
+    if (!bar)
+        return;
+    const QMargins margins = window->layout()->contentsMargins();
+    const int room = limit - margins.left() - margins.right();
+    std::vector<QWidget*> buttons;
+    bool tooWide = false;
+    int gap = 0;
+    for (int i = 0; i < bar->count(); ++i) {
+        QLayout* row = bar->itemAt(i)->layout();
+        if (!row)
+            continue;
+        gap = row->spacing();
+        tooWide = tooWide || row->minimumSize().width() > room;
+        for (int k = 0; k < row->count(); ++k)
+            if (QWidget* button = row->itemAt(k)->widget())
+                buttons.push_back(button);
+    }
+    if (!tooWide || buttons.size() < 2)
+        return;
+    while (QLayoutItem* item = bar->takeAt(0)) {
+        if (QLayout* row = item->layout())
+            while (QLayoutItem* inner = row->takeAt(0))
+                delete inner; // the button stays a child of the window
+        delete item;
+    }
+    // Filled from the last button back, so that the bottom row is the fullest.
+    std::vector<std::vector<QWidget*>> rows(1);
+    int used = 0;
+    for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
+        const int width = WidthInRow(*it);
+        if (width > 0 && used > 0 && used + gap + width > room) {
+            rows.insert(rows.begin(), std::vector<QWidget*>());
+            used = 0;
+        }
+        rows.front().insert(rows.front().begin(), *it);
+        if (width > 0)
+            used += (used > 0 ? gap : 0) + width;
+    }
+    bar->setVerticalSpacing(gap);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        auto* box = new QHBoxLayout();
+        box->setSpacing(gap);
+        box->addStretch(1);
+        for (QWidget* button : rows[r])
+            box->addWidget(button);
+        bar->addLayout(box, static_cast<int>(r), 0, 1, 2);
+    }
+    InvalidateLayouts(window);
+    window->layout()->activate();
+}
+
 // The same across: a dialog wider than the screen leaves narrows its lists, trees and painted
-// windows (a list scrolls sideways, a viewer shows less at once).
+// windows (a list scrolls sideways, a viewer shows less at once), and puts a final row of buttons
+// wider than the screen on more rows.
 void FitWidth(QWidget* window, int limit) {
+    WrapButtonBar(window, limit);
     if (!Squeeze(window, Qt::Horizontal, limit, false) && window->minimumSizeHint().width() <= limit)
         return;
     Squeeze(window, Qt::Horizontal, limit, true);
@@ -325,11 +398,19 @@ bool ScrollWhatDoesNotFit(QWidget* window, QSize screen) {
     QLayout* body = outer->itemAt(0)->layout();
     if (!body)
         return false;
-    // A right column (its buttons, 退出 among them) stays in sight beside the rows that scroll.
+    // A right column (its buttons, 退出 among them) stays in sight beside the rows that scroll,
+    // unless it needs more room than the screen has beside them: it then scrolls with them.
     QBoxLayout* holder = outer;
     int beside = 0;
+    const QMargins margins = outer->contentsMargins();
+    const QGridLayout* bar = ButtonBar(window);
+    const QSize room(screen.width() - margins.left() - margins.right(),
+                     screen.height() - margins.top() - margins.bottom() -
+                         (bar ? bar->minimumSize().height() + outer->spacing() : 0));
     if (auto* sides = qobject_cast<QHBoxLayout*>(body);
-        sides && sides->count() == 2 && sides->itemAt(0)->layout()) {
+        sides && sides->count() == 2 && sides->itemAt(0)->layout() &&
+        sides->itemAt(1)->minimumSize().height() <= room.height() &&
+        sides->itemAt(1)->minimumSize().width() + sides->spacing() + kSqueezedWidth <= room.width()) {
         holder = sides;
         body = sides->itemAt(0)->layout();
         beside = sides->itemAt(1)->sizeHint().width() + sides->spacing();
@@ -341,7 +422,6 @@ bool ScrollWhatDoesNotFit(QWidget* window, QSize screen) {
     body->setContentsMargins(0, 0, 6, 0);
     auto* rows = new QWidget();
     rows->setLayout(body); // takes the rows' widgets along
-    const QMargins margins = outer->contentsMargins();
     auto* scroll = new ScrolledRows(window, screen.width() - margins.left() - margins.right() - beside);
     scroll->setObjectName(QString::fromLatin1(kScrolledRows));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -1072,6 +1152,7 @@ void LayOut(DialogBinding& dialog, const std::vector<Binding*>& controls) {
     dialog.insertRow = topRow;
     if (finalBar) {
         auto* bar = new QGridLayout();
+        bar->setObjectName(QString::fromLatin1(kButtonBar));
         PlaceRow(bar, 0, merged.back(), true);
         outer->addLayout(bar);
     }
