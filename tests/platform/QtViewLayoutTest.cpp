@@ -659,8 +659,8 @@ TEST_F(QtViewLayoutTest, ADialogTooLargeForTheScreenScrollsAboveItsButtons) {
 }
 
 // A right column taller than the screen (more buttons than it holds one under the other, 退出 the
-// last) beside a list: the column scrolls with the rows, the window stays within the screen, and
-// scrolling brings each button of the column in sight, 退出 too.
+// last) beside a list: the column scrolls on its own beside the rows, the window stays within the
+// screen, and scrolling brings each button of the column in sight, 退出 too, the list staying.
 constexpr int kFirstColumnButton = 1500;
 int ColumnButtonCount() {
     return ViewClientHeight() / 24 + 2;
@@ -684,18 +684,20 @@ TEST_F(QtViewLayoutTest, ARightColumnTallerThanTheScreenScrollsWithTheRows) {
         d.GetClientRect(&client);
         EXPECT_TRUE(FitsTheScreen(client)) << client.Width() << "x" << client.Height() << AtScale();
         EXPECT_EQ(OffTheScreen(vq::qtinput::ShownWindowRect(d)), "");
-        const CRect rows = vq::qtinput::ShownRowsRect(d);
-        ASSERT_FALSE(rows.IsRectEmpty()) << "the rows scroll" << AtScale();
-        // The list and the column stand beside each other in the scrolled rows.
+        // The column beside the list (and its scroll bar) from the list's top.
         const CRect list = d.Shown(kWide);
         const CRect first = d.Shown(kFirstColumnButton);
-        EXPECT_GE(first.left - list.right, kGap);
+        const CRect rows = vq::qtinput::ShownRowsRect(d);
+        EXPECT_GE(first.left - (rows.IsRectEmpty() ? list.right : rows.right), kGap) << AtScale();
         EXPECT_EQ(first.top, list.top);
         EXPECT_GT(d.Shown(IDCANCEL).bottom, client.bottom) << "out of sight at first";
         for (int id : {kFirstColumnButton + ColumnButtonCount() - 1, IDCANCEL}) {
             ASSERT_TRUE(vq::qtinput::ScrollIntoSight(*d.GetDlgItem(id)));
-            EXPECT_TRUE(Inside(d.Shown(id), rows)) << id << AtScale();
+            const CRect button = d.Shown(id);
+            EXPECT_TRUE(Inside(button, client)) << id << AtScale();
+            EXPECT_GE(button.left, first.left) << id;
         }
+        EXPECT_EQ(d.Shown(kWide), list) << "the list stays where it was";
     };
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_TRUE(ran);

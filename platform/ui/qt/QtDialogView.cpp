@@ -383,6 +383,27 @@ private:
     int m_widest;
 };
 
+// Names the scroll area that holds a right column taller than the screen.
+const char kScrolledColumn[] = "vqScrolledColumn";
+
+// Puts the right column of a dialog (the second of its sides) in a scroll area of its own, up and
+// down, as wide as the column within `widest`.
+void ScrollColumn(QWidget* window, QHBoxLayout* sides, int widest) {
+    QLayout* column = sides->takeAt(1)->layout();
+    column->setParent(nullptr);
+    column->setContentsMargins(0, 0, 6, 0);
+    auto* holder = new QWidget();
+    holder->setLayout(column); // takes the column's widgets along
+    auto* scroll = new ScrolledRows(window, widest);
+    scroll->setObjectName(QString::fromLatin1(kScrolledColumn));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidget(holder);
+    scroll->FollowRows();
+    sides->addWidget(scroll);
+}
+
 // A dialog that needs more room than the screen has even with its lists and painted windows at
 // their least sizes scrolls: the rows above its final row of buttons go into a scroll area, so that
 // those buttons (确定, 取消) stay in sight and every other control is reached by scrolling (the
@@ -398,8 +419,9 @@ bool ScrollWhatDoesNotFit(QWidget* window, QSize screen) {
     QLayout* body = outer->itemAt(0)->layout();
     if (!body)
         return false;
-    // A right column (its buttons, 退出 among them) stays in sight beside the rows that scroll,
-    // unless it needs more room than the screen has beside them: it then scrolls with them.
+    // A right column (its buttons, 退出 among them) stays in sight beside the rows that scroll; one
+    // taller than the screen scrolls on its own there, its top in sight. A column that leaves the
+    // rows too little width scrolls with them.
     QBoxLayout* holder = outer;
     int beside = 0;
     const QMargins margins = outer->contentsMargins();
@@ -408,11 +430,12 @@ bool ScrollWhatDoesNotFit(QWidget* window, QSize screen) {
                      screen.height() - margins.top() - margins.bottom() -
                          (bar ? bar->minimumSize().height() + outer->spacing() : 0));
     if (auto* sides = qobject_cast<QHBoxLayout*>(body);
-        sides && sides->count() == 2 && sides->itemAt(0)->layout() &&
-        sides->itemAt(1)->minimumSize().height() <= room.height() &&
+        sides && sides->count() == 2 && sides->itemAt(0)->layout() && sides->itemAt(1)->layout() &&
         sides->itemAt(1)->minimumSize().width() + sides->spacing() + kSqueezedWidth <= room.width()) {
         holder = sides;
         body = sides->itemAt(0)->layout();
+        if (sides->itemAt(1)->minimumSize().height() > room.height())
+            ScrollColumn(window, sides, room.width() - kSqueezedWidth - sides->spacing());
         beside = sides->itemAt(1)->sizeHint().width() + sides->spacing();
     }
     const int stretch = holder->stretch(0);
@@ -2714,9 +2737,11 @@ bool ScrollIntoSight(CWnd& control) {
     QWidget* w = WidgetFor(control);
     if (!w || !w->isVisible())
         return false;
-    if (auto* rows = w->window()->findChild<QScrollArea*>(qtview::kScrolledRows, Qt::FindDirectChildrenOnly);
-        rows && rows->widget() && rows->widget()->isAncestorOf(w))
-        rows->ensureWidgetVisible(w, 0, 0);
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p);
+            area && (area->objectName() == QLatin1String(qtview::kScrolledRows) ||
+                     area->objectName() == QLatin1String(qtview::kScrolledColumn)))
+            area->ensureWidgetVisible(w, 0, 0);
     return true;
 }
 
