@@ -21,6 +21,7 @@ const vq::DialogTemplate& SheetTemplate() {
     static const vq::DialogTemplate sheet = MakeSheetTemplate();
     return sheet;
 }
+const vq::TemplateListing kSheetListing(SheetTemplate);
 
 bool OneOf(const CString& ext, std::initializer_list<const char*> list) {
     for (const char* item : list)

@@ -15,6 +15,7 @@ constexpr int kStaticId = 0xFFFF;
 // The in-memory template: no controls, 185 by 92 dialog units, the caption "." until it opens.
 const vq::DialogTemplate kMessageChoiceTemplate{
     ".", {}, CSize(185 * kBaseUnitX / 4, 92 * kBaseUnitY / 8), WS_POPUP | WS_CAPTION | WS_SYSMENU};
+const vq::TemplateListing kMessageChoiceTemplateListing(kMessageChoiceTemplate);
 
 } // namespace
 

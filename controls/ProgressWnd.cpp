@@ -13,6 +13,7 @@ const vq::DialogTemplate kProgressWndTemplate{
      vq::PushButton(CProgressWnd::kCancelButtonId, " 取消 ", vq::kBeside)},
     CSize(),
     WS_POPUP | WS_BORDER | WS_CAPTION};
+const vq::TemplateListing kProgressWndTemplateListing(kProgressWndTemplate);
 
 constexpr DWORD kMessageLimit = 511;
 

@@ -30,6 +30,7 @@ const vq::DialogTemplate kDrawingCheckTemplate{
      vq::PushButton(1451, "条件...", vq::kBeside), vq::PushButton(6077, "刷新", vq::kBeside),
      vq::PushButton(1312, "重新查询", vq::kBeside), vq::PushButton(1524, "审查结果", vq::kBeside),
      vq::PushButton(1246, "导出...", vq::kBeside), vq::PushButton(IDCANCEL, "退出", vq::kBeside)}};
+const vq::TemplateListing kDrawingCheckTemplateListing(kDrawingCheckTemplate);
 
 constexpr int kTreeStackWindow = 1500;
 

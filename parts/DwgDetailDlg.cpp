@@ -21,6 +21,7 @@ const vq::DialogTemplate kDwgDetailTemplate{
      vq::ReportList(1030, vq::kFill, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS),
      vq::GroupFrame("", 1055), vq::Label("", vq::kNoLayoutFlags, 0, 1283), vq::PushButton(1317, "使用性..."),
      vq::PushButton(1381, "更改历史...", vq::kBeside), vq::DefPushButton(IDCANCEL, "退出", vq::kBeside)}};
+const vq::TemplateListing kDwgDetailTemplateListing(kDwgDetailTemplate);
 
 struct SheetEntry {
     int height;

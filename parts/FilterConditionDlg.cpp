@@ -13,6 +13,7 @@ const vq::DialogTemplate kFilterConditionTemplate{
      vq::RadioButton(1047, "其他1", false, vq::kBeside), vq::RadioButton(1048, "其他2", false, vq::kBeside),
      vq::Label("条件:"), vq::ListBox(1000, vq::kFill), vq::DefPushButton(IDOK, "确定"),
      vq::PushButton(IDCANCEL, "取消", vq::kBeside)}};
+const vq::TemplateListing kFilterConditionTemplateListing(kFilterConditionTemplate);
 
 } // namespace
 

@@ -10,6 +10,7 @@ const vq::DialogTemplate kParentDwgTemplate{
     {vq::Label("父图号："), vq::EditBox(1060, vq::kBeside), vq::Label("父图名："),
      vq::EditBox(1161, vq::kBeside), vq::Label("图  幅："), vq::EditBox(1162, vq::kBeside),
      vq::DefPushButton(IDOK, "确定"), vq::PushButton(IDCANCEL, "取消", vq::kBeside)}};
+const vq::TemplateListing kParentDwgTemplateListing(kParentDwgTemplate);
 
 } // namespace
 

@@ -13,6 +13,7 @@ const vq::DialogTemplate kPartFilterTemplate{
      vq::DropDownList(1266, vq::kBeside), vq::PushButton(1090, "增加", vq::kBeside),
      vq::PushButton(1091, "删除...", vq::kBeside), vq::PushButton(1007, "条件...", vq::kBeside),
      vq::DefPushButton(IDOK, "确定"), vq::PushButton(IDCANCEL, "退出", vq::kBeside)}};
+const vq::TemplateListing kPartFilterTemplateListing(kPartFilterTemplate);
 
 enum Column { kItemColumn = 0, kOperatorColumn = 1, kValueColumn = 2 };
 

@@ -25,6 +25,7 @@ const vq::DialogTemplate kPartRevSelectTemplate{
      vq::ReportList(1030, vq::kFill, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS),
      vq::PushButton(1381, "更改历史..."), vq::PushButton(1317, "使用性...", vq::kBeside),
      vq::DefPushButton(IDOK, "确定", vq::kBeside), vq::PushButton(IDCANCEL, "取消", vq::kBeside)}};
+const vq::TemplateListing kPartRevSelectTemplateListing(kPartRevSelectTemplate);
 
 int CompareItemNumbers(LPARAM a, LPARAM b, LPARAM) {
     const auto* left = reinterpret_cast<const CItemText*>(a);

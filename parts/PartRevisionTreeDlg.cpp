@@ -38,6 +38,7 @@ const vq::DialogTemplate kPartRevisionTreeTemplate{
      vq::ReportList(1172, vq::kFill, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS),
      vq::PushButton(1077, "版本属性"), vq::PushButton(1317, "使用性...", vq::kBeside),
      vq::PushButton(1381, "更改历史...", vq::kBeside), vq::DefPushButton(IDOK, "结束", vq::kBeside)}};
+const vq::TemplateListing kPartRevisionTreeTemplateListing(kPartRevisionTreeTemplate);
 
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
 

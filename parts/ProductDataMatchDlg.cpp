@@ -17,6 +17,7 @@ const vq::DialogTemplate kDataMatchTemplate{
     {vq::ReportList(1000), vq::PushButton(1338, "设置 ->", vq::kBeside),
      vq::PushButton(1161, "<- 清空", vq::kBeside), vq::ListBox(1092, vq::kBeside),
      vq::DefPushButton(IDOK, "确定"), vq::PushButton(IDCANCEL, "取消", vq::kBeside)}};
+const vq::TemplateListing kDataMatchTemplateListing(kDataMatchTemplate);
 
 constexpr const char* kBlockStart = "[配置属性]";
 constexpr const char* kBlockEnd = "[结束]";

@@ -15,6 +15,7 @@ const vq::DialogTemplate kProductSelectTemplate{
      vq::RadioButton(1007, "显示所有", true, vq::kHidden),
      vq::RadioButton(1050, "显示型号", false, vq::kBeside | vq::kHidden), vq::ReportList(1003, vq::kFill),
      vq::PushButton(1236, "确定"), vq::PushButton(IDCANCEL, "取消", vq::kBeside)}};
+const vq::TemplateListing kProductSelectTemplateListing(kProductSelectTemplate);
 
 // The fields of the row records are separated by a character that no text holds.
 constexpr char kFieldSeparator = '\x1f';

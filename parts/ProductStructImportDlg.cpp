@@ -42,6 +42,7 @@ const vq::DialogTemplate kImportTemplate{
      vq::ReportList(1030, vq::kBeside), vq::Label("", vq::kNoLayoutFlags, 0, 1245),
      vq::Label("", vq::kBeside, 0, 1246), vq::PushButton(1329, "存储..."),
      vq::PushButton(IDCANCEL, "退出", vq::kBeside)}};
+const vq::TemplateListing kImportTemplateListing(kImportTemplate);
 
 constexpr const char* kFileFilter =
     "VQPDM独立明细表 (*.tbl)|*.tbl|带父图号的明细表 (*.txt)|*.txt|带级别的明细表 "

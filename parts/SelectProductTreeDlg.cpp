@@ -18,6 +18,7 @@ const vq::DialogTemplate kSelectProductTreeTemplate{"选择产品信息",
                                                     {vq::Tree(1001, vq::kFill), vq::PushButton(1206, "展开"),
                                                      vq::DefPushButton(IDOK, "确定", vq::kBeside),
                                                      vq::PushButton(IDCANCEL, "取消", vq::kBeside)}};
+const vq::TemplateListing kSelectProductTreeTemplateListing(kSelectProductTreeTemplate);
 
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
 

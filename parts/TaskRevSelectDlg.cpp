@@ -20,6 +20,7 @@ const vq::DialogTemplate kTaskRevSelectTemplate{
     {vq::Label("请选择任务版本号:", vq::kNoLayoutFlags, 0, kPromptLabel), vq::Tree(1009, vq::kFill),
      vq::DefPushButton(IDOK, "确定"), vq::PushButton(IDCANCEL, "取消", vq::kBeside),
      vq::PushButton(kNoParentButton, "无父版本", vq::kBeside)}};
+const vq::TemplateListing kTaskRevSelectTemplateListing(kTaskRevSelectTemplate);
 
 } // namespace
 

@@ -32,6 +32,7 @@ const vq::DialogTemplate kAssignProjectTaskTemplate{
      vq::PushButton(CAssignProjectTaskDlg::kExpandId, "展开", vq::kBeside),
      vq::PushButton(IDCANCEL, "退出", vq::kBeside)},
     CSize(520, 500)};
+const vq::TemplateListing kAssignProjectTaskTemplateListing(kAssignProjectTaskTemplate);
 
 constexpr const char* kNoRecordMessage = "不能读取选中内容的属性信息...";
 

@@ -30,6 +30,7 @@ const vq::DialogTemplate kDataDeleteConfirmTemplate{
      vq::EditBox(CDataDeleteConfirmDlg::kDocCountId, vq::kBeside, ES_AUTOHSCROLL | ES_READONLY),
      vq::DefPushButton(IDOK, "确定"), vq::PushButton(IDCANCEL, "取消", vq::kBeside)},
     CSize(640, 380)};
+const vq::TemplateListing kDataDeleteConfirmTemplateListing(kDataDeleteConfirmTemplate);
 
 enum Column { kSerial, kName, kNumber, kPath, kState, kColumns };
 

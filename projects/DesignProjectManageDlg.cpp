@@ -34,6 +34,7 @@ const vq::DialogTemplate kManageTemplate{
      vq::PushButton(kDeleteProject, "删除项目...", vq::kBeside, WS_DISABLED),
      vq::PushButton(IDCANCEL, "退出", vq::kBeside)},
     CSize(660, 420)};
+const vq::TemplateListing kManageTemplateListing(kManageTemplate);
 
 struct StateChoice {
     const char* item;

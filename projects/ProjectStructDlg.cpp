@@ -20,6 +20,7 @@ const vq::DialogTemplate kProjectStructTemplate{
      vq::PushButton(CProjectStructDlg::kExpandId, "展开", vq::kBeside),
      vq::PushButton(IDCANCEL, "退出", vq::kBeside)},
     CSize(460, 480)};
+const vq::TemplateListing kProjectStructTemplateListing(kProjectStructTemplate);
 
 constexpr UINT kExpandCommand = 1;
 

@@ -60,6 +60,7 @@ const vq::DialogTemplate kItemTemplate{
      vq::PushButton(kSubdivide, "任务细分...", vq::kBeside | vq::kHidden),
      vq::PushButton(kAuditFlow, "评审流程", vq::kBeside), vq::PushButton(kTaskQuery, "任务查询...", vq::kBeside),
      vq::DefPushButton(IDOK, "修改"), vq::PushButton(IDCANCEL, "取消", vq::kBeside)}};
+const vq::TemplateListing kItemTemplateListing(kItemTemplate);
 
 constexpr const char* kResourceJoin = "|*|";
 constexpr const char* kResourcePair = "<&>";

@@ -30,6 +30,7 @@ const vq::DialogTemplate kTeamTemplate{
      vq::PushButton(kSetRights, "设定权限...", vq::kBeside),
      vq::PushButton(kRefreshFromWork, "从工作中刷新", vq::kBeside), vq::PushButton(IDCANCEL, "退出", vq::kBeside)},
     CSize(520, 440)};
+const vq::TemplateListing kTeamTemplateListing(kTeamTemplate);
 
 } // namespace
 

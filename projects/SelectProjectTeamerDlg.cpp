@@ -19,6 +19,7 @@ const vq::DialogTemplate kPickerTemplate{
      vq::PushButton(kChooseGroup, "选择项目", vq::kBeside), vq::Tree(kTree, vq::kFill),
      vq::DefPushButton(IDOK, "确定"), vq::PushButton(IDCANCEL, "取消", vq::kBeside)},
     CSize(460, 420)};
+const vq::TemplateListing kPickerTemplateListing(kPickerTemplate);
 
 } // namespace
 

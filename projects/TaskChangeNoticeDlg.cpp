@@ -21,6 +21,7 @@ const vq::DialogTemplate kNoticeTemplate{
      vq::DefPushButton(IDOK, "确定"), vq::PushButton(IDCANCEL, "取消", vq::kBeside),
      vq::PushButton(D::kOpenId, "打开...", vq::kBeside), vq::PushButton(D::kSaveId, "存储...", vq::kBeside)},
     CSize(560, 420)};
+const vq::TemplateListing kNoticeTemplateListing(kNoticeTemplate);
 
 } // namespace
 

@@ -32,6 +32,7 @@ const vq::DialogTemplate kExecutionTemplate{
      vq::PushButton(D::kWorkNoteId, "工作说明...", vq::kBeside),
      vq::PushButton(IDCANCEL, "退出", vq::kBeside)},
     CSize(760, 600)};
+const vq::TemplateListing kExecutionTemplateListing(kExecutionTemplate);
 
 } // namespace
 

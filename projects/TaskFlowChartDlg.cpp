@@ -23,6 +23,7 @@ const vq::DialogTemplate kFlowChartTemplate{
      vq::Label("网格列数:", vq::kBeside), vq::EditBox(D::kColumnsId, vq::kBeside, ES_NUMBER),
      vq::Spin(D::kColumnsSpinId), vq::CustomWindow(D::kFrameId, vq::kFill, 0, CRect(0, 0, 600, 400)),
      vq::DefPushButton(IDOK, "确定"), vq::PushButton(IDCANCEL, "取消", vq::kBeside)}};
+const vq::TemplateListing kFlowChartTemplateListing(kFlowChartTemplate);
 
 constexpr const char* kSection = "工作流管理";
 constexpr const char* kJoin = "|*|";

@@ -24,6 +24,7 @@ const vq::DialogTemplate kQueryTemplate{
      vq::ReportList(kList, vq::kFill, LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL),
      vq::PushButton(IDCANCEL, "退出")},
     CSize(700, 420)};
+const vq::TemplateListing kQueryTemplateListing(kQueryTemplate);
 
 constexpr int kColumns = 7;
 

@@ -31,6 +31,7 @@ const vq::DialogTemplate kVersionTemplate{
      vq::ReportList(D::kListId, vq::kFill, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS),
      vq::PushButton(IDCANCEL, "退出")},
     CSize(620, 520)};
+const vq::TemplateListing kVersionTemplateListing(kVersionTemplate);
 
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
 constexpr int kRootImage = 4;

@@ -47,6 +47,7 @@ const vq::DialogTemplate kAssignTeamTaskTemplate{
      vq::PushButton(kSelectTaskButton, "选择任务...", vq::kBeside),
      vq::PushButton(kMembersButton, "项目成员...", vq::kBeside),
      vq::PushButton(kExpandButton, "展开", vq::kBeside), vq::PushButton(IDCANCEL, "退出", vq::kBeside)}};
+const vq::TemplateListing kAssignTeamTaskTemplateListing(kAssignTeamTaskTemplate);
 
 constexpr const char* kProjectTaskKind = "_ProjectTask";
 constexpr const char* kRealWorkKind = "_Task";

@@ -23,6 +23,7 @@ const vq::DialogTemplate kBrowseTemplate{
      vq::PushButton(kFindButtonId, "定位", vq::kBeside), vq::PushButton(kExpandButtonId, "展开", vq::kBeside),
      vq::DefPushButton(IDOK, "确定"), vq::PushButton(IDCANCEL, "取消", vq::kBeside)},
     CSize(420, 460)};
+const vq::TemplateListing kBrowseTemplateListing(kBrowseTemplate);
 
 constexpr const char* kRootPath = "项目管理";
 constexpr const char* kChangePath = "更改任务管理";

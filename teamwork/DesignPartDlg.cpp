@@ -50,6 +50,7 @@ const vq::DialogTemplate kDesignPartTemplate{
      vq::EditBox(kNote),
      vq::DefPushButton(IDOK, "确定"),
      vq::PushButton(IDCANCEL, "取消", vq::kBeside)}};
+const vq::TemplateListing kDesignPartTemplateListing(kDesignPartTemplate);
 
 // A part code under a change task's second work ("[M]#002" after the first character) may stand
 // in several structures while the change-task switch is on.

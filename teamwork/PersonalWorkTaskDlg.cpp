@@ -22,6 +22,7 @@ const vq::DialogTemplate kPersonalWorkTaskTemplate{
     {vq::Tree(kTreeId, vq::kFill), vq::Label("任务:"), vq::EditBox(kFindEditId, vq::kBeside),
      vq::PushButton(kFindButtonId, "定位", vq::kBeside), vq::PushButton(kExpandButtonId, "展开", vq::kBeside),
      vq::DefPushButton(IDOK, "确定"), vq::PushButton(IDCANCEL, "取消", vq::kBeside)}};
+const vq::TemplateListing kPersonalWorkTaskTemplateListing(kPersonalWorkTaskTemplate);
 
 constexpr const char* kTopPath = "项目管理";
 constexpr const char* kChangePath = "更改任务管理";

@@ -25,6 +25,7 @@ const vq::DialogTemplate kSelectWorkPartTemplate{
      vq::PushButton(IDCANCEL, "取消", vq::kBeside),
      vq::PushButton(kClearAssociation, "撤消关联", vq::kBeside)},
     CSize(560, 360)};
+const vq::TemplateListing kSelectWorkPartTemplateListing(kSelectWorkPartTemplate);
 
 constexpr int kColumns = 5;
 

@@ -33,6 +33,7 @@ const vq::DialogTemplate kTaskPartTemplate{
      vq::PushButton(kSelectWork, "选择任务...", vq::kBeside),
      vq::PushButton(kExpandParts, "展开", vq::kBeside), vq::PushButton(IDCANCEL, "退出", vq::kBeside)},
     CSize(640, 480)};
+const vq::TemplateListing kTaskPartTemplateListing(kTaskPartTemplate);
 
 constexpr const char* kWorkKind = "_Task";
 constexpr const char* kPartKind = "_Part";

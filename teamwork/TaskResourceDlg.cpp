@@ -37,6 +37,7 @@ const vq::DialogTemplate kTaskResourceTemplate{
      vq::CheckBox(CTaskResourceDlg::kViewCheckId, "浏览文档", vq::kBeside),
      vq::DefPushButton(IDOK, "确定"), vq::PushButton(IDCANCEL, "退出", vq::kBeside)},
     CSize(560, 360)};
+const vq::TemplateListing kTaskResourceTemplateListing(kTaskResourceTemplate);
 
 constexpr const char* kTopPath = "项目管理";
 constexpr int kResourceIdAttempts = 20;

@@ -94,6 +94,7 @@ const vq::DialogTemplate kTeamTaskItemTemplate{
      vq::DefPushButton(IDOK, "确定", vq::kBeside),
      vq::PushButton(IDCANCEL, "取消", vq::kBeside)},
     CSize(620, 600)};
+const vq::TemplateListing kTeamTaskItemTemplateListing(kTeamTaskItemTemplate);
 
 constexpr const char* kGroupType = "工作任务组";
 constexpr const char* kWorkType = "工作任务";

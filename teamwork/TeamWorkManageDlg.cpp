@@ -28,6 +28,7 @@ const vq::DialogTemplate kTeamWorkManageTemplate{
      vq::PushButton(kResourceButton, "分配资源...", vq::kBeside),
      vq::PushButton(IDCANCEL, "退出", vq::kBeside)},
     CSize(620, 380)};
+const vq::TemplateListing kTeamWorkManageTemplateListing(kTeamWorkManageTemplate);
 
 enum Column { kSerial, kWorkId, kWorkName, kManager, kState, kColumns };
 

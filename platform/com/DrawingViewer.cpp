@@ -298,6 +298,7 @@ const vq::DialogTemplate kMarkupTextTemplate{"文字批注",
                                              {vq::Label("批注文字:"), vq::EditBox(1001),
                                               vq::DefPushButton(IDOK, "确定"),
                                               vq::PushButton(IDCANCEL, "取消")}};
+const vq::TemplateListing kMarkupTextTemplateListing(kMarkupTextTemplate);
 
 class CMarkupTextDlg : public CDialog {
 public:
@@ -311,6 +312,7 @@ protected:
 const vq::DialogTemplate kLayersTemplate{"图层",
                                          {vq::CheckBox(1001, "图形"), vq::CheckBox(1002, "红线批注"),
                                           vq::DefPushButton(IDOK, "确定"), vq::PushButton(IDCANCEL, "取消")}};
+const vq::TemplateListing kLayersTemplateListing(kLayersTemplate);
 
 class CViewerLayersDlg : public CDialog {
 public:
@@ -329,6 +331,8 @@ const vq::DialogTemplate kViewsTemplate{
     "视图", {vq::ListBox(1001), vq::DefPushButton(IDOK, "确定"), vq::PushButton(IDCANCEL, "取消")}};
 const vq::DialogTemplate kLayoutsTemplate{
     "布局", {vq::ListBox(1001), vq::DefPushButton(IDOK, "确定"), vq::PushButton(IDCANCEL, "取消")}};
+const vq::TemplateListing kViewsTemplateListing(kViewsTemplate);
+const vq::TemplateListing kLayoutsTemplateListing(kLayoutsTemplate);
 
 // A list to choose one entry from.
 class CViewerChoiceDlg : public CDialog {

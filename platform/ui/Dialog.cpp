@@ -3,6 +3,7 @@
 #include "platform/ui/SpinButtonCtrl.h"
 #include "platform/ui/View.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -65,6 +66,15 @@ std::map<UINT, const DialogTemplate*>& Templates() {
     return templates;
 }
 
+std::vector<const DialogTemplate*>& Listed() {
+    static std::vector<const DialogTemplate*> listed;
+    return listed;
+}
+std::vector<const DialogTemplate& (*)()>& ListedMakers() {
+    static std::vector<const DialogTemplate& (*)()> makers;
+    return makers;
+}
+
 } // namespace
 
 void RegisterDialogTemplate(UINT templateId, const DialogTemplate& dialogTemplate) {
@@ -81,6 +91,29 @@ std::vector<UINT> RegisteredDialogTemplateIds() {
     for (const auto& [id, dialogTemplate] : Templates())
         ids.push_back(id);
     return ids;
+}
+
+void ListDialogTemplate(const DialogTemplate& dialogTemplate) {
+    Listed().push_back(&dialogTemplate);
+}
+
+void ListDialogTemplate(const DialogTemplate& (*madeOnFirstUse)()) {
+    ListedMakers().push_back(madeOnFirstUse);
+}
+
+std::vector<const DialogTemplate*> ProgramDialogTemplates() {
+    std::vector<const DialogTemplate*> all;
+    const auto add = [&all](const DialogTemplate* dialogTemplate) {
+        if (std::find(all.begin(), all.end(), dialogTemplate) == all.end())
+            all.push_back(dialogTemplate);
+    };
+    for (const auto& [id, dialogTemplate] : Templates())
+        add(dialogTemplate);
+    for (const DialogTemplate* listed : Listed())
+        add(listed);
+    for (const auto make : ListedMakers())
+        add(&make());
+    return all;
 }
 
 } // namespace vq

@@ -101,6 +101,23 @@ struct TemplateRegistration {
     }
 };
 
+// Lists a template that its dialog is built from directly (CDialog(template, parent)) among the
+// program's templates; it must live as long as the program. At program start:
+// `static const vq::TemplateListing listed(kPickTemplate);`
+// A template made on first use is listed by the function that gives it, called only when the
+// templates are asked for.
+void ListDialogTemplate(const DialogTemplate& dialogTemplate);
+void ListDialogTemplate(const DialogTemplate& (*madeOnFirstUse)());
+struct TemplateListing {
+    explicit TemplateListing(const DialogTemplate& dialogTemplate) { ListDialogTemplate(dialogTemplate); }
+    explicit TemplateListing(const DialogTemplate& (*madeOnFirstUse)()) {
+        ListDialogTemplate(madeOnFirstUse);
+    }
+};
+// Every template of the program: the registered ones in the order of their numbers, then the
+// listed ones in the order they were listed, each once.
+std::vector<const DialogTemplate*> ProgramDialogTemplates();
+
 // Creates the control object for a template entry (CButton, CEdit, CListCtrl ...).
 CWnd* CreateControlForTemplate(const ControlTemplate& item);
 

@@ -2,11 +2,12 @@
 // standard gap, small buttons are as wide as their text, buttons between two lists stand in a
 // column, report lists show no blank strip beside their columns, short dialogs no empty strip,
 // controls marked for the right column stand there from the top; a list of many columns scrolls
-// rather than widening its dialog; every registered dialog fits the screen and stands on it, shows
-// its columns and button texts whole, on 1024×768 and 1920×1080 screens at scales of 1 to 2 (ctest
-// runs these tests once more for each, with QT_SCALE_FACTOR and an off-screen screen of that size);
-// a dialog too large for the screen scrolls above its buttons; the large forms show every row
-// where the screen has room.
+// rather than widening its dialog, and a row of buttons wider than the screen goes on more rows;
+// every dialog of the program fits the screen and stands on it, frame and all, shows its columns
+// and button texts whole, on 1024×768 and 1920×1080 screens at scales of 1 to 2 (ctest runs these
+// tests once more for each, with QT_SCALE_FACTOR and an off-screen screen of that size); a dialog
+// too large for the screen scrolls above its buttons; the large forms show every row where the
+// screen has room.
 #include "platform/ui/DC.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ListBox.h"
@@ -57,6 +58,10 @@ int ScreenClientHeight() {
 int ViewClientHeight() {
     return static_cast<int>(ScreenClientHeight() / vq::ViewScreenScale());
 }
+// The width in the view's pixels, at the scale the tests run at.
+int ViewClientWidth() {
+    return static_cast<int>(ScreenClientWidth() / vq::ViewScreenScale());
+}
 // Whether a client area of this size in the view's pixels fits the screen's.
 bool FitsTheScreen(const CRect& client) {
     const double scale = vq::ViewScreenScale();
@@ -64,14 +69,17 @@ bool FitsTheScreen(const CRect& client) {
            std::lround(client.Height() * scale) <= ScreenClientHeight();
 }
 // What is wrong with where a window stands (from the top left of its frame to the bottom right of
-// its client area, in the view's pixels): it must lie within the part of the screen that windows
-// may take, unless it cannot be made that small, when it stands at that part's top left.
+// its client area, in the view's pixels): its frame (the rest of it: a border each side and below,
+// the title bar above, as ScreenClientWidth and ScreenClientHeight count them) must lie within the
+// part of the screen that windows may take, whatever the window's least size.
 std::string OffTheScreen(const CRect& window) {
     const double scale = vq::ViewScreenScale();
     const int right = static_cast<int>(TestScreen().cx / scale);
     const int bottom = static_cast<int>((TestScreen().cy - 40) / scale);
-    if (window.left >= 0 && window.top >= 0 && (window.right <= right || window.left == 0) &&
-        (window.bottom <= bottom || window.top == 0))
+    const int frameRight = static_cast<int>(std::ceil(5 / scale));
+    const int frameBottom = static_cast<int>(std::ceil(5 / scale));
+    if (window.left >= 0 && window.top >= 0 && window.right + frameRight <= right &&
+        window.bottom + frameBottom <= bottom)
         return std::string();
     return "placed at " + std::to_string(window.left) + "," + std::to_string(window.top) + " to " +
            std::to_string(window.right) + "," + std::to_string(window.bottom);
@@ -357,9 +365,37 @@ TEST_F(QtViewLayoutTest, AListOfManyColumnsScrollsRatherThanWideningItsDialog) {
         d.GetClientRect(&client);
         EXPECT_GT(client.Width(), 500);
         EXPECT_LT(client.Width(), columns);
-        // As wide as the buttons' row needs: from the margin to the margin.
-        EXPECT_LE(d.Shown(kSet).left, 12);
-        EXPECT_GE(d.Shown(IDCANCEL).right, client.right - 12);
+        const int buttons[] = {kSet, kClear, kStore, IDOK, IDCANCEL};
+        int across = 2 * 11 + 4 * kGap; // the row with the dialog's margins
+        for (int id : buttons)
+            across += d.Shown(id).Width();
+        if (d.Shown(kSet).top == d.Shown(IDCANCEL).top) {
+            // As wide as the buttons' row needs: from the margin to the margin.
+            EXPECT_LE(d.Shown(kSet).left, 12);
+            EXPECT_GE(d.Shown(IDCANCEL).right, client.right - 12);
+            EXPECT_TRUE(FitsTheScreen(client)) << AtScale();
+            return;
+        }
+        // A screen too narrow for the row (at 150 % and 200 % on 1024×768): the buttons stand in
+        // their order on rows at the right, below the list, the dialog within the screen, 确定 and
+        // 取消 on the bottom row and every button whole.
+        EXPECT_GT(across, ViewClientWidth()) << "a row that fits stays one row" << AtScale();
+        EXPECT_TRUE(FitsTheScreen(client)) << client.Width() << "x" << client.Height() << AtScale();
+        EXPECT_EQ(d.Shown(IDOK).top, d.Shown(IDCANCEL).top);
+        for (std::size_t i = 0; i < std::size(buttons); ++i) {
+            const CRect button = d.Shown(buttons[i]);
+            EXPECT_TRUE(Inside(button, client)) << buttons[i] << AtScale();
+            EXPECT_GT(button.top, vq::qtinput::ShownRect(*d.GetDlgItem(kWide)).bottom) << buttons[i];
+            const CRect next = i + 1 < std::size(buttons) ? d.Shown(buttons[i + 1]) : CRect();
+            if (!next.IsRectEmpty() && next.top == button.top) {
+                EXPECT_EQ(next.left - button.right, kGap) << buttons[i];
+            } else {
+                EXPECT_GE(button.right, client.right - 12) << buttons[i] << " ends its row at the right";
+                if (!next.IsRectEmpty()) {
+                    EXPECT_GE(next.top - button.bottom, kGap) << buttons[i];
+                }
+            }
+        }
     };
     EXPECT_EQ(dlg.DoModal(), IDOK);
 }
@@ -622,6 +658,51 @@ TEST_F(QtViewLayoutTest, ADialogTooLargeForTheScreenScrollsAboveItsButtons) {
     EXPECT_TRUE(ran);
 }
 
+// A right column taller than the screen (more buttons than it holds one under the other, 退出 the
+// last) beside a list: the column scrolls on its own beside the rows, the window stays within the
+// screen, and scrolling brings each button of the column in sight, 退出 too, the list staying.
+constexpr int kFirstColumnButton = 1500;
+int ColumnButtonCount() {
+    return ViewClientHeight() / 24 + 2;
+}
+vq::DialogTemplate TallColumnTemplate() {
+    std::vector<vq::ControlTemplate> c{vq::ReportList(kWide, vq::kFill)};
+    for (int i = 0; i < ColumnButtonCount(); ++i)
+        c.push_back(vq::PushButton(kFirstColumnButton + i, ("操作" + std::to_string(i) + "...").c_str(),
+                                   vq::kRightColumn));
+    c.push_back(vq::PushButton(IDCANCEL, "退出", vq::kRightColumn));
+    return vq::DialogTemplate{"标记浏览 - 示例", c, CSize(600, 300)};
+}
+
+TEST_F(QtViewLayoutTest, ARightColumnTallerThanTheScreenScrollsWithTheRows) {
+    const vq::DialogTemplate tall = TallColumnTemplate();
+    CLayoutDlg dlg(tall);
+    bool ran = false;
+    dlg.steps = [&](CLayoutDlg& d) {
+        ran = true;
+        CRect client;
+        d.GetClientRect(&client);
+        EXPECT_TRUE(FitsTheScreen(client)) << client.Width() << "x" << client.Height() << AtScale();
+        EXPECT_EQ(OffTheScreen(vq::qtinput::ShownWindowRect(d)), "");
+        // The column beside the list (and its scroll bar) from the list's top.
+        const CRect list = d.Shown(kWide);
+        const CRect first = d.Shown(kFirstColumnButton);
+        const CRect rows = vq::qtinput::ShownRowsRect(d);
+        EXPECT_GE(first.left - (rows.IsRectEmpty() ? list.right : rows.right), kGap) << AtScale();
+        EXPECT_EQ(first.top, list.top);
+        EXPECT_GT(d.Shown(IDCANCEL).bottom, client.bottom) << "out of sight at first";
+        for (int id : {kFirstColumnButton + ColumnButtonCount() - 1, IDCANCEL}) {
+            ASSERT_TRUE(vq::qtinput::ScrollIntoSight(*d.GetDlgItem(id)));
+            const CRect button = d.Shown(id);
+            EXPECT_TRUE(Inside(button, client)) << id << AtScale();
+            EXPECT_GE(button.left, first.left) << id;
+        }
+        EXPECT_EQ(d.Shown(kWide), list) << "the list stays where it was";
+    };
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(ran);
+}
+
 // The width and height in the header of a PNG file (0, 0 when it is none).
 CSize PngSize(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -669,11 +750,11 @@ TEST_F(QtViewLayoutTest, AScreenshotFramesTheDialogAtTheScreensScale) {
 
 namespace {
 
-// A registered dialog built from its template alone, pictured and ended at once; `fill` runs as
-// its OnInitDialog would, `steps` inside its modal loop.
+// A dialog of the program built from its template alone, pictured and ended at once; `fill` runs
+// as its OnInitDialog would, `steps` inside its modal loop.
 class CPictureDlg : public CDialog {
 public:
-    explicit CPictureDlg(UINT id) : CDialog(id, nullptr) {}
+    explicit CPictureDlg(const vq::DialogTemplate& t) : CDialog(t, nullptr) {}
     CBitmap m_picture;
     std::function<void(CPictureDlg&)> fill;
     std::function<void(CPictureDlg&)> steps;
@@ -751,23 +832,30 @@ BEGIN_MESSAGE_MAP(CPictureDlg, CDialog)
     ON_MESSAGE(kSteps, &CPictureDlg::OnSteps)
 END_MESSAGE_MAP()
 
+// Every dialog the program can open: the templates registered under a number and those its dialogs
+// are built from directly (the library's register and list theirs when it is loaded).
+std::vector<const vq::DialogTemplate*> ProgramTemplates() {
+    const std::vector<const vq::DialogTemplate*> templates = vq::ProgramDialogTemplates();
+    EXPECT_GT(vq::RegisteredDialogTemplateIds().size(), 50u);
+    EXPECT_GT(templates.size(), 90u);
+    return templates;
+}
+
 } // namespace
 
 // Every dialog of the system fits the screen it opens on (down to the smallest its users work on),
 // so that its top rows and its buttons are in reach: its picture (in the screen's pixels) within the
 // screen, its window placed on the screen, and its 确定 and 取消 whole within its client area. On
-// the smallest screen at 200 % (512×364 of the view's pixels) the least size of a few forms cannot
-// fit even with their lists at their least heights and their rows scrolling (a last row of buttons
-// wider than the screen, a right column beside the rows): only a dialog whose rows scroll may be
-// larger, standing at the top left of the screen, and a button its client area does not show is
-// brought into sight by scrolling the rows.
-TEST_F(QtViewLayoutTest, EveryRegisteredDialogFitsALaptopScreen) {
-    const std::vector<UINT> ids = vq::RegisteredDialogTemplateIds();
-    ASSERT_GT(ids.size(), 50u); // the library's dialogs register when it is loaded
+// the smallest screen at 200 % (512×364 of the view's pixels) a few forms cannot show all their
+// rows even with their lists at their least heights: their rows scroll, and a button its client
+// area does not show at first is brought into sight by scrolling them. No dialog is larger than
+// the screen, whatever its least size.
+TEST_F(QtViewLayoutTest, EveryDialogOfTheProgramFitsALaptopScreen) {
+    const std::vector<const vq::DialogTemplate*> templates = ProgramTemplates();
     std::vector<std::string> tooLarge;
-    for (UINT id : ids) {
-        const std::string caption = vq::FindDialogTemplate(id)->caption.c_str();
-        CPictureDlg dlg(id);
+    for (const vq::DialogTemplate* t : templates) {
+        const std::string caption = t->caption.c_str();
+        CPictureDlg dlg(*t);
         bool scrolls = false;
         dlg.steps = [&](CPictureDlg& d) {
             CRect client;
@@ -786,9 +874,9 @@ TEST_F(QtViewLayoutTest, EveryRegisteredDialogFitsALaptopScreen) {
                                        " out of reach");
             }
         };
-        ASSERT_EQ(dlg.DoModal(), IDOK) << id;
+        ASSERT_EQ(dlg.DoModal(), IDOK) << caption;
         const CSize size = dlg.m_picture.GetSize();
-        if (!scrolls && (size.cx > ScreenClientWidth() || size.cy > ScreenClientHeight()))
+        if (size.cx > ScreenClientWidth() || size.cy > ScreenClientHeight())
             tooLarge.push_back(caption + AtScale() + ": " + std::to_string(size.cx) + "x" +
                                std::to_string(size.cy));
     }
@@ -800,27 +888,25 @@ TEST_F(QtViewLayoutTest, EveryRegisteredDialogFitsALaptopScreen) {
 // column is shown as wide as its list keeps it and wide enough for the text it was given for in
 // the system's font; every push button shows its text with room beside it; its window stands on the
 // screen.
-TEST_F(QtViewLayoutTest, EveryRegisteredDialogShowsItsColumnsAndButtonTextsWithinTheScreen) {
-    const std::vector<UINT> ids = vq::RegisteredDialogTemplateIds();
-    ASSERT_GT(ids.size(), 50u);
+TEST_F(QtViewLayoutTest, EveryDialogOfTheProgramShowsItsColumnsAndButtonTextsWithinTheScreen) {
+    const std::vector<const vq::DialogTemplate*> templates = ProgramTemplates();
     std::vector<std::string> faults;
-    for (UINT id : ids) {
-        const std::string caption = vq::FindDialogTemplate(id)->caption.c_str();
-        CPictureDlg empty(id);
+    for (const vq::DialogTemplate* t : templates) {
+        const std::string caption = t->caption.c_str();
+        CPictureDlg empty(*t);
         int emptyWidth = 0;
         empty.steps = [&](CPictureDlg& d) {
             CRect client;
             d.GetClientRect(&client);
             emptyWidth = client.Width();
         };
-        ASSERT_EQ(empty.DoModal(), IDOK) << id;
-        CPictureDlg dlg(id);
+        ASSERT_EQ(empty.DoModal(), IDOK) << caption;
+        CPictureDlg dlg(*t);
         dlg.fill = FillEveryReportList;
         dlg.steps = [&](CPictureDlg& d) {
             CRect client;
             d.GetClientRect(&client);
-            // Larger only where its least size cannot fit (its rows scroll: see the test above).
-            if (!FitsTheScreen(client) && vq::qtinput::ShownRowsRect(d).IsRectEmpty())
+            if (!FitsTheScreen(client))
                 faults.push_back(caption + AtScale() + ": " + std::to_string(client.Width()) + "x" +
                                  std::to_string(client.Height()));
             if (const std::string off = OffTheScreen(vq::qtinput::ShownWindowRect(d)); !off.empty())
@@ -853,7 +939,7 @@ TEST_F(QtViewLayoutTest, EveryRegisteredDialogShowsItsColumnsAndButtonTextsWithi
                 }
             }
         };
-        ASSERT_EQ(dlg.DoModal(), IDOK) << id;
+        ASSERT_EQ(dlg.DoModal(), IDOK) << caption;
     }
     EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
 }
@@ -866,13 +952,13 @@ TEST_F(QtViewLayoutTest, LargeFormsShowEveryRowWhereTheScreenHasRoom) {
     const char* const forms[] = {"设计文档评审结果", "更改通知单", "设计更改标记浏览"};
     int seen = 0;
     std::vector<std::string> faults;
-    for (UINT id : vq::RegisteredDialogTemplateIds()) {
-        const CString caption = vq::FindDialogTemplate(id)->caption;
+    for (const vq::DialogTemplate* t : ProgramTemplates()) {
+        const CString caption = t->caption;
         if (std::none_of(std::begin(forms), std::end(forms),
                          [&](const char* form) { return caption.Find(form) == 0; }))
             continue;
         ++seen;
-        CPictureDlg dlg(id);
+        CPictureDlg dlg(*t);
         dlg.fill = FillEveryReportList;
         dlg.steps = [&](CPictureDlg& d) {
             CRect client;
@@ -888,7 +974,7 @@ TEST_F(QtViewLayoutTest, LargeFormsShowEveryRowWhereTheScreenHasRoom) {
                                      std::to_string(client.Height()));
             }
         };
-        ASSERT_EQ(dlg.DoModal(), IDOK) << id;
+        ASSERT_EQ(dlg.DoModal(), IDOK) << caption.c_str();
     }
     EXPECT_GE(seen, 3);
     EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);

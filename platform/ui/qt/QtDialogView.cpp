@@ -262,9 +262,82 @@ void FitHeight(QWidget* window, int limit) {
         window->resize(window->width(), std::max(limit, window->minimumSizeHint().height()));
 }
 
+// Names the layout of a dialog's final row of buttons (at the bottom right).
+const char kButtonBar[] = "vqButtonBar";
+
+QGridLayout* ButtonBar(QWidget* window) {
+    auto* outer = qobject_cast<QBoxLayout*>(window->layout());
+    QLayout* last = outer && outer->count() > 1 ? outer->itemAt(outer->count() - 1)->layout() : nullptr;
+    return last && last->objectName() == QLatin1String(kButtonBar) ? qobject_cast<QGridLayout*>(last)
+                                                                   : nullptr;
+}
+
+// The width a widget takes in a row of a layout (none when hidden).
+int WidthInRow(QWidget* widget) {
+    return widget->isHidden() ? 0 : QWidgetItem(widget).minimumSize().width();
+}
+
+// A final row of buttons wider than the dialog may be (seven buttons at 200 % on the smallest
+// screen) goes on as many rows as it needs, each at the right, its last buttons (确定, 取消) on the
+// bottom one: every button stays in sight, and the dialog within the screen.
+void WrapButtonBar(QWidget* window, int limit) {
+    QGridLayout* bar = ButtonBar(window);
+    if (!bar)
+        return;
+    const QMargins margins = window->layout()->contentsMargins();
+    const int room = limit - margins.left() - margins.right();
+    std::vector<QWidget*> buttons;
+    bool tooWide = false;
+    int gap = 0;
+    for (int i = 0; i < bar->count(); ++i) {
+        QLayout* row = bar->itemAt(i)->layout();
+        if (!row)
+            continue;
+        gap = row->spacing();
+        tooWide = tooWide || row->minimumSize().width() > room;
+        for (int k = 0; k < row->count(); ++k)
+            if (QWidget* button = row->itemAt(k)->widget())
+                buttons.push_back(button);
+    }
+    if (!tooWide || buttons.size() < 2)
+        return;
+    while (QLayoutItem* item = bar->takeAt(0)) {
+        if (QLayout* row = item->layout())
+            while (QLayoutItem* inner = row->takeAt(0))
+                delete inner; // the button stays a child of the window
+        delete item;
+    }
+    // Filled from the last button back, so that the bottom row is the fullest.
+    std::vector<std::vector<QWidget*>> rows(1);
+    int used = 0;
+    for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
+        const int width = WidthInRow(*it);
+        if (width > 0 && used > 0 && used + gap + width > room) {
+            rows.insert(rows.begin(), std::vector<QWidget*>());
+            used = 0;
+        }
+        rows.front().insert(rows.front().begin(), *it);
+        if (width > 0)
+            used += (used > 0 ? gap : 0) + width;
+    }
+    bar->setVerticalSpacing(gap);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        auto* box = new QHBoxLayout();
+        box->setSpacing(gap);
+        box->addStretch(1);
+        for (QWidget* button : rows[r])
+            box->addWidget(button);
+        bar->addLayout(box, static_cast<int>(r), 0, 1, 2);
+    }
+    InvalidateLayouts(window);
+    window->layout()->activate();
+}
+
 // The same across: a dialog wider than the screen leaves narrows its lists, trees and painted
-// windows (a list scrolls sideways, a viewer shows less at once).
+// windows (a list scrolls sideways, a viewer shows less at once), and puts a final row of buttons
+// wider than the screen on more rows.
 void FitWidth(QWidget* window, int limit) {
+    WrapButtonBar(window, limit);
     if (!Squeeze(window, Qt::Horizontal, limit, false) && window->minimumSizeHint().width() <= limit)
         return;
     Squeeze(window, Qt::Horizontal, limit, true);
@@ -310,6 +383,27 @@ private:
     int m_widest;
 };
 
+// Names the scroll area that holds a right column taller than the screen.
+const char kScrolledColumn[] = "vqScrolledColumn";
+
+// Puts the right column of a dialog (the second of its sides) in a scroll area of its own, up and
+// down, as wide as the column within `widest`.
+void ScrollColumn(QWidget* window, QHBoxLayout* sides, int widest) {
+    QLayout* column = sides->takeAt(1)->layout();
+    column->setParent(nullptr);
+    column->setContentsMargins(0, 0, 6, 0);
+    auto* holder = new QWidget();
+    holder->setLayout(column); // takes the column's widgets along
+    auto* scroll = new ScrolledRows(window, widest);
+    scroll->setObjectName(QString::fromLatin1(kScrolledColumn));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidget(holder);
+    scroll->FollowRows();
+    sides->addWidget(scroll);
+}
+
 // A dialog that needs more room than the screen has even with its lists and painted windows at
 // their least sizes scrolls: the rows above its final row of buttons go into a scroll area, so that
 // those buttons (确定, 取消) stay in sight and every other control is reached by scrolling (the
@@ -325,13 +419,23 @@ bool ScrollWhatDoesNotFit(QWidget* window, QSize screen) {
     QLayout* body = outer->itemAt(0)->layout();
     if (!body)
         return false;
-    // A right column (its buttons, 退出 among them) stays in sight beside the rows that scroll.
+    // A right column (its buttons, 退出 among them) stays in sight beside the rows that scroll; one
+    // taller than the screen scrolls on its own there, its top in sight. A column that leaves the
+    // rows too little width scrolls with them.
     QBoxLayout* holder = outer;
     int beside = 0;
+    const QMargins margins = outer->contentsMargins();
+    const QGridLayout* bar = ButtonBar(window);
+    const QSize room(screen.width() - margins.left() - margins.right(),
+                     screen.height() - margins.top() - margins.bottom() -
+                         (bar ? bar->minimumSize().height() + outer->spacing() : 0));
     if (auto* sides = qobject_cast<QHBoxLayout*>(body);
-        sides && sides->count() == 2 && sides->itemAt(0)->layout()) {
+        sides && sides->count() == 2 && sides->itemAt(0)->layout() && sides->itemAt(1)->layout() &&
+        sides->itemAt(1)->minimumSize().width() + sides->spacing() + kSqueezedWidth <= room.width()) {
         holder = sides;
         body = sides->itemAt(0)->layout();
+        if (sides->itemAt(1)->minimumSize().height() > room.height())
+            ScrollColumn(window, sides, room.width() - kSqueezedWidth - sides->spacing());
         beside = sides->itemAt(1)->sizeHint().width() + sides->spacing();
     }
     const int stretch = holder->stretch(0);
@@ -341,7 +445,6 @@ bool ScrollWhatDoesNotFit(QWidget* window, QSize screen) {
     body->setContentsMargins(0, 0, 6, 0);
     auto* rows = new QWidget();
     rows->setLayout(body); // takes the rows' widgets along
-    const QMargins margins = outer->contentsMargins();
     auto* scroll = new ScrolledRows(window, screen.width() - margins.left() - margins.right() - beside);
     scroll->setObjectName(QString::fromLatin1(kScrolledRows));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -1072,6 +1175,7 @@ void LayOut(DialogBinding& dialog, const std::vector<Binding*>& controls) {
     dialog.insertRow = topRow;
     if (finalBar) {
         auto* bar = new QGridLayout();
+        bar->setObjectName(QString::fromLatin1(kButtonBar));
         PlaceRow(bar, 0, merged.back(), true);
         outer->addLayout(bar);
     }
@@ -2633,9 +2737,11 @@ bool ScrollIntoSight(CWnd& control) {
     QWidget* w = WidgetFor(control);
     if (!w || !w->isVisible())
         return false;
-    if (auto* rows = w->window()->findChild<QScrollArea*>(qtview::kScrolledRows, Qt::FindDirectChildrenOnly);
-        rows && rows->widget() && rows->widget()->isAncestorOf(w))
-        rows->ensureWidgetVisible(w, 0, 0);
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p);
+            area && (area->objectName() == QLatin1String(qtview::kScrolledRows) ||
+                     area->objectName() == QLatin1String(qtview::kScrolledColumn)))
+            area->ensureWidgetVisible(w, 0, 0);
     return true;
 }
 

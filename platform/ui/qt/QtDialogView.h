@@ -140,8 +140,9 @@ CRect ShownWindowRect(CWnd& dialog);
 // Where the rows of a dialog too large for the screen are shown, scrolling, in its window (their
 // scroll bars included); empty when its rows do not scroll.
 CRect ShownRowsRect(CWnd& dialog);
-// Scrolls the rows of the control's dialog, as a person does with their scroll bars, until the
-// control is in sight (as much of it as the rows show at once); false when it is not shown.
+// Scrolls the rows (or the right column) of the control's dialog, as a person does with their
+// scroll bars, until the control is in sight (as much of it as they show at once); false when it
+// is not shown.
 bool ScrollIntoSight(CWnd& control);
 // True when the widget of the window holds the keyboard focus.
 bool HasFocus(CWnd& control);
