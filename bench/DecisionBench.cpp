@@ -49,8 +49,9 @@
 // change tasks' rows after them on the same connection, each committed on its own, the documents of
 // as many works loaded by one COPY (PostgreSQL), all of them deleted by one statement, and the level
 // rows of 200 new change tasks, each committed on its own (a new key's stamp, the dearest of
-// all). The goal is at most 1.2 times that, and a cost per row that does not grow with the rows (at
-// most 1.5 times the smallest size's).
+// all). The goal is at most 1.2 times that, best against best, and a cost per row that does not
+// grow with the rows (at most 1.5 times the smallest size's); the ratio of the two sides' medians is
+// printed beside it.
 //
 // It ends with a failure when a decision or a write failed, or a goal was missed.
 #include "changeorders/ECOModifyParts.h"
@@ -726,10 +727,9 @@ int RunWrites(std::vector<int> sizes) {
     constexpr int kWrites = 7;
     constexpr int kCopy = 5; // a COPY, on PostgreSQL only
     constexpr int kNewTasks = 6;
-    std::vector<std::array<std::array<double, 2>, kWrites>> best(sizes.size());
-    for (auto& size : best)
-        for (auto& write : size)
-            write = {1e9, 1e9};
+    // Every run's seconds, [size][write][with the stamps]: judged best against best, the medians
+    // printed beside (a one-row write's best may be a lucky moment of either side).
+    std::vector<std::array<std::array<std::vector<double>, 2>, kWrites>> spent(sizes.size());
     bool ok = true;
     vqtest::DbWorkspace ws(0);
     // On SQLite the writes without the stamps go through a connection that does not watch them.
@@ -767,12 +767,12 @@ int RunWrites(std::vector<int> sizes) {
                 ok = ok && StoreOrderParts(sizes[size]) && settle();
                 Stopwatch watch;
                 ok = ok && StoreOrderParts(sizes[size]);
-                best[size][0][stamped] = std::min(best[size][0][stamped], seconds(watch.Elapsed()));
+                spent[size][0][stamped].push_back(seconds(watch.Elapsed()));
                 Times deleted;
                 if (ok)
                     StoreWorkDocuments(conn, sizes[size]);
                 ok = ok && settle() && DeleteWorkDocuments(deleted);
-                best[size][1][stamped] = std::min(best[size][1][stamped], seconds(deleted));
+                spent[size][1][stamped].push_back(seconds(deleted));
                 ok = ok && theApp.ExecuteSql("DELETE FROM ECOModifyPart WHERE ECONo='BG-1'");
                 // Many works at once, and the connection's next rows after them.
                 Times bulk, after, many;
@@ -781,27 +781,41 @@ int RunWrites(std::vector<int> sizes) {
                 if (server) {
                     ok = ok && settle() && CopyManyWorks(sizes[size], copied) &&
                          theApp.ExecuteSql("DELETE FROM TeamWorkResult WHERE FileID LIKE 'BC-F-%'");
-                    best[size][kCopy][stamped] = std::min(best[size][kCopy][stamped], seconds(copied));
+                    spent[size][kCopy][stamped].push_back(seconds(copied));
                 }
                 ok = ok && settle() && DeleteManyWorks(many);
                 Times newTasks;
                 ok = ok && settle() && StoreNewTasks(conn, newTasks);
-                best[size][kNewTasks][stamped] = std::min(best[size][kNewTasks][stamped], seconds(newTasks));
-                best[size][2][stamped] = std::min(best[size][2][stamped], seconds(bulk));
-                best[size][3][stamped] = std::min(best[size][3][stamped], seconds(after));
-                best[size][4][stamped] = std::min(best[size][4][stamped], seconds(many));
+                if (ok) {
+                    spent[size][kNewTasks][stamped].push_back(seconds(newTasks));
+                    spent[size][2][stamped].push_back(seconds(bulk));
+                    spent[size][3][stamped].push_back(seconds(after));
+                    spent[size][4][stamped].push_back(seconds(many));
+                }
             }
         }
     }
     theApp.m_pConnPDM = nullptr;
     std::printf(
         "writes of many rows to the tables the stamps watch, on %s (%s, best of %d runs for the largest "
-        "size to %d for the smallest): with the stamps against the same schema without them (goal: at "
-        "most %.1f times, and per row at most %.1f times the smallest size's)\n",
+        "size to %d for the smallest): with the stamps against the same schema without them, best against "
+        "best (goal: at most %.1f times, and per row at most %.1f times the smallest size's), and the "
+        "ratio of their medians\n",
         server ? "PostgreSQL" : "SQLite", server ? "seconds on the clock" : "seconds of processor time",
         kRuns, allRuns, kWriteGoal, kWriteGrowth);
-    std::printf("%-32s %8s %10s %10s %8s %12s %s\n", "write", "rows", "stamps", "without", "ratio",
-                "ms/1000 rows", "goal");
+    std::printf("%-32s %8s %10s %10s %8s %12s %-6s %8s\n", "write", "rows", "stamps", "without", "ratio",
+                "ms/1000 rows", "goal", "medians");
+    // The best and the median of a figure's runs (a large number when none was measured).
+    const auto best = [](const std::vector<double>& runs) {
+        return runs.empty() ? 1e9 : *std::min_element(runs.begin(), runs.end());
+    };
+    const auto median = [](std::vector<double> runs) {
+        if (runs.empty())
+            return 1e9;
+        const auto middle = runs.begin() + static_cast<long>(runs.size() / 2);
+        std::nth_element(runs.begin(), middle, runs.end());
+        return *middle;
+    };
     if (!ok)
         bench::Failed(std::string("writes on ") + (server ? "PostgreSQL" : "SQLite"));
     const char* names[] = {"order's parts stored again",    "work's documents deleted",
@@ -814,22 +828,23 @@ int RunWrites(std::vector<int> sizes) {
         // The rows written one by one are as many at every size: their time, not per row, grows.
         const bool oneByOne = write == 3 || write == kNewTasks;
         for (std::size_t size = 0; size < sizes.size(); ++size) {
-            const double with = best[size][write][1];
-            const double without = best[size][write][0];
+            const double with = best(spent[size][write][1]);
+            const double without = best(spent[size][write][0]);
             const int rows = oneByOne ? 200 : sizes[size];
             const double perRow = 1e6 * with / rows;
-            const double firstPerRow = 1e6 * best[0][write][1] / (oneByOne ? 200 : sizes[0]);
+            const double firstPerRow = 1e6 * best(spent[0][write][1]) / (oneByOne ? 200 : sizes[0]);
             const std::string name = std::string(names[write]) + ", " + std::to_string(sizes[size]) +
                                      (server ? " (PostgreSQL)" : " (SQLite)");
             const bool ratioMet =
                 bench::Goal(name + ", against without the stamps", with / without, "<=", kWriteGoal);
             const bool growthMet = bench::Goal(name + ", per row against the smallest size",
                                                perRow / firstPerRow, "<=", kWriteGrowth);
-            std::printf("%-32s %8d %10.3f %10.3f %8.2f %12.2f %s\n", names[write], sizes[size], with, without,
-                        with / without, perRow,
+            std::printf("%-32s %8d %10.3f %10.3f %8.2f %12.2f %-6s %8.2f\n", names[write], sizes[size], with,
+                        without, with / without, perRow,
                         !ok                     ? "failed"
                         : ratioMet && growthMet ? "holds"
-                                                : "missed");
+                                                : "missed",
+                        median(spent[size][write][1]) / median(spent[size][write][0]));
         }
     }
     return bench::Status();
