@@ -4,8 +4,9 @@
 # otherwise be paid once per test.
 #
 # Set by the caller: vq_exe, vq_prefix, vq_filter, vq_environment, vq_labels, vq_alone (suites
-# whose tests each run in a process of their own), vq_group_size, vq_results (folder of the
-# groups' XML reports), vq_workdir, vq_list (where the program's list of tests is kept).
+# whose tests each run in a process of their own), vq_group_size, vq_sizes (suites of slow tests
+# with groups of their own size, "<suite>=<tests>"), vq_results (folder of the groups' XML
+# reports), vq_workdir, vq_list (where the program's list of tests is kept).
 
 if(NOT EXISTS "${vq_exe}")
     return()
@@ -53,6 +54,11 @@ function(vq_group_suite suite tests)
     if(suite IN_LIST vq_alone)
         set(size 1)
     endif()
+    foreach(entry IN LISTS vq_sizes)
+        if(entry MATCHES "^(.+)=([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL suite)
+            set(size ${CMAKE_MATCH_2})
+        endif()
+    endforeach()
     list(LENGTH tests total)
     if(total LESS_EQUAL size)
         vq_add_group("${suite}" "${tests}" "${vq_prefix}${suite}")

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -315,6 +316,32 @@ const std::string& ProcessFolder() {
     return *folder;
 }
 
+// SQLite: a database file of this process that holds the schema `script` makes, for each test's
+// product database to be a copy of: running the schema statement by statement costs more than
+// the rest of most short tests. Made at the first use of each schema; empty when it cannot be made
+// (the product database is then made by running the schema, which reports what failed).
+std::string SqliteSchemaTemplate(const std::string& script) {
+    static std::map<std::string, std::string> made;
+    if (const auto found = made.find(script); found != made.end())
+        return found->second;
+    const std::string path = ProcessFolder() + "/schema-" + std::to_string(made.size()) + ".db";
+    std::error_code ec;
+    fs::remove(path, ec);
+    try {
+        _ConnectionPtr c = OpenFile(CString(path));
+        DbWorkspace::RunScript(c, CString(script));
+        c->Close();
+    } catch (const _com_error&) {
+        fs::remove(path, ec);
+        return {};
+    }
+    // A journal left beside it would belong to the copy as well: only a file that stands alone.
+    for (const char* suffix : {"-wal", "-journal"})
+        if (fs::exists(path + suffix, ec))
+            return {};
+    return made[script] = path;
+}
+
 } // namespace
 
 bool DbWorkspace::OnPostgreSQL() {
@@ -381,7 +408,12 @@ void DbWorkspace::MakeProductDatabase(const std::string& sqliteSchema, const std
         std::error_code ec;
         fs::remove(ProductDatabasePath().str() + suffix, ec);
     }
-    RunOrFail(OpenFile(ProductDatabasePath()), ReadText(sqliteSchema));
+    const std::string script = ReadText(sqliteSchema);
+    const std::string from = SqliteSchemaTemplate(script);
+    std::error_code ec;
+    if (!from.empty() && fs::copy_file(from, ProductDatabasePath().str(), ec))
+        return;
+    RunOrFail(OpenFile(ProductDatabasePath()), script);
 }
 
 // PostgreSQL: this process's product database made anew, as a copy of the template of `schema` when
