@@ -1249,17 +1249,22 @@ int CECOAuditLevel::CountUnfinishedFiles(CString workId) {
         return 0; // shown
     if (ECOTaskSnapshot* guide = Guide(workId, failed)) {
         const GuidedQuestion question(*guide);
-        // Not finished while a part has no drawing at level 0 (the part check comes first), or while
-        // a document is below its maximum: either one, named by the guide and confirmed by the
-        // tables, is the answer. Where the guide has more parts at level 0 than the order, the part
-        // check's warning is shown by the part check's own statements.
+        // Not finished while a part has no drawing at level 0 (the part check comes first, and
+        // shows no warning then), or while a document is below its maximum: either one, named by
+        // the guide and confirmed by the tables, is the answer. Where the guide has more parts at
+        // level 0 than the order, the part check's warning is shown by the part check's own
+        // statements. A snapshot gone stale on a database with stamps takes no document below its
+        // maximum for the answer: other clients' writes since it was read (a document renamed to a
+        // drawing, a code stored anew) may have made more codes than the order has, whose warning
+        // the part check shows before it counts the documents, as the tables' road does. A guide
+        // without stamps still does, as it always has (the answer is the same).
         bool warn = false;
         if (const std::size_t* part = guide->MissingPart(0)) {
             const int missing = ConfirmMissing(*guide, *part, 0);
             if (missing != 0)
                 return 0; // still missing, or the read failed (shown)
             guide->Refuted();
-        } else if (guide->Answer(0, warn) && !warn) {
+        } else if (guide->m_stamped == 0 && guide->Answer(0, warn) && !warn) {
             if (const ECOTaskSnapshot::LevelRow* row = guide->UnfinishedRow()) {
                 const int unfinished = ConfirmUnfinished(*guide, row->key);
                 if (unfinished != 0)

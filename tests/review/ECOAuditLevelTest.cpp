@@ -1414,6 +1414,35 @@ TEST_P(ECOAuditLevelTest, ADecisionAfterOtherClientsWroteAnswersAsOneWithoutASna
     }
 }
 
+// Another client makes a document a drawing by its new name after the reviewer's snapshot was
+// read: its code is one more than the order has at level 0. Whether every document is finished is
+// then answered with the more-parts warning, as the tables answer it, also by the snapshot gone
+// stale, which knows a document below its maximum.
+TEST_P(ECOAuditLevelTest, AStaleSnapshotWarnsOfMorePartsAsTheTablesWhenCountingUnfinishedFiles) {
+    AddDocuments();
+    Write("UPDATE TeamWorkResult SET FileName = 'c.doc' WHERE FileID = 'DC'");
+    BoxCounter boxes;
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "with a snapshot" : "without one");
+        theApp.m_pConnPDM->BeginTrans();
+        ECOTaskSnapshot snapshot;
+        snapshot.AssumeCosts(1, 0.001); // read again only after a thousand guided questions
+        CECOAuditLevel reviewer(kept ? &snapshot : nullptr);
+        boxes.Take();
+        EXPECT_EQ(reviewer.CountUnfinishedFiles(kTask), 0);
+        EXPECT_EQ(boxes.Take(), 0) << "A and B at level 0, as many codes as the order has";
+        Write("UPDATE TeamWorkResult SET FileName = 'c.dwg' WHERE FileID = 'DC'");
+        for (int question = 0; question < 2; ++question) {
+            EXPECT_EQ(reviewer.CountUnfinishedFiles(kTask), 0) << "every document is below its maximum";
+            EXPECT_EQ(boxes.Take(), 1) << "C's drawing at level 0 besides A's and B's";
+        }
+        if (kept) {
+            EXPECT_TRUE(snapshot.Stale());
+        }
+        theApp.m_pConnPDM->RollbackTrans();
+    }
+}
+
 namespace {
 
 // A code as clients store it: as written, in the other case, with a leading or a trailing blank,
@@ -1458,7 +1487,9 @@ CString CodeVariant(const CString& code, int kind) {
     return text;
 }
 
-// The seeds of the randomized sequences: fixed ones (the second found a difference once), and the
+// The seeds of the randomized sequences: fixed ones (the second and the third each found a
+// difference once: the third a drawing made of a document by its new name, with a code of its own
+// that gave the task more codes than its order has, after the snapshot was read), and the
 // one VQ_SNAPSHOT_SEED names (scripts/test gives every run a new one), each with how many
 // sequences it runs on a database with stamps and on one without.
 struct SnapshotSeed {
@@ -1468,7 +1499,7 @@ struct SnapshotSeed {
 };
 
 std::vector<SnapshotSeed> SnapshotSeeds() {
-    std::vector<SnapshotSeed> seeds = {{20261208, 50, 30}, {4242, 20, 30}};
+    std::vector<SnapshotSeed> seeds = {{20261208, 50, 30}, {4242, 20, 30}, {27720832, 15, 0}};
     if (const char* text = std::getenv("VQ_SNAPSHOT_SEED"); text && *text) {
         char* end = nullptr;
         errno = 0;
