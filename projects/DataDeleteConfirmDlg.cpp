@@ -59,7 +59,7 @@ struct TaskDeletion {
 
 // The rows of one task, in the order they are deleted; the work rows go last because every
 // statement before reaches the task's work tasks through them.
-std::vector<TaskDeletion> TaskDeletionStatements(const CString& taskNo, int storageMode) {
+std::vector<TaskDeletion> TaskDeletionStatements(const CString& taskNo) {
     const char* const taskFormats[] = {"DELETE FROM TaskDocuments WHERE ProjectNo=%s",
                                        "DELETE FROM TaskExtDocument WHERE TaskNo=%s",
                                        "DELETE FROM TaskAuditManage WHERE ProjectNo=%s",
@@ -87,7 +87,7 @@ std::vector<TaskDeletion> TaskDeletionStatements(const CString& taskNo, int stor
         "DELETE FROM TeamWorkHistory WHERE FileID in (SELECT FileID FROM TeamWorkResult WHERE WorkID IN "
         "(SELECT "
         "WorkID FROM TeamWorkManage WHERE TaskNo=%s))"};
-    if (storageMode == 0 || storageMode == 1)
+    if (theApp.DocsInDatabase())
         workFormats.push_back(
             "DELETE FROM TeamWorkResultPack WHERE FileID in (SELECT FileID FROM TeamWorkResult WHERE "
             "WorkID IN (SELECT WorkID FROM TeamWorkManage WHERE TaskNo=%s))");
@@ -600,8 +600,7 @@ bool CDataDeleteConfirmDlg::DeleteTask(int row, const CString& taskNo, CVQTWSave
                                        const std::set<std::string>& stayingKeys, CStringArray& leftovers,
                                        CStringArray& sharedFolders, CStringArray& sharedCopies,
                                        CStringArray& unnamableFolders) {
-    const int storageMode = theApp.m_nDocStorageMode;
-    const bool onFtp = storageMode == 1 || storageMode == 2;
+    const bool onFtp = theApp.DocsOnFileServer();
     std::vector<WorkDocumentRef> documents;
     if (onFtp &&
         !ReadWorkDocuments(
@@ -624,7 +623,7 @@ bool CDataDeleteConfirmDlg::DeleteTask(int row, const CString& taskNo, CVQTWSave
     // documents, a task document) would go with it unseen: they stop the deletion.
     std::vector<std::pair<CString, long>> statements;
     const auto taskDocuments = m_taskDocuments.find(taskNo.str());
-    for (const TaskDeletion& deletion : TaskDeletionStatements(taskNo, storageMode)) {
+    for (const TaskDeletion& deletion : TaskDeletionStatements(taskNo)) {
         long most = -1;
         if (deletion.rows == TaskRows::Works)
             most = 0;

@@ -1,6 +1,5 @@
 #include "review/DesignReportSigner.h"
 
-#include "core/FileInfo.h"
 #include "core/InstallPath.h"
 #include "core/ItemText.h"
 #include "core/VqDesignTaskApp.h"
@@ -60,14 +59,7 @@ int CDesignReportSigner::SignReport(CString stepName, CString opinion, int assis
     CString nameCell, opinionCell, dateCell;
     SignCells(stepName, assisting, nameCell, opinionCell, dateCell);
     SignedDocumentSteps steps;
-    steps.fetch = [this] {
-        CString path = DownloadReport();
-        if (path.IsEmpty() || !CFileInfo(path).Exists()) {
-            AfxMessageBox("不能正常下载设计过程的报表文件...");
-            return CString();
-        }
-        return path;
-    };
+    steps.fetch = FetchStep([this] { return DownloadReport(); }, "不能正常下载设计过程的报表文件...");
     steps.sign = [&](const CString& path) {
         CVQReadTblTool tool;
         tool.SetTblFile(path);

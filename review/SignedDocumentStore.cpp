@@ -68,7 +68,7 @@ CString ReplacedRefusal(const CGuardedRow& document) {
 // size and date to tell (which the guard compares). False after a failure (shown).
 bool ContentAsFetched(const CString& fileId, const CString& fetched, bool& same) {
     same = true;
-    if (theApp.m_nDocStorageMode != 0 && theApp.m_nDocStorageMode != 1)
+    if (!theApp.DocsInDatabase())
         return true;
     const CString now = fetched + ".stored";
     CVQSaveFileToDB store;
@@ -92,7 +92,7 @@ bool ContentAsFetched(const CString& fileId, const CString& fetched, bool& same)
 
 bool StoreRows(const CString& fileId, const CString& path, const CFileInfo& info, SignedDocumentKind kind) {
     CString sql;
-    if (theApp.m_nDocStorageMode == 0 || theApp.m_nDocStorageMode == 1) {
+    if (theApp.DocsInDatabase()) {
         sql.Format("DELETE FROM TeamWorkResultPack WHERE FileID='%s'", SqlQuote(fileId));
         if (!theApp.ExecuteSql(sql))
             return false;
@@ -104,7 +104,7 @@ bool StoreRows(const CString& fileId, const CString& path, const CFileInfo& info
                SqlQuote(info.GetFileSizeKB()), SqlQuote(info.GetModifyTime()), SqlQuote(fileId));
     if (!theApp.ExecuteSql(sql))
         return false;
-    if (theApp.m_nDocStorageMode == 0 || theApp.m_nDocStorageMode == 1) {
+    if (theApp.DocsInDatabase()) {
         CVQSaveFileToDB store;
         if (!store.PushFileToDB(PackQuery(fileId), path, "DocContent", "PDM")) {
             ShowDbMessage(store.WithReadFault(StoreFailedText(kind)));
@@ -181,8 +181,7 @@ int StoreSigned(const CString& fileId, const CString& path, const CString& fetch
         GuardSheetNotice(guard, notice);
     if (!guard.Check(refusal))
         return 0;
-    const int mode = theApp.m_nDocStorageMode;
-    if (mode == 1 || mode == 2) {
+    if (theApp.DocsOnFileServer()) {
         // The copy on the server is replaced by the signed one under the same name.
         if (!ftp.InitVQPDMFTP())
             return 0;
@@ -244,6 +243,17 @@ int SignOnce(const CString& fileId, SignedDocumentKind kind, const SignedDocumen
 }
 
 } // namespace
+
+std::function<CString()> FetchStep(std::function<CString()> download, const char* failText) {
+    return [download = std::move(download), failText] {
+        const CString path = download();
+        if (path.IsEmpty() || !CFileInfo(path).Exists()) {
+            AfxMessageBox(failText);
+            return CString();
+        }
+        return path;
+    };
+}
 
 void SetWhileSigningHook(std::function<void()> hook) {
     WhileSigningHook() = std::move(hook);

@@ -25,6 +25,10 @@ struct SignedDocumentSteps {
     std::function<bool(const CString& path)> sign;
 };
 
+// A fetch step of `download`: the path it wrote when the file is there, else empty after a box
+// saying `failText`.
+std::function<CString()> FetchStep(std::function<CString()> download, const char* failText);
+
 // 1 when the document of fileId was signed and stored (and, for a change task's report, filed
 // with its notice). The database rows are replaced in one transaction: a failed store leaves the
 // document as it was. Each failure or refusal is said in one box and gives 0.

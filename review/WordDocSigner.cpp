@@ -1,6 +1,5 @@
 #include "review/WordDocSigner.h"
 
-#include "core/FileInfo.h"
 #include "core/InstallPath.h"
 #include "core/ItemText.h"
 #include "core/Settings.h"
@@ -72,14 +71,7 @@ int CWordDocSigner::SignDocument(CString stepName) {
         values += "@@" + theApp.GetServerDate();
     }
     SignedDocumentSteps steps;
-    steps.fetch = [this] {
-        CString path = DownloadWordFile();
-        if (path.IsEmpty() || !CFileInfo(path).Exists()) {
-            AfxMessageBox("不能正常下载设计过程的Word文件...");
-            return CString();
-        }
-        return path;
-    };
+    steps.fetch = FetchStep([this] { return DownloadWordFile(); }, "不能正常下载设计过程的Word文件...");
     steps.sign = [&values, &bookmarks](const CString& path) {
         // The server is released before the signed file is stored.
         std::unique_ptr<vq::OutsideObject> object = vq::CreateOutsideObject(vq::kWordSignServer);

@@ -81,7 +81,7 @@ bool PassesChecks(const CString& workId, const CString& taskNo, const CString& w
 }
 
 // The statements of the deletion before the work row's own, in order.
-std::vector<CString> DeletionStatements(const CString& workId, int storageMode, bool withStructure) {
+std::vector<CString> DeletionStatements(const CString& workId, bool withStructure) {
     std::vector<const char*> formats = {
         "DELETE FROM TeamWorkRequest WHERE WorkID='%s'",
         "DELETE FROM TeamWorkResourcePack WHERE ResourceID in (SELECT ResourceID FROM TeamWorkResource WHERE "
@@ -91,7 +91,7 @@ std::vector<CString> DeletionStatements(const CString& workId, int storageMode, 
         "DELETE FROM TeamWorkAdvise WHERE FileID in (SELECT FileID FROM TeamWorkResult WHERE WorkID='%s')",
         "DELETE FROM TeamWorkAudit WHERE FileID in (SELECT FileID FROM TeamWorkResult WHERE WorkID='%s')",
         "DELETE FROM TeamWorkHistory WHERE FileID in (SELECT FileID FROM TeamWorkResult WHERE WorkID='%s')"};
-    if (storageMode == 0 || storageMode == 1)
+    if (theApp.DocsInDatabase())
         formats.push_back(
             "DELETE FROM TeamWorkResultPack WHERE FileID in (SELECT FileID FROM TeamWorkResult WHERE WorkID='%s')");
     if (withStructure) {
@@ -200,8 +200,7 @@ bool DeleteWorkCascade(const CString& workId, const CString& taskNo, const CStri
     if (!PassesChecks(workId, taskNo, workState))
         return false;
     CWaitCursor wait;
-    const int storageMode = theApp.m_nDocStorageMode;
-    const bool onFtp = storageMode == 1 || storageMode == 2;
+    const bool onFtp = theApp.DocsOnFileServer();
     CVQTWSaveFileToFTP store;
     std::vector<WorkDocumentRef> documents;
     if (onFtp) {
@@ -226,7 +225,7 @@ bool DeleteWorkCascade(const CString& workId, const CString& taskNo, const CStri
                 "WorkID IS NULL OR NOT (" + projects::NumberIsExactly("WorkID", workId) + ")", keptCopies))
             return false;
     }
-    if (!DeleteRowsIfUnchanged(workId, taskNo, DeletionStatements(workId, storageMode, withStructure)))
+    if (!DeleteRowsIfUnchanged(workId, taskNo, DeletionStatements(workId, withStructure)))
         return false;
     if (onFtp) {
         CStringArray leftovers;
