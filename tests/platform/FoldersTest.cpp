@@ -721,13 +721,21 @@ TEST(Folders, ACopyStaysWhileAViewerOutsideTheSessionItWasHandedToMayReadIt) {
 namespace {
 
 // Children that start and end at once, a few at a time, as on a busy machine: until stopped, or
-// until a bound in count or time is reached.
+// until a bound in count or time is reached. The time bound holds only once `least` children were
+// made, so that a machine too busy to make many in that time still churns as much as the checks
+// need (a far bound of two minutes only keeps a stuck machine from holding the test for ever).
 class ProcessChurn {
 public:
+    static constexpr int kLeast = 120;
     ProcessChurn(int limit, std::chrono::seconds bound) {
-        const auto deadline = std::chrono::steady_clock::now() + bound;
-        m_thread = std::thread([this, limit, deadline] {
-            while (!m_stop && m_made < limit && std::chrono::steady_clock::now() < deadline) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto deadline = start + bound, far = start + std::chrono::minutes(2);
+        m_thread = std::thread([this, limit, deadline, far] {
+            const auto goOn = [&] {
+                const auto now = std::chrono::steady_clock::now();
+                return now < deadline || (m_made < kLeast && now < far);
+            };
+            while (!m_stop && m_made < limit && goOn()) {
                 pid_t batch[8];
                 int started = 0;
                 for (pid_t& pid : batch) {
@@ -806,7 +814,7 @@ TEST(Folders, ProcessesEndingWhileTheyAreReadNeverMakeTheChecksFail) {
         reader.join();
         EXPECT_EQ(thrown, 0);
         EXPECT_EQ(wrong, 0);
-        EXPECT_GT(churn.Made(), 100);
+        EXPECT_GE(churn.Made(), ProcessChurn::kLeast);
     }
     for (const std::string& folder : folders) {
         EXPECT_TRUE(fs::exists(folder + "/a.dwg")) << folder;
