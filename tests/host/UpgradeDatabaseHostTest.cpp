@@ -434,7 +434,7 @@ TEST(UpgradeDatabaseHost, AnOwnerThatIsNoSuperuserUpgradesWithoutRunningAnotherR
         const vqtest::HostRun upgraded = UpgradeOf(ws.ProductDatabaseArgument(owner));
         ASSERT_EQ(upgraded.status, 0) << upgraded.out;
         EXPECT_EQ(ws.ShadowsGained(maker), vqtest::DbWorkspace::kNothingShadowed);
-        EXPECT_EQ(ws.QueryText(unsafe), "0 of 3");
+        EXPECT_EQ(ws.QueryText(unsafe), "0 of 6");
         EXPECT_EQ(ws.QueryText(defaults),
                   "pg_catalog's: nextval('designmarkupmanage_filelogid_seq'::regclass)");
         EXPECT_EQ(

@@ -942,6 +942,10 @@ TEST_P(ECOAuditLevelTest, NothingAnotherRoleSetsOrMakesKeepsItsWriteFromTheStamp
           sheetBack, "COMMIT"}},
         {"a client whose search path puts public first, storing the order's parts again", client,
          with({publicFirst, sheetBack}, partsAgain)},
+        {"a client whose search path puts public first, adding a part without a drawing in a statement of "
+         "its own",
+         client,
+         {publicFirst, "INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('JX-01', 'D', '0')"}},
         {"a client's temporary table named as the stamps, with a trigger of its own",
          client,
          {"CREATE TEMPORARY TABLE ecotaskstamp (StampKey text PRIMARY KEY, Writes bigint, Token bigint, Xact "
