@@ -35,7 +35,10 @@
 // connection counts the rows it writes to those tables itself (vq_watched_writes), and the
 // database's data version changes whenever another connection commits: such a commit counts as a
 // write of the task when the row that triggers on those rows count every connection's writes in
-// (ECOWatchedWrites) moved, or on a database without it (made by an earlier version). The snapshot compares the stamps with its own before each
+// (ECOWatchedWrites) moved, or on a database without it (made by an earlier version). Where it moved by
+// whole counts of parts only (a row of a change order's parts counts kPartWrite, any other row one),
+// nothing but parts of change orders was written: the snapshot reads the parts of its order again and
+// keeps the rest. The snapshot compares the stamps with its own before each
 // question and counts its own writes in. When anything else wrote (also its own transaction), a
 // decision was rolled back, or one of the triggers changed, its rows go stale: they guide the
 // questions as below, and the task is read again only once the questions guided with nothing
@@ -85,6 +88,11 @@ private:
         Stamp task;
         Stamp order;
         Stamp truncated;
+        // SQLite: the row that every connection's writes of those tables count (ECOWatchedWrites) as
+        // the connection knew it at the read; not compared by ==. A row of change-order parts counts
+        // kPartWrite, any other row 1.
+        long long counter = 0;
+        bool counterKnown = false;
         bool Present() const { return !truncated.writes.IsEmpty(); }
         bool operator==(const Stamps& other) const {
             return Present() && task == other.task && order == other.order && truncated == other.truncated;
@@ -109,6 +117,11 @@ private:
         int reach = kNoLevel;
     };
 
+    static constexpr long long kPartWrite = 4294967296LL;
+    // SQLite: whether all that was written between two reads of the stamps of a snapshot that holds
+    // its task (nothing of its own, no rollback) were other connections' rows of change-order parts:
+    // the count of writes moved by a multiple of kPartWrite.
+    static bool OnlyOrderPartsWritten(const Stamps& before, const Stamps& now);
     bool Holds(const CString& workId) const { return !m_workId.IsEmpty() && m_workId == workId; }
     // Whether the rows held of the task guide its questions (the tables confirm what they name):
     // read without working stamps, or stale since another client wrote the task.
@@ -133,6 +146,10 @@ private:
     // transaction had written its rows. With no triggers, reads it as a guide, without stamps.
     // False after a failed read (shown).
     bool Read(const CString& workId, const CString& triggers);
+    // The parts of the task's order read again (the rest of the rows kept), as Read reads them; false
+    // after a failed read (shown). Then how far the order's parts have come follows them.
+    bool ReadOrder(const CString& workId);
+    void CountOrderReach();
     // The rows held no longer answer as they stand (another write came, or the own write could not
     // be counted): they guide until read again.
     void MakeStale();
