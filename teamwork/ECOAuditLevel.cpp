@@ -438,6 +438,7 @@ bool ECOTaskSnapshot::Read(const CString& workId, const CString& triggers) {
 }
 
 bool ECOTaskSnapshot::ReadOrder(const CString& workId) {
+    m_orderStale = false;
     m_order.clear();
     m_orderStored.clear();
     m_missingHint = 0;
@@ -531,14 +532,10 @@ ECOTaskSnapshot::Ready ECOTaskSnapshot::Prepare(const CString& workId, bool befo
         // stamped before (or a read that took the mark away was rolled back).
         if (!triggers.IsEmpty() && triggers == m_triggers && now == m_stamps && !now.Marked())
             return Ready::Yes;
-        // Other clients wrote the parts of change orders alone: those of the task's order are read
-        // again, the rest of the rows still stand.
+        // Other clients wrote the parts of change orders alone: the rest of the rows still stand, and
+        // those of the task's order are read again when a question needs them (OrderOfTask).
         if (!triggers.IsEmpty() && triggers == m_triggers && OnlyOrderPartsWritten(m_stamps, now)) {
-            if (!ReadOrder(m_workId)) {
-                m_workId.Empty();
-                return Ready::Failed;
-            }
-            CountOrderReach();
+            m_orderStale = true;
             m_stamps = now;
             return Ready::Yes;
         }
@@ -860,6 +857,25 @@ int CECOAuditLevel::ConfirmMissing(ECOTaskSnapshot& guide, std::size_t part, int
     return spellings > 0 && trimmedSpellings == spellings && drawings == 0 ? 1 : 0;
 }
 
+CECOAuditLevel::OrderAnswer CECOAuditLevel::OrderOfTask(ECOTaskSnapshot& task, int level) {
+    if (!task.m_orderStale)
+        return OrderAnswer::Held;
+    // Only the order's parts may have changed since: a part the snapshot has at no drawing at the
+    // level, which the tables confirm is still one of the order's and still without one, keeps the
+    // level closed (the part check's answer, without a box) whatever else the order now holds.
+    if (const std::size_t* part = task.MissingPart(level)) {
+        const int missing = ConfirmMissing(task, *part, level);
+        if (missing != 0)
+            return missing > 0 ? OrderAnswer::Missing : OrderAnswer::Failed;
+    }
+    if (!task.ReadOrder(task.m_workId)) {
+        task.m_workId.Empty();
+        return OrderAnswer::Failed;
+    }
+    task.CountOrderReach();
+    return task.Exact() ? OrderAnswer::Held : OrderAnswer::Tables;
+}
+
 int CECOAuditLevel::CheckPartsOnServer(ECOTaskSnapshot& guide, const CString& workId, int level) {
     const auto started = std::chrono::steady_clock::now();
     const int answer = PartCheckOnServer(guide, workId, level);
@@ -1067,7 +1083,16 @@ bool CECOAuditLevel::ReadColumnValues(const CString& sql, CStringArray& values, 
 
 int CECOAuditLevel::CheckModifiedPartsReady(CString workId, int level) {
     bool failed = false;
-    if (const ECOTaskSnapshot* task = Snapshot(workId, failed)) {
+    if (ECOTaskSnapshot* task = Snapshot(workId, failed)) {
+        switch (OrderOfTask(*task, level)) {
+        case OrderAnswer::Missing:
+        case OrderAnswer::Failed:
+            return 0;
+        case OrderAnswer::Tables:
+            return CheckPartsInTable(workId, level);
+        case OrderAnswer::Held:
+            break;
+        }
         bool warn = false;
         const int answer = task->Answer(level, warn);
         if (warn)
@@ -1294,7 +1319,16 @@ int CECOAuditLevel::AdvanceOnServer(ECOTaskSnapshot* task, const CString& workId
 
 int CECOAuditLevel::CountUnfinishedFiles(CString workId) {
     bool failed = false;
-    if (const ECOTaskSnapshot* task = Snapshot(workId, failed)) {
+    if (ECOTaskSnapshot* task = Snapshot(workId, failed)) {
+        switch (OrderOfTask(*task, 0)) {
+        case OrderAnswer::Missing:
+        case OrderAnswer::Failed:
+            return 0;
+        case OrderAnswer::Tables:
+            return CheckPartsInTable(workId, 0) ? CountUnfinishedInTable(workId) : 0;
+        case OrderAnswer::Held:
+            break;
+        }
         bool warn = false;
         if (!task->Answer(0, warn))
             return 0;

@@ -752,11 +752,12 @@ TEST_P(ECOAuditLevelTest, AnotherClientsWriteCostsTheNextQuestionsNoReadOfTheTas
     }
 }
 
-// SQLite: commits of another client that write the parts of change orders alone (the count of
-// change-task writes moved by whole parts) read the parts of the task's order again, not the task:
-// every answer is the tables', with the reviewer's own decisions between them; a commit that writes
-// another row too, or a count whose part triggers count a part as any other row (an earlier
-// version's), leaves the rows to guide.
+// SQLite: after commits of another client that write the parts of change orders alone (the count of
+// change-task writes moved by whole parts) the rest of the task still answers; the parts of its order
+// are read again when an answer depends on them (a part the snapshot names without a drawing at the
+// level, confirmed by the tables, answers first): every answer is the tables', with the reviewer's
+// own decisions between them. A commit that writes another row too, or a count whose part triggers
+// count a part as any other row (an earlier version's), leaves the rows to guide.
 TEST_P(ECOAuditLevelTest, AnotherClientsWritesOfOrderPartsAloneReadOnlyThePartsAgain) {
     if (vqtest::DbWorkspace::OnPostgreSQL())
         GTEST_SKIP() << "a server stamps the writes per task";
@@ -792,6 +793,10 @@ TEST_P(ECOAuditLevelTest, AnotherClientsWritesOfOrderPartsAloneReadOnlyThePartsA
         {"the part's code as it was", "UPDATE ECOModifyPart SET PartCode = 'B' WHERE ECONo = 'JX-01' AND "
                                       "Trim(PartCode) = 'B'",
          1, false},
+        {"the part without a drawing at the top level no longer changed, another part changed",
+         "UPDATE ECOModifyPart SET Other3 = '1' WHERE ECONo = 'JX-01' AND PartCode = 'B'\n"
+         "UPDATE ECOModifyPart SET Other3 = '0' WHERE PartCode = 'C'",
+         0, false},
         {"a part and the sheet's level in one commit",
          "UPDATE ECOModifyPart SET Other3 = '2' WHERE PartCode = 'D'\n"
          "UPDATE ECOAuditLevel SET CurrentAuditLevel = 0 WHERE FileID = 'SH'",
@@ -810,6 +815,9 @@ TEST_P(ECOAuditLevelTest, AnotherClientsWritesOfOrderPartsAloneReadOnlyThePartsA
                 other->Execute(CString(statement));
             other->CommitTrans();
         }
+        // First at the top level, where the snapshot names a part without a drawing there: the
+        // tables confirm it (or not) before the order's parts are read again.
+        EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 2), tables.CheckModifiedPartsReady(kTask, 2));
         const int ready = kept.CheckModifiedPartsReady(kTask, 1);
         EXPECT_EQ(ready, tables.CheckModifiedPartsReady(kTask, 1));
         if (step.ready >= 0)
