@@ -82,6 +82,15 @@ long CountRows(const CString& sql) {
 std::string Identity(const _variant_t& value) {
     return value.IsNull() ? std::string(1, '\0') : "=" + VariantToStoredText(value).str();
 }
+
+// Distinct stored codes, each with the database's key for it: two codes of one key are one to
+// DISTINCT, which then returns either. True when the code's key is new.
+bool Distinct(std::unordered_map<std::string, std::string>& keys, const _variant_t& code, const _variant_t& key,
+              bool& ambiguous) {
+    const auto [at, added] = keys.emplace(Identity(key), Identity(code));
+    ambiguous = ambiguous || (!added && at->second != Identity(code));
+    return added;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -280,14 +289,26 @@ bool ECOTaskSnapshot::ReadWatchedWrites(Stamps& stamps) {
     try {
         // Reading a table begins the statement's read of the database, which sees the commits of
         // other connections before the function counts them.
-        _RecordsetPtr rs = Statement("SELECT vq_watched_writes(?) FROM sqlite_master LIMIT 1",
-                                     {_variant_t(WatchedWrites())})
-                               ->Execute(nullptr, nullptr, adCmdText);
-        const CString watched = rs->IsEOF() ? CString() : VariantToString(rs->GetCollect(0L));
+        // The count of every connection's writes is asked after the watch has compared it with the
+        // commits just seen.
+        _RecordsetPtr rs =
+            Statement("SELECT vq_watched_writes(?), vq_watched_counter() FROM sqlite_master LIMIT 1",
+                      {_variant_t(WatchedWrites())})
+                ->Execute(nullptr, nullptr, adCmdText);
+        CString watched;
+        _variant_t counter;
+        if (!rs->IsEOF()) {
+            watched = VariantToString(rs->GetCollect(0L));
+            counter = rs->GetCollect(1L);
+        }
         rs->Close();
         const int count = watched.ReverseFind('.');
         if (count < 0)
             return true; // a connection without the watch: no stamps
+        if (!counter.IsNull() && !counter.IsEmpty()) {
+            stamps.counter = std::atoll(VariantToString(counter));
+            stamps.counterKnown = true;
+        }
         stamps.task.writes = watched.Mid(count + 1);
         stamps.task.token = watched.Left(count);
         stamps.order.writes = "0";
@@ -360,33 +381,16 @@ bool ECOTaskSnapshot::Read(const CString& workId, const CString& triggers) {
     // taken for one after the rows. A guide (no working stamps) has none.
     if (!triggers.IsEmpty() && !ReadStamps(m_stamps))
         return false;
-    // Distinct stored codes, each with the database's key for it: two codes of one key are one
-    // to DISTINCT, which then returns either.
-    std::unordered_map<std::string, std::string> orderKeys, codeKeys;
-    const auto distinct = [](std::unordered_map<std::string, std::string>& keys, const _variant_t& code,
-                             const _variant_t& key, bool& ambiguous) {
-        const auto [at, added] = keys.emplace(Identity(key), Identity(code));
-        ambiguous = ambiguous || (!added && at->second != Identity(code));
-        return added;
-    };
-    CString sql;
-    sql.Format(
-        "SELECT PartCode, Lower(PartCode) FROM ECOModifyPart WHERE ECONo = '%s' AND Upper(Other3) = '0'",
-        SqlQuote(ChangeOrderNo(workId)));
-    if (!ReadRows(sql, 2, kOrderPartsError, [&](const std::vector<_variant_t>& row) {
-            if (!distinct(orderKeys, row[0], row[1], m_orderAmbiguous))
-                return;
-            m_order.push_back(VariantToString(row[0]).str());
-            m_orderStored.push_back(VariantToStoredText(row[0]).str());
-            ++m_orderByTrimmed[m_order.back()];
-        }))
+    if (!ReadOrder(workId))
         return false;
+    CString sql;
+    std::unordered_map<std::string, std::string> codeKeys;
     std::unordered_map<std::string, std::size_t> codeIndex;
     sql.Format("SELECT Lower(FileID), PartCode, Lower(PartCode) FROM TeamWorkResult WHERE WorkID = '%s' AND "
                "Upper(FileName) Like '%%.DWG'",
                SqlQuote(workId));
     if (!ReadRows(sql, 3, kSubmittedPartsError, [&](const std::vector<_variant_t>& row) {
-            distinct(codeKeys, row[1], row[2], m_codesAmbiguous);
+            Distinct(codeKeys, row[1], row[2], m_codesAmbiguous);
             const auto [at, added] = codeIndex.emplace(Identity(row[1]), m_codes.size());
             if (added) {
                 m_codes.push_back(Code{VariantToString(row[1]).str(), {}, kNoLevel});
@@ -425,15 +429,61 @@ bool ECOTaskSnapshot::Read(const CString& workId, const CString& triggers) {
         int& best = m_bestByTrimmed.try_emplace(code.trimmed, kNoLevel).first->second;
         best = std::max(best, code.reach);
     }
-    for (const std::string& part : m_order) {
-        const auto best = m_bestByTrimmed.find(part);
-        Count(m_orderReach, best == m_bestByTrimmed.end() ? kNoLevel : best->second, 1);
-    }
+    CountOrderReach();
     m_workId = workId;
     ++m_reads;
     if (!m_costsAssumed)
         m_readCost = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return true;
+}
+
+bool ECOTaskSnapshot::ReadOrder(const CString& workId) {
+    m_orderStale = false;
+    m_order.clear();
+    m_orderStored.clear();
+    m_missingHint = 0;
+    m_orderByTrimmed.clear();
+    m_orderAmbiguous = false;
+    std::unordered_map<std::string, std::string> orderKeys;
+    CString sql;
+    sql.Format(
+        "SELECT PartCode, Lower(PartCode) FROM ECOModifyPart WHERE ECONo = '%s' AND Upper(Other3) = '0'",
+        SqlQuote(ChangeOrderNo(workId)));
+    return ReadRows(sql, 2, kOrderPartsError, [&](const std::vector<_variant_t>& row) {
+        if (!Distinct(orderKeys, row[0], row[1], m_orderAmbiguous))
+            return;
+        m_order.push_back(VariantToString(row[0]).str());
+        m_orderStored.push_back(VariantToStoredText(row[0]).str());
+        ++m_orderByTrimmed[m_order.back()];
+    });
+}
+
+void ECOTaskSnapshot::CountOrderReach() {
+    m_orderReach.clear();
+    for (const std::string& part : m_order) {
+        const auto best = m_bestByTrimmed.find(part);
+        Count(m_orderReach, best == m_bestByTrimmed.end() ? kNoLevel : best->second, 1);
+    }
+}
+
+bool ECOTaskSnapshot::OnlyOrderPartsWritten(const Stamps& before, const Stamps& now) {
+    // The token is "serial.epoch.others": the same connection, no rollback or change of the schema
+    // since, and none of its own rows counted (its own writes are counted in by CountOwnWrite, which
+    // takes the stamps after them). An own write the triggers count and the connection does not (an
+    // update that sets a column to the value it has) only moves the count further: the rows are
+    // then read as after another client's write.
+    if (!before.counterKnown || !now.counterKnown || before.task.writes != now.task.writes ||
+        before.task.writes.IsEmpty())
+        return false;
+    const auto connectionAndEpoch = [](const CString& token) {
+        const int others = token.ReverseFind('.');
+        return others < 0 ? CString() : token.Left(others);
+    };
+    const CString same = connectionAndEpoch(before.task.token);
+    if (same.IsEmpty() || same != connectionAndEpoch(now.task.token))
+        return false;
+    const long long moved = now.counter - before.counter;
+    return moved > 0 && moved % kPartWrite == 0;
 }
 
 void ECOTaskSnapshot::MakeStale() {
@@ -482,6 +532,13 @@ ECOTaskSnapshot::Ready ECOTaskSnapshot::Prepare(const CString& workId, bool befo
         // stamped before (or a read that took the mark away was rolled back).
         if (!triggers.IsEmpty() && triggers == m_triggers && now == m_stamps && !now.Marked())
             return Ready::Yes;
+        // Other clients wrote the parts of change orders alone: the rest of the rows still stand, and
+        // those of the task's order are read again when a question needs them (OrderOfTask).
+        if (!triggers.IsEmpty() && triggers == m_triggers && OnlyOrderPartsWritten(m_stamps, now)) {
+            m_orderStale = true;
+            m_stamps = now;
+            return Ready::Yes;
+        }
         if (!triggers.IsEmpty() && ReadingIsCheaper())
             return Read(workId, triggers) ? Ready::Yes : Ready::Failed;
         if (!triggers.IsEmpty()) {
@@ -800,6 +857,25 @@ int CECOAuditLevel::ConfirmMissing(ECOTaskSnapshot& guide, std::size_t part, int
     return spellings > 0 && trimmedSpellings == spellings && drawings == 0 ? 1 : 0;
 }
 
+CECOAuditLevel::OrderAnswer CECOAuditLevel::OrderOfTask(ECOTaskSnapshot& task, int level) {
+    if (!task.m_orderStale)
+        return OrderAnswer::Held;
+    // Only the order's parts may have changed since: a part the snapshot has at no drawing at the
+    // level, which the tables confirm is still one of the order's and still without one, keeps the
+    // level closed (the part check's answer, without a box) whatever else the order now holds.
+    if (const std::size_t* part = task.MissingPart(level)) {
+        const int missing = ConfirmMissing(task, *part, level);
+        if (missing != 0)
+            return missing > 0 ? OrderAnswer::Missing : OrderAnswer::Failed;
+    }
+    if (!task.ReadOrder(task.m_workId)) {
+        task.m_workId.Empty();
+        return OrderAnswer::Failed;
+    }
+    task.CountOrderReach();
+    return task.Exact() ? OrderAnswer::Held : OrderAnswer::Tables;
+}
+
 int CECOAuditLevel::CheckPartsOnServer(ECOTaskSnapshot& guide, const CString& workId, int level) {
     const auto started = std::chrono::steady_clock::now();
     const int answer = PartCheckOnServer(guide, workId, level);
@@ -1007,7 +1083,16 @@ bool CECOAuditLevel::ReadColumnValues(const CString& sql, CStringArray& values, 
 
 int CECOAuditLevel::CheckModifiedPartsReady(CString workId, int level) {
     bool failed = false;
-    if (const ECOTaskSnapshot* task = Snapshot(workId, failed)) {
+    if (ECOTaskSnapshot* task = Snapshot(workId, failed)) {
+        switch (OrderOfTask(*task, level)) {
+        case OrderAnswer::Missing:
+        case OrderAnswer::Failed:
+            return 0;
+        case OrderAnswer::Tables:
+            return CheckPartsInTable(workId, level);
+        case OrderAnswer::Held:
+            break;
+        }
         bool warn = false;
         const int answer = task->Answer(level, warn);
         if (warn)
@@ -1234,7 +1319,16 @@ int CECOAuditLevel::AdvanceOnServer(ECOTaskSnapshot* task, const CString& workId
 
 int CECOAuditLevel::CountUnfinishedFiles(CString workId) {
     bool failed = false;
-    if (const ECOTaskSnapshot* task = Snapshot(workId, failed)) {
+    if (ECOTaskSnapshot* task = Snapshot(workId, failed)) {
+        switch (OrderOfTask(*task, 0)) {
+        case OrderAnswer::Missing:
+        case OrderAnswer::Failed:
+            return 0;
+        case OrderAnswer::Tables:
+            return CheckPartsInTable(workId, 0) ? CountUnfinishedInTable(workId) : 0;
+        case OrderAnswer::Held:
+            break;
+        }
         bool warn = false;
         if (!task->Answer(0, warn))
             return 0;

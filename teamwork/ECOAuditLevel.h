@@ -35,7 +35,10 @@
 // connection counts the rows it writes to those tables itself (vq_watched_writes), and the
 // database's data version changes whenever another connection commits: such a commit counts as a
 // write of the task when the row that triggers on those rows count every connection's writes in
-// (ECOWatchedWrites) moved, or on a database without it (made by an earlier version). The snapshot compares the stamps with its own before each
+// (ECOWatchedWrites) moved, or on a database without it (made by an earlier version). Where it moved by
+// whole counts of parts only (a row of a change order's parts counts kPartWrite, any other row one),
+// nothing but parts of change orders was written: the snapshot keeps the rest, and reads the parts of
+// its order again once an answer depends on them. The snapshot compares the stamps with its own before each
 // question and counts its own writes in. When anything else wrote (also its own transaction), a
 // decision was rolled back, or one of the triggers changed, its rows go stale: they guide the
 // questions as below, and the task is read again only once the questions guided with nothing
@@ -85,6 +88,11 @@ private:
         Stamp task;
         Stamp order;
         Stamp truncated;
+        // SQLite: the row that every connection's writes of those tables count (ECOWatchedWrites) as
+        // the connection knew it at the read; not compared by ==. A row of change-order parts counts
+        // kPartWrite, any other row 1.
+        long long counter = 0;
+        bool counterKnown = false;
         bool Present() const { return !truncated.writes.IsEmpty(); }
         bool operator==(const Stamps& other) const {
             return Present() && task == other.task && order == other.order && truncated == other.truncated;
@@ -109,6 +117,11 @@ private:
         int reach = kNoLevel;
     };
 
+    static constexpr long long kPartWrite = 4294967296LL;
+    // SQLite: whether all that was written between two reads of the stamps of a snapshot that holds
+    // its task (nothing of its own, no rollback) were other connections' rows of change-order parts:
+    // the count of writes moved by a multiple of kPartWrite.
+    static bool OnlyOrderPartsWritten(const Stamps& before, const Stamps& now);
     bool Holds(const CString& workId) const { return !m_workId.IsEmpty() && m_workId == workId; }
     // Whether the rows held of the task guide its questions (the tables confirm what they name):
     // read without working stamps, or stale since another client wrote the task.
@@ -133,6 +146,10 @@ private:
     // transaction had written its rows. With no triggers, reads it as a guide, without stamps.
     // False after a failed read (shown).
     bool Read(const CString& workId, const CString& triggers);
+    // The parts of the task's order read again (the rest of the rows kept), as Read reads them; false
+    // after a failed read (shown). Then how far the order's parts have come follows them.
+    bool ReadOrder(const CString& workId);
+    void CountOrderReach();
     // The rows held no longer answer as they stand (another write came, or the own write could not
     // be counted): they guide until read again.
     void MakeStale();
@@ -223,6 +240,9 @@ private:
     // Distinct stored codes of the order's parts (trimmed), and whether two spellings are equal to
     // the database.
     std::vector<std::string> m_order;
+    // Other clients wrote parts of change orders alone since the order's parts were read: the rest
+    // of the rows answer, the order's parts only guide until read again (CECOAuditLevel::OrderOfTask).
+    bool m_orderStale = false;
     std::vector<std::string> m_orderStored; // the same parts as stored (one spelling of each)
     std::size_t m_missingHint = 0;
     std::size_t m_missingFound = 0;
@@ -291,6 +311,13 @@ private:
     // Unstamped: the snapshot as a guide for the task (read when it does not hold it), or null
     // (stamps installed, no snapshot, or a failed read: `failed`, shown).
     ECOTaskSnapshot* Guide(const CString& workId, bool& failed);
+    // The order's parts of a snapshot that answers for its task, at a question at `level`: Held when
+    // they are the tables' (read again if other clients wrote parts since, and the answer depends on
+    // them); Missing when a part the snapshot names, confirmed by the tables, keeps the level closed;
+    // Tables when the order read again leaves the answer to the part check's own statements (two
+    // spellings of a part); Failed after a failed read (shown).
+    enum class OrderAnswer { Held, Missing, Tables, Failed };
+    OrderAnswer OrderOfTask(ECOTaskSnapshot& task, int level);
     // Whether the tables confirm that order part `part` of the guide has no drawing at `level`
     // (1), do not (0), or the read failed (-1, shown).
     int ConfirmMissing(ECOTaskSnapshot& guide, std::size_t part, int level);

@@ -246,8 +246,11 @@ void SetWatch(sqlite3* db, WriteWatch& watch, const std::string& fullSpec) {
     const std::string spec = fullSpec.substr(0, bar);
     const std::string counter = bar == std::string::npos ? std::string() : fullSpec.substr(bar + 1);
     const std::string counterTable = counter.substr(0, counter.find(':'));
-    if (counterTable != watch.counterTable)
+    if (counterTable != watch.counterTable) {
+        // Read at once (and counted as another's write: nothing says what came since).
         watch.counterKnown = false;
+        watch.othersPending = true;
+    }
     watch.counterTable = counterTable;
     watch.counterTriggers.clear();
     for (std::size_t from = counter.find(':'); from != std::string::npos && from < counter.size();) {
@@ -299,6 +302,20 @@ void WatchedWrites(sqlite3_context* context, int, sqlite3_value** arguments) {
     const std::string answer = std::to_string(watch->serial) + "." + std::to_string(watch->epoch) + "." +
                                std::to_string(watch->others) + "." + std::to_string(watch->count);
     sqlite3_result_text(context, answer.c_str(), static_cast<int>(answer.size()), SQLITE_TRANSIENT);
+}
+
+// The counter row's value as the connection last knew it (read at the last commit of another
+// connection it saw, with its own writes of the row since), or NULL when it cannot tell (no counter
+// row or one of its triggers missing, a rollback, a change of the schema, another connection's commit
+// not compared yet). Asked in the statement that asked vq_watched_writes, after it: the value is then
+// that of the version it has just compared.
+void WatchedCounter(sqlite3_context* context, int, sqlite3_value**) {
+    auto* watch = static_cast<WriteWatch*>(sqlite3_user_data(context));
+    if (!watch->hooked || !watch->set || !watch->counterKnown || watch->othersPending) {
+        sqlite3_result_null(context);
+        return;
+    }
+    sqlite3_result_int64(context, watch->counter);
 }
 
 // A rolled-back transaction takes back rows a reader may have counted as written: the epoch changes,
@@ -380,6 +397,11 @@ int InstallSqliteWriteWatch(sqlite3* db) {
                                               watch, WatchedWrites, nullptr, nullptr, Forget);
     if (rc != SQLITE_OK)
         return rc; // sqlite3_create_function_v2 has called Forget
+    const int counterRc = sqlite3_create_function_v2(db, "vq_watched_counter", 0,
+                                                     SQLITE_UTF8 | SQLITE_DIRECTONLY, watch, WatchedCounter,
+                                                     nullptr, nullptr, nullptr);
+    if (counterRc != SQLITE_OK)
+        return counterRc;
     if (watch->hooked) {
         sqlite3_preupdate_hook(db, OnRowWritten, watch);
         sqlite3_rollback_hook(db, OnRollback, watch);

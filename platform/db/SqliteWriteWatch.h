@@ -25,6 +25,12 @@
 // after each commit of another connection that the connection sees, never else. Before the first call the connection counts
 // every row it writes, whatever the table. NULL on a connection opened while the watch was off
 // (SetSqliteWriteWatch), or whose file cannot tell its version: nothing can be told there.
+//
+//   SELECT vq_watched_writes(tables), vq_watched_counter() FROM sqlite_master LIMIT 1
+// also gives the counter row's value as the connection knows it after that answer (the other
+// connections' commits just compared, its own writes of the row since), so that a reader that keeps
+// it can tell by how much the row moved between two answers; NULL when the connection cannot tell
+// (no counter named, its row or a trigger missing, a rollback or a change of the schema since).
 #pragma once
 
 struct sqlite3;

@@ -1066,8 +1066,11 @@ CREATE INDEX IF NOT EXISTS IX_ECOAuditLevel_FileID ON ECOAuditLevel (FileID);
 -- read of a change task still stands. The triggers are on these tables and columns alone, so that
 -- the writes of other tables and columns cost nothing more; they count the documents of plain works
 -- too (a condition on the work id costs each row more than the count), and the column may be NULL
--- (a NOT NULL column would make every statement that fires them keep a statement journal). (PostgreSQL
--- stamps the same writes per task with triggers of its own; the row is there, unused.)
+-- (a NOT NULL column would make every statement that fires them keep a statement journal). A row of
+-- ECOModifyPart counts 2^32 where the others count 1: a reader that finds the row moved by a multiple
+-- of 2^32 knows that only the parts of change orders were written, and reads those of its order again
+-- instead of the whole task (no commit writes 2^32 of the other rows). (PostgreSQL stamps the same
+-- writes per task with triggers of its own; the row is there, unused.)
 CREATE TABLE IF NOT EXISTS ECOWatchedWrites (
     Writes INTEGER DEFAULT 0
 );
@@ -1092,13 +1095,13 @@ CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_ResultUpdate AFTER UPDATE OF FileID, Wo
     UPDATE ECOWatchedWrites SET Writes = Writes + 1;
 END;
 CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_PartInsert AFTER INSERT ON ECOModifyPart BEGIN
-    UPDATE ECOWatchedWrites SET Writes = Writes + 1;
+    UPDATE ECOWatchedWrites SET Writes = Writes + 4294967296;
 END;
 CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_PartDelete AFTER DELETE ON ECOModifyPart BEGIN
-    UPDATE ECOWatchedWrites SET Writes = Writes + 1;
+    UPDATE ECOWatchedWrites SET Writes = Writes + 4294967296;
 END;
 CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_PartUpdate AFTER UPDATE OF ECONo, PartCode, Other3 ON ECOModifyPart BEGIN
-    UPDATE ECOWatchedWrites SET Writes = Writes + 1;
+    UPDATE ECOWatchedWrites SET Writes = Writes + 4294967296;
 END;
 
 -- Review decisions: assisting sub-reviews of a step, decisions taken by a delegate, and the map

@@ -165,6 +165,11 @@ TEST(UpgradeDatabaseHost, AnEarlierDatabaseIsBroughtToThisSchemaWithItsRowsUncha
             "TR_ECOStamp_PartInsert AFTER INSERT ON ECOModifyPart BEGIN INSERT INTO ECOTaskStamp "
             "(StampKey, Writes, Token) SELECT 'O:' || NEW.ECONo, 1, random() WHERE NEW.ECONo IS NOT "
             "NULL ON CONFLICT (StampKey) DO UPDATE SET Writes = Writes + 1, Token = excluded.Token; END");
+    // A later one counted the rows of the order's parts as any other row's: the upgrade makes those
+    // triggers anew, so that a write of parts alone is told apart.
+    if (!vqtest::DbWorkspace::OnPostgreSQL())
+        ws.Execute("CREATE TRIGGER TR_ECOWatch_PartInsert AFTER INSERT ON ECOModifyPart BEGIN UPDATE "
+                   "ECOWatchedWrites SET Writes = Writes + 1; END");
 
     run = Upgrade(ws);
     ASSERT_EQ(run.status, 0) << run.out;
@@ -178,7 +183,11 @@ TEST(UpgradeDatabaseHost, AnEarlierDatabaseIsBroughtToThisSchemaWithItsRowsUncha
         EXPECT_EQ(ws.QueryText("SELECT group_concat(Writes) FROM ECOWatchedWrites"), "0");
         ws.Execute("INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('JX-9', 'A', '0'); DELETE FROM "
                    "ECOModifyPart WHERE ECONo = 'JX-9'");
-        EXPECT_EQ(ws.QueryText("SELECT group_concat(Writes) FROM ECOWatchedWrites"), "2");
+        EXPECT_EQ(ws.QueryText("SELECT group_concat(Writes) FROM ECOWatchedWrites"), "8589934592")
+            << "a part's row counts 2^32";
+        ws.Execute("INSERT INTO ECOAuditLevel (ECOTaskNo, FileID) VALUES ('JX-9[M]#001', 'F'); DELETE FROM "
+                   "ECOAuditLevel WHERE ECOTaskNo = 'JX-9[M]#001'");
+        EXPECT_EQ(ws.QueryText("SELECT group_concat(Writes) FROM ECOWatchedWrites"), "8589934594");
     }
 
     // A second run changes nothing.

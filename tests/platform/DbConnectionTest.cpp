@@ -290,8 +290,30 @@ TEST_F(DbConnectionTest, SqliteConnectionsCountTheirOwnWritesToWatchedTables) {
         EXPECT_EQ(ws.QueryText("SELECT COUNT(*) FROM ECOAuditLevel"), "2") << undo;
     }
 
+    // The counter row, as the connection knows it after each answer: other connections' commits and
+    // its own writes of the row (through the triggers) alike; none without a counter named.
+    EXPECT_TRUE(conn->Execute("SELECT vq_watched_counter()")->GetCollect(0L).IsNull());
+    const auto counter = [&conn] {
+        const _variant_t value =
+            conn->Execute("SELECT vq_watched_writes('ECOAuditLevel;ECOModifyPart|ECOWatchedWrites:"
+                          "TR_ECOWatch_LevelInsert,TR_ECOWatch_PartInsert'), vq_watched_counter() FROM "
+                          "sqlite_master LIMIT 1")
+                ->GetCollect(1L);
+        return value.IsNull() ? std::string("NULL") : value.ToString().str();
+    };
+    const long long start = std::stoll(counter());
+    ws.Execute("INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('B', 'P1', '0')");
+    EXPECT_EQ(counter(), std::to_string(start + 4294967296LL)) << "a part counts 2^32";
+    conn->Execute("INSERT INTO ECOAuditLevel (ECOTaskNo, FileID) VALUES ('T', 'H')");
+    EXPECT_EQ(counter(), std::to_string(start + 4294967296LL + 1));
+    conn->Execute("BEGIN");
+    conn->Execute("INSERT INTO ECOAuditLevel (ECOTaskNo, FileID) VALUES ('T', 'I')");
+    conn->Execute("ROLLBACK");
+    EXPECT_EQ(counter(), "NULL") << "a rollback took back what it knew";
+
     _ConnectionPtr plain = ws.ConnectWithoutWriteWatch();
     EXPECT_TRUE(plain->Execute("SELECT vq_watched_writes('ECOAuditLevel')")->GetCollect(0L).IsNull());
+    EXPECT_TRUE(plain->Execute("SELECT vq_watched_counter()")->GetCollect(0L).IsNull());
 }
 
 // A lock asked with the next statement (PostgreSQL: in that statement's round trip) is held before

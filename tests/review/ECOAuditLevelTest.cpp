@@ -678,7 +678,9 @@ TEST_P(ECOAuditLevelTest, AWriteOverManyTasksStampsThemAllAtOnce) {
 // whose stamps tell the keys apart; on SQLite, whose one count of the writes of those tables does
 // not tell the tasks apart, a write of a table that decides no change task leaves it answering too.
 // After a write of the task's own rows on either, and of any row of those tables on SQLite, the rows
-// held guide the questions and the tables confirm them. Every answer is the tables'.
+// held guide the questions and the tables confirm them; on SQLite a write of the parts of change
+// orders alone reads the parts of the task's order again and the rest of the rows still answer.
+// Every answer is the tables'.
 TEST_P(ECOAuditLevelTest, AnotherClientsWriteCostsTheNextQuestionsNoReadOfTheTask) {
     const bool server = vqtest::DbWorkspace::OnPostgreSQL();
     ws.Execute(
@@ -696,6 +698,7 @@ TEST_P(ECOAuditLevelTest, AnotherClientsWriteCostsTheNextQuestionsNoReadOfTheTas
         const char* write;
         bool ofTheTask;
         bool counted; // a write that SQLite's count of the writes of those tables counts
+        bool partsOnly = false; // of the parts of change orders alone
     };
     const Case cases[] = {
         {"a plain work's document stored",
@@ -712,7 +715,7 @@ TEST_P(ECOAuditLevelTest, AnotherClientsWriteCostsTheNextQuestionsNoReadOfTheTas
          "DELETE FROM ECOModifyPart WHERE ECONo = 'JX-02'; INSERT INTO ECOModifyPart (ECONo, PartCode, "
          "Other3) "
          "VALUES ('JX-02', 'B', '0')",
-         false, true},
+         false, true, true},
         {"a user's description changed",
          "UPDATE UserInformation SET UserDescription = 'x' WHERE UserLogName = 'other'", false, false},
         {"the task's drawing of B taken back",
@@ -720,7 +723,13 @@ TEST_P(ECOAuditLevelTest, AnotherClientsWriteCostsTheNextQuestionsNoReadOfTheTas
         {"the task's second drawing of A deleted", "DELETE FROM TeamWorkResult WHERE FileID = 'DA2'", true,
          true},
         {"a part added to the order",
-         "INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('JX-01', 'D', '0')", true, true},
+         "INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('JX-01', 'D', '0')", true, true, true},
+        {"a part of the order no longer changed", "UPDATE ECOModifyPart SET Other3 = '1' WHERE ECONo = "
+         "'JX-01' AND PartCode = 'B'", true, true, true},
+        {"a part of the order spelled in lower case",
+         "UPDATE ECOModifyPart SET PartCode = 'b' WHERE ECONo = 'JX-01' AND PartCode = 'B'", true, true, true},
+        {"a second spelling of a part of the order",
+         "INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('JX-01', 'a', '0')", true, true, true},
         {"the task's drawing of B moved to a plain work",
          "UPDATE TeamWorkResult SET WorkID = 'XM-09#002' WHERE FileID = 'DB'", true, true},
     };
@@ -734,13 +743,106 @@ TEST_P(ECOAuditLevelTest, AnotherClientsWriteCostsTheNextQuestionsNoReadOfTheTas
         ws.Execute(c.write);
         EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 1), tables.CheckModifiedPartsReady(kTask, 1));
         EXPECT_EQ(snapshot.Reads(), 1u) << "the task read again";
-        EXPECT_EQ(snapshot.Stale(), c.ofTheTask || (c.counted && !server));
+        EXPECT_EQ(snapshot.Stale(), server ? c.ofTheTask : c.counted && !c.partsOnly);
         // The next questions answer as the tables, whether the rows still guide or were read again.
         for (int question = 0; question < 2; ++question) {
             EXPECT_EQ(kept.CountUnfinishedFiles(kTask), tables.CountUnfinishedFiles(kTask));
             EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 1), tables.CheckModifiedPartsReady(kTask, 1));
         }
     }
+}
+
+// SQLite: after commits of another client that write the parts of change orders alone (the count of
+// change-task writes moved by whole parts) the rest of the task still answers; the parts of its order
+// are read again when an answer depends on them (a part the snapshot names without a drawing at the
+// level, confirmed by the tables, answers first): every answer is the tables', with the reviewer's
+// own decisions between them. A commit that writes another row too, or a count whose part triggers
+// count a part as any other row (an earlier version's), leaves the rows to guide.
+TEST_P(ECOAuditLevelTest, AnotherClientsWritesOfOrderPartsAloneReadOnlyThePartsAgain) {
+    if (vqtest::DbWorkspace::OnPostgreSQL())
+        GTEST_SKIP() << "a server stamps the writes per task";
+    ws.Execute("UPDATE ECOAuditLevel SET CurrentAuditLevel = 1 WHERE FileID IN ('DA', 'DB', 'SH')");
+    ECOTaskSnapshot snapshot;
+    snapshot.AssumeCosts(0.01, 0.001);
+    CECOAuditLevel kept(&snapshot), tables;
+    ASSERT_EQ(kept.CheckModifiedPartsReady(kTask, 1), 1);
+    struct Step {
+        const char* name;
+        const char* write; // another client's, or the reviewer's own decision on DA with ""
+        int ready;         // at level 1; -1: as the tables answer
+        bool stale;
+    };
+    const Step steps[] = {
+        {"a part without a drawing added", "INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('JX-01', "
+                                           "'D', '0')",
+         0, false},
+        {"that part no longer changed", "UPDATE ECOModifyPart SET Other3 = '1' WHERE PartCode = 'D'", 1, false},
+        {"a part spelled in lower case", "UPDATE ECOModifyPart SET PartCode = 'b' WHERE PartCode = 'B'", 0,
+         false},
+        {"the part's code with a blank after it",
+         "UPDATE ECOModifyPart SET PartCode = 'B ' WHERE ECONo = 'JX-01' AND PartCode = 'b'", -1, false},
+        {"the reviewer's own decision", "", -1, false},
+        {"a second spelling of a part", "INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('JX-01', "
+                                        "'a', '0')",
+         -1, false},
+        {"the second spelling deleted", "DELETE FROM ECOModifyPart WHERE PartCode = 'a' COLLATE BINARY", -1,
+         false},
+        {"another order's part", "INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('JX-02', 'A', "
+                                 "'0')",
+         -1, false},
+        {"the part's code as it was", "UPDATE ECOModifyPart SET PartCode = 'B' WHERE ECONo = 'JX-01' AND "
+                                      "Trim(PartCode) = 'B'",
+         1, false},
+        {"the part without a drawing at the top level no longer changed, another part changed",
+         "UPDATE ECOModifyPart SET Other3 = '1' WHERE ECONo = 'JX-01' AND PartCode = 'B'\n"
+         "UPDATE ECOModifyPart SET Other3 = '0' WHERE PartCode = 'C'",
+         0, false},
+        {"a part and the sheet's level in one commit",
+         "UPDATE ECOModifyPart SET Other3 = '2' WHERE PartCode = 'D'\n"
+         "UPDATE ECOAuditLevel SET CurrentAuditLevel = 0 WHERE FileID = 'SH'",
+         0, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (!*step.write) {
+            EXPECT_EQ(kept.AdvanceFileLevel(kTask, "DA", 1), 1);
+        } else {
+            // The statements of a step in one transaction of another client.
+            _ConnectionPtr other = ws.Connect();
+            other->BeginTrans();
+            std::istringstream statements(step.write);
+            for (std::string statement; std::getline(statements, statement);)
+                other->Execute(CString(statement));
+            other->CommitTrans();
+        }
+        // First at the top level, where the snapshot names a part without a drawing there: the
+        // tables confirm it (or not) before the order's parts are read again.
+        EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 2), tables.CheckModifiedPartsReady(kTask, 2));
+        const int ready = kept.CheckModifiedPartsReady(kTask, 1);
+        EXPECT_EQ(ready, tables.CheckModifiedPartsReady(kTask, 1));
+        if (step.ready >= 0)
+            EXPECT_EQ(ready, step.ready);
+        EXPECT_EQ(snapshot.Stale(), step.stale);
+        EXPECT_EQ(snapshot.Reads(), 1u) << "the task read again";
+        for (int level = 0; level <= 2; ++level)
+            EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, level), tables.CheckModifiedPartsReady(kTask, level));
+        EXPECT_EQ(kept.CountUnfinishedFiles(kTask), tables.CountUnfinishedFiles(kTask));
+    }
+
+    // Part triggers of an earlier version count a part as any other row: its write is then one of
+    // anything, and the rows guide.
+    ws.Execute("DROP TRIGGER TR_ECOWatch_PartUpdate; CREATE TRIGGER TR_ECOWatch_PartUpdate AFTER UPDATE OF "
+               "ECONo, PartCode, Other3 ON ECOModifyPart BEGIN UPDATE ECOWatchedWrites SET Writes = Writes + 1; "
+               "END");
+    ECOTaskSnapshot earlier;
+    earlier.AssumeCosts(0.01, 0.001);
+    CECOAuditLevel guided(&earlier);
+    EXPECT_EQ(guided.CheckModifiedPartsReady(kTask, 0), tables.CheckModifiedPartsReady(kTask, 0));
+    ws.Execute("UPDATE ECOModifyPart SET Other3 = '0' WHERE PartCode = 'D'");
+    EXPECT_EQ(guided.CheckModifiedPartsReady(kTask, 0), 0);
+    EXPECT_EQ(tables.CheckModifiedPartsReady(kTask, 0), 0);
+    EXPECT_TRUE(earlier.Stale());
+    EXPECT_EQ(earlier.Reads(), 1u);
 }
 
 // SQLite: another client's commit counts as a write of the task unless the count of change-task
