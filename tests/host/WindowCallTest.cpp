@@ -1322,12 +1322,23 @@ void EndTheStoreAtItsCommand(vqtest::DbWorkspace& ws, const StoreCommand& comman
 }
 
 // A headless host ended by SIGTERM, SIGHUP or SIGINT while the server holds its answer to any
-// command of the redline upload's store.
-TEST(WindowCall, AnEndingSignalAtAnyCommandOfAHeadlessStoreLeavesNothingOfIt) {
+// command of the redline upload's store (a test per signal: each runs the host five times).
+void EndEveryCommandOfAHeadlessStore(int signo) {
     vqtest::DbWorkspace ws(0);
     for (const StoreCommand& command : kStoreCommands)
-        for (int signo : {SIGTERM, SIGHUP, SIGINT})
-            EndTheStoreAtItsCommand(ws, command, signo, false);
+        EndTheStoreAtItsCommand(ws, command, signo, false);
+}
+
+TEST(WindowCall, SigtermAtAnyCommandOfAHeadlessStoreLeavesNothingOfIt) {
+    EndEveryCommandOfAHeadlessStore(SIGTERM);
+}
+
+TEST(WindowCall, SighupAtAnyCommandOfAHeadlessStoreLeavesNothingOfIt) {
+    EndEveryCommandOfAHeadlessStore(SIGHUP);
+}
+
+TEST(WindowCall, SigintAtAnyCommandOfAHeadlessStoreLeavesNothingOfIt) {
+    EndEveryCommandOfAHeadlessStore(SIGINT);
 }
 
 // --- However the process ends, with the review painted ---------------------------------------------
@@ -1465,19 +1476,37 @@ TEST_F(WindowCallEnding, AProgramWithoutQtGivesTheStepBackWhenItsDisplayGoes) {
 }
 
 // A Qt program of someone else's, running its own event loop with either review open: it calls
-// exit(0), or its display is killed or ended.
-TEST_F(WindowCallEnding, AQtProgramGivesTheStepBackHoweverItEnds) {
-    for (const auto* review : {&kModelessReview, &kModalReview})
-        for (Ending ending : {Ending::ProgramExits, Ending::DisplayKilled, Ending::DisplayEnds})
-            ExpectStepGivenBack(kQtProgram, *review, ending);
+// exit(0), or its display is killed or ended (a test per review).
+TEST_F(WindowCallEnding, AQtProgramGivesTheModelessReviewsStepBackHoweverItEnds) {
+    for (Ending ending : {Ending::ProgramExits, Ending::DisplayKilled, Ending::DisplayEnds})
+        ExpectStepGivenBack(kQtProgram, kModelessReview, ending);
+}
+
+TEST_F(WindowCallEnding, AQtProgramGivesTheModalReviewsStepBackHoweverItEnds) {
+    for (Ending ending : {Ending::ProgramExits, Ending::DisplayKilled, Ending::DisplayEnds})
+        ExpectStepGivenBack(kQtProgram, kModalReview, ending);
 }
 
 // A Qt program of someone else's quits its application with the modeless review open: the review
-// closes, giving its step back, and the program's own loop ends, every time (8 times a run).
-TEST_F(WindowCallEnding, AQtProgramThatQuitsEnds) {
+// closes, giving its step back, and the program's own loop ends, every time (8 times a run, in two
+// tests of four, each on a display of its own).
+class WindowCallQuitting : public WindowCallEnding {
+protected:
+    void QuitsEndEveryTime(int runs);
+};
+
+TEST_F(WindowCallQuitting, AQtProgramThatQuitsEnds) {
+    QuitsEndEveryTime(4);
+}
+
+TEST_F(WindowCallQuitting, AQtProgramThatQuitsEndsAgain) {
+    QuitsEndEveryTime(4);
+}
+
+void WindowCallQuitting::QuitsEndEveryTime(int runs) {
     VirtualDisplay display(VirtualDisplay::LastClient::Stays);
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start (scripts/setup installs it)";
-    for (int run = 0; run < 8; ++run) {
+    for (int run = 0; run < runs; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         const int pid = StartWithReviewPainted(display, kQtProgram, kModelessReview);
         ASSERT_GT(pid, 0);
