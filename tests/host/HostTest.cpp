@@ -231,9 +231,11 @@ TEST(Host, RefusesWrongArguments) {
     HostRun kind = RunHost("--headless ShowTeamTaskAuditHistory a b notanumber");
     EXPECT_NE(kind.status, 0);
     EXPECT_NE(kind.out.find("must be a whole number"), std::string::npos) << kind.out;
+}
 
-    // A number that does not fit an int is refused, never taken modulo 2^32 (4294967296 as 0,
-    // which would switch 禁止新建 off); so is anything around the digits.
+// A number that does not fit an int is refused, never taken modulo 2^32 (4294967296 as 0, which
+// would switch 禁止新建 off); so is anything around the digits.
+TEST(Host, RefusesArgumentNumbersThatDoNotFit) {
     for (const char* number : {"4294967296", "4294967297", "2147483648", "-2147483649",
                                "99999999999999999999", "'1 '", "' 1'", "1x", "0x1", "''"}) {
         HostRun wide = RunHost(std::string("--headless DesignProjectManageMain zhangsan ") + number);
