@@ -45,6 +45,13 @@ protected:
         store.m_strAuditor = "zhangsan";
         store.m_strOpinion = "孔位'不对";
     }
+    // Opens the step in `store` and stores `content` as its markup, from the file named `name`.
+    void StoreMarkup(CDesignMarkupStore& store, const char* content, CString& name) {
+        Step(store);
+        name = store.MarkupFileName();
+        ws.WriteFile(name, content);
+        ASSERT_EQ(store.SaveMarkup(name), 1);
+    }
     CString Count(const char* table) { return ws.QueryText(CString("SELECT count(*) FROM ") + table); }
 
     vqtest::DbWorkspace ws{GetParam()};
@@ -142,10 +149,8 @@ TEST_P(DesignMarkupStoreTest, AStepRestartedInTheMinuteOfItsReviewKeepsEachRound
 
 TEST_P(DesignMarkupStoreTest, ConfirmingTwiceKeepsOneMarkupUnderANewKey) {
     CDesignMarkupStore store;
-    Step(store);
-    const CString name = store.MarkupFileName();
-    ws.WriteFile(name, "first");
-    ASSERT_EQ(store.SaveMarkup(name), 1);
+    CString name;
+    ASSERT_NO_FATAL_FAILURE(StoreMarkup(store, "first", name));
     const CString firstKey = ws.QueryText("SELECT FileLogID FROM DesignMarkupManage");
     ws.WriteFile(name, "second");
     store.m_strOpinion = "改好了";
@@ -162,10 +167,8 @@ TEST_P(DesignMarkupStoreTest, ConfirmingTwiceKeepsOneMarkupUnderANewKey) {
 
 TEST_P(DesignMarkupStoreTest, AFailedStoreKeepsTheEarlierMarkup) {
     CDesignMarkupStore store;
-    Step(store);
-    const CString name = store.MarkupFileName();
-    ws.WriteFile(name, "kept");
-    ASSERT_EQ(store.SaveMarkup(name), 1);
+    CString name;
+    ASSERT_NO_FATAL_FAILURE(StoreMarkup(store, "kept", name));
     // The package table refuses rows: the new markup cannot go in.
     ws.Execute("DROP TABLE DesignMarkupPackage");
     ws.Execute(
@@ -192,10 +195,8 @@ TEST_P(DesignMarkupStoreTest, AFailedStoreKeepsTheEarlierMarkup) {
 // earlier markup stays as it was, the file stays for another try.
 TEST_P(DesignMarkupStoreTest, AMarkupThatCannotBeStoredIsNamedAndTheEarlierOneStays) {
     CDesignMarkupStore store;
-    Step(store);
-    const CString name = store.MarkupFileName();
-    ws.WriteFile(name, "kept");
-    ASSERT_EQ(store.SaveMarkup(name), 1);
+    CString name;
+    ASSERT_NO_FATAL_FAILURE(StoreMarkup(store, "kept", name));
     const CString key = ws.QueryText("SELECT FileLogID FROM DesignMarkupManage");
     const struct {
         const char* what;
@@ -258,10 +259,8 @@ TEST_P(DesignMarkupStoreTest, RowsInsertedAtOnceTakeKeysOfTheirOwnAlsoAfterTheSc
 
 TEST_P(DesignMarkupStoreTest, DeletingByKeyAndByStep) {
     CDesignMarkupStore store;
-    Step(store);
-    const CString name = store.MarkupFileName();
-    ws.WriteFile(name, "x");
-    ASSERT_EQ(store.SaveMarkup(name), 1);
+    CString name;
+    ASSERT_NO_FATAL_FAILURE(StoreMarkup(store, "x", name));
     EXPECT_EQ(store.DeleteMarkupById(), 1);
     EXPECT_EQ(Count("DesignMarkupManage"), "0");
     EXPECT_EQ(Count("DesignMarkupPackage"), "0");
