@@ -895,7 +895,12 @@ int CECOAuditLevel::PartCheckOnServer(ECOTaskSnapshot& guide, const CString& wor
     // from becoming a join, which a server without statistics of the tables yet runs as a loop over
     // every level row of the task for every drawing). The codes the database takes for one are
     // counted as citext compares them, by their lower case, and both counts sort bytes: sorting
-    // citext itself lowers both codes at every comparison.
+    // citext itself lowers both codes at every comparison. On SQLite each side is grouped once by the
+    // code as the column compares it: the groups are the distinct codes, a group whose spellings
+    // differ by their bytes is a code stored in two spellings (the count of spellings then exceeds
+    // the count of codes), and the missing codes are looked up group by group. LIKE compares ASCII
+    // letters without regard to case, as Upper() folds them, so the drawing's name is not folded
+    // first.
     const bool server = theApp.m_pConnPDM->GetEngine() == vq::db::Engine::PostgreSQL;
     const char* text =
         server
@@ -915,29 +920,29 @@ int CECOAuditLevel::PartCheckOnServer(ECOTaskSnapshot& guide, const CString& wor
               "(SELECT COUNT(DISTINCT coalesce(CurrentAuditLevel::text, '')) FROM ECOAuditLevel WHERE "
               "ECOTaskNo = %k AND IsECOFile = 'Y'), (SELECT MIN(CurrentAuditLevel) FROM ECOAuditLevel WHERE "
               "ECOTaskNo = %k AND IsECOFile = 'Y')"
-            : "WITH s AS MATERIALIZED (SELECT r.PartCode AS c FROM TeamWorkResult r WHERE r.WorkID = %k AND "
-              "Upper(r.FileName) Like '%.DWG' AND r.FileID IN (SELECT FileID FROM ECOAuditLevel WHERE "
-              "CurrentAuditLevel >= ? AND ECOTaskNo = %k)), p AS MATERIALIZED (SELECT PartCode AS c FROM "
-              "ECOModifyPart WHERE ECONo = %k AND Upper(Other3) = '0') SELECT (SELECT COUNT(DISTINCT c) + "
-              "coalesce(MAX(CASE WHEN c IS NULL THEN 1 ELSE 0 END), 0) FROM p), (SELECT COUNT(DISTINCT c "
-              "COLLATE BINARY) + coalesce(MAX(CASE WHEN c IS NULL THEN 1 ELSE 0 END), 0) FROM p), (SELECT "
-              "COUNT(DISTINCT c) + coalesce(MAX(CASE WHEN c IS NULL THEN 1 "
-              "ELSE 0 END), 0) FROM s), (SELECT COUNT(DISTINCT c COLLATE BINARY) + coalesce(MAX(CASE WHEN c "
-              "IS NULL THEN 1 ELSE 0 END), 0) FROM s), (SELECT COUNT(*) "
-              "FROM p WHERE trim(coalesce(c, ''), ?) NOT IN (SELECT trim(coalesce(c, ''), ?) FROM s)), "
-              "(SELECT COUNT(DISTINCT coalesce(CurrentAuditLevel, '')) FROM ECOAuditLevel WHERE ECOTaskNo = "
-              "%k AND IsECOFile = 'Y'), (SELECT MIN(CurrentAuditLevel) FROM ECOAuditLevel WHERE ECOTaskNo = "
-              "%k AND IsECOFile = 'Y')";
+            : "WITH p AS MATERIALIZED (SELECT trim(coalesce(c, ''), ?) AS t, MIN(c COLLATE BINARY) <> MAX(c "
+              "COLLATE BINARY) AS x FROM (SELECT PartCode AS c FROM ECOModifyPart WHERE ECONo = %k AND "
+              "Upper(Other3) = '0') GROUP BY c), s AS MATERIALIZED (SELECT trim(coalesce(c, ''), ?) AS t, MIN(c "
+              "COLLATE BINARY) <> MAX(c COLLATE BINARY) AS x FROM (SELECT r.PartCode AS c FROM TeamWorkResult r "
+              "WHERE r.WorkID = %k AND r.FileName Like '%.DWG' AND r.FileID IN (SELECT FileID FROM ECOAuditLevel "
+              "WHERE CurrentAuditLevel >= ? AND ECOTaskNo = %k)) GROUP BY c) SELECT (SELECT COUNT(*) FROM p), "
+              "(SELECT COUNT(*) + coalesce(SUM(x), 0) FROM p), (SELECT COUNT(*) FROM s), (SELECT COUNT(*) + "
+              "coalesce(SUM(x), 0) FROM s), (SELECT COUNT(*) FROM p WHERE t NOT IN (SELECT t FROM s)), (SELECT "
+              "COUNT(DISTINCT coalesce(CurrentAuditLevel, '')) FROM ECOAuditLevel WHERE ECOTaskNo = %k AND "
+              "IsECOFile = 'Y'), (SELECT MIN(CurrentAuditLevel) FROM ECOAuditLevel WHERE ECOTaskNo = %k AND "
+              "IsECOFile = 'Y')";
     const _variant_t task(workId), blanks(CString(" \t\n\r\v\f"));
     long order = 0, orderSpellings = 0, submitted = 0, submittedSpellings = 0, missing = 0, sheetLevels = 0;
     CString sheet;
     try {
-        _RecordsetPtr rs = guide
-                               .Statement(text,
-                                          {task, _variant_t(static_cast<long>(level)), task,
-                                           _variant_t(ChangeOrderNo(workId)), blanks, blanks, task, task},
-                                          true)
-                               ->Execute(nullptr, nullptr, adCmdText);
+        const _variant_t levelValue(static_cast<long>(level)), orderNo(ChangeOrderNo(workId));
+        _RecordsetPtr rs =
+            guide
+                .Statement(text,
+                           server ? std::vector<_variant_t>{task, levelValue, task, orderNo, blanks, blanks, task, task}
+                                  : std::vector<_variant_t>{blanks, orderNo, blanks, task, levelValue, task, task, task},
+                           true)
+                ->Execute(nullptr, nullptr, adCmdText);
         if (!rs->IsEOF()) {
             order = std::atol(VariantToString(rs->GetCollect(0L)));
             orderSpellings = std::atol(VariantToString(rs->GetCollect(1L)));
