@@ -359,6 +359,7 @@ bool ECOTaskSnapshot::Read(const CString& workId, const CString& triggers) {
     const auto started = std::chrono::steady_clock::now();
     m_workId.Empty();
     m_stale = false;
+    m_checked.clear();
     m_readingId = workId;
     m_triggers = triggers;
     m_order.clear();
@@ -494,6 +495,7 @@ void ECOTaskSnapshot::MakeStale() {
     m_staleTriggers = m_triggers;
     m_quiet = false;
     m_quietSpent = 0;
+    m_checked.clear();
 }
 
 void ECOTaskSnapshot::SpentGuided(double seconds) {
@@ -581,8 +583,10 @@ ECOTaskSnapshot::Ready ECOTaskSnapshot::PrepareStale(bool beforeOwnWrite) {
         return Ready::Untrusted;
     }
     m_quiet = triggers == m_staleTriggers && now == m_staleStamps && !now.Marked();
-    if (!m_quiet)
+    if (!m_quiet) {
         m_quietSpent = 0;
+        m_checked.clear();
+    }
     m_staleStamps = now;
     m_staleTriggers = triggers;
     // Read again once the quiet questions since the last write have cost what a read costs: a task
@@ -877,6 +881,13 @@ CECOAuditLevel::OrderAnswer CECOAuditLevel::OrderOfTask(ECOTaskSnapshot& task, i
 }
 
 int CECOAuditLevel::CheckPartsOnServer(ECOTaskSnapshot& guide, const CString& workId, int level) {
+    if (guide.m_stale && guide.m_quiet) {
+        if (const auto checked = guide.m_checked.find(level); checked != guide.m_checked.end()) {
+            if (checked->second.warn)
+                AfxMessageBox(kMorePartsWarning);
+            return checked->second.answer;
+        }
+    }
     const auto started = std::chrono::steady_clock::now();
     const int answer = PartCheckOnServer(guide, workId, level);
     if (!guide.m_costsAssumed)
@@ -961,15 +972,19 @@ int CECOAuditLevel::PartCheckOnServer(ECOTaskSnapshot& guide, const CString& wor
     }
     if (order != orderSpellings || submitted != submittedSpellings || sheetLevels > 1)
         return CheckPartsInTable(workId, level);
+    ECOTaskSnapshot::Checked checked;
     if (submitted < order || missing > 0)
-        return 0;
-    if (submitted > order) {
+        checked.answer = 0;
+    else if (submitted > order)
+        checked = {1, true};
+    else
+        checked.answer = !sheet.IsEmpty() && std::atoi(sheet) >= level ? 1 : 0;
+    // Kept for the next quiet question of a stale snapshot (SQLite, whose own writes are followed).
+    if (guide.m_stale && guide.m_stamped == 1 && !server)
+        guide.m_checked[level] = checked;
+    if (checked.warn)
         AfxMessageBox(kMorePartsWarning);
-        return 1;
-    }
-    if (sheet.IsEmpty())
-        return 0;
-    return std::atoi(sheet) >= level ? 1 : 0;
+    return checked.answer;
 }
 
 int CECOAuditLevel::ConfirmUnfinished(ECOTaskSnapshot& guide, const std::string& fileKey) {
@@ -1016,8 +1031,10 @@ bool CECOAuditLevel::CountOwnWrite(ECOTaskSnapshot& task, long rows) {
         alone && now.task.marked == marked && std::atol(now.task.writes) == std::atol(held.writes) + stamps;
     if (stale) {
         // Another write beside the own one: the questions until the next are not quiet.
-        if (!alone)
+        if (!alone) {
             task.m_quietSpent = 0;
+            task.m_checked.clear();
+        }
         kept = now;
         task.m_staleTriggers = triggers;
         return alone;
@@ -1256,6 +1273,12 @@ int CECOAuditLevel::AdvanceFileLevel(CString workId, CString fileId, int advance
             m_pSnapshot->SetReached(key, current + 1);
         return 1;
     }
+    // The levels whose answers a stale snapshot keeps, at which the document's drawings now count.
+    std::map<int, bool> countedAt;
+    if (!FollowMove(*task, workId, fileId, countedAt)) {
+        m_lastRow.known = false;
+        return 0; // shown
+    }
     long rows = -1;
     try {
         task->Statement("UPDATE ECOAuditLevel SET CurrentAuditLevel = ? WHERE ECOTaskNo = %k AND FileID = %k",
@@ -1270,7 +1293,65 @@ int CECOAuditLevel::AdvanceFileLevel(CString workId, CString fileId, int advance
     // The rows follow the own write whether they still answer or only guide from here.
     CountOwnWrite(*task, rows);
     task->SetReached(key, current + 1);
+    // Every row of the document is at the new level now: an answer kept for a level the document's
+    // drawings have come to, or left, no longer holds.
+    if (rows > 0)
+        for (const auto& [level, counted] : countedAt)
+            if (counted != (current + 1 >= level))
+                task->m_checked.erase(level);
     return 1;
+}
+
+bool CECOAuditLevel::FollowMove(ECOTaskSnapshot& task, const CString& workId, const CString& fileId,
+                                std::map<int, bool>& countedAt) {
+    if (!task.m_stale || task.m_checked.empty())
+        return true;
+    // At each kept level: whether the document's drawings count there now (one of its rows has
+    // reached it), whether one of its rows is the order's sheet's (every answer depends on its level),
+    // and how many of its drawings have a code that no other drawing counted there has in the same
+    // spelling: a document that comes to the level with none adds nothing to what the part check sees.
+    try {
+        for (auto entry = task.m_checked.begin(); entry != task.m_checked.end();) {
+            const _variant_t taskNo(workId), file(fileId), level(static_cast<long>(entry->first));
+            _RecordsetPtr rs =
+                task.Statement(
+                        "SELECT (SELECT COUNT(*) FROM ECOAuditLevel WHERE ECOTaskNo = %k AND FileID = %k AND "
+                        "CurrentAuditLevel >= ?), (SELECT COUNT(*) FROM ECOAuditLevel WHERE ECOTaskNo = %k AND "
+                        "FileID = %k AND IsECOFile = 'Y'), (SELECT COUNT(*) FROM TeamWorkResult d WHERE d.WorkID = "
+                        "%k AND d.FileID = %k AND d.FileName Like '%.DWG' AND NOT EXISTS (SELECT 1 FROM "
+                        "TeamWorkResult r WHERE r.WorkID = %k AND r.PartCode = d.PartCode AND r.PartCode = "
+                        "d.PartCode COLLATE BINARY AND r.FileName Like '%.DWG' AND r.FileID <> %k AND EXISTS "
+                        "(SELECT 1 FROM ECOAuditLevel a WHERE a.ECOTaskNo = %k AND a.FileID = r.FileID AND "
+                        "a.CurrentAuditLevel >= ?)))",
+                        {taskNo, file, level, taskNo, file, taskNo, file, taskNo, file, taskNo, level})
+                    ->Execute(nullptr, nullptr, adCmdText);
+            long reached = 0, sheet = 0, newCodes = 0;
+            if (!rs->IsEOF()) {
+                reached = std::atol(VariantToString(rs->GetCollect(0L)));
+                sheet = std::atol(VariantToString(rs->GetCollect(1L)));
+                newCodes = std::atol(VariantToString(rs->GetCollect(2L)));
+            }
+            rs->Close();
+            if (sheet > 0) {
+                task.m_checked.clear();
+                countedAt.clear();
+                return true;
+            }
+            // Coming to the level with no code of its own leaves the answer there as it is; leaving
+            // it is followed as any move.
+            if (reached == 0 && newCodes == 0) {
+                ++entry;
+                continue;
+            }
+            countedAt[entry->first] = reached > 0;
+            ++entry;
+        }
+    } catch (_com_error& e) {
+        ReportComError(e);
+        task.m_checked.clear();
+        return false;
+    }
+    return true;
 }
 
 int CECOAuditLevel::AdvanceOnServer(ECOTaskSnapshot* task, const CString& workId, const CString& fileId) {

@@ -262,6 +262,15 @@ private:
     std::map<int, long> m_codeReach;
     std::map<int, long> m_orderReach;
     std::unordered_map<std::string, int> m_bestByTrimmed;
+    // SQLite, stale: the answers the tables' part check gave (by level) since nothing but this
+    // snapshot's own decisions wrote. Another question with nothing written between takes the answer
+    // again, as long as the own decisions' moves left the drawings at each level as they were (a
+    // document moved across the level, or a row of the order's sheet moved, takes that answer away).
+    struct Checked {
+        int answer = 0;
+        bool warn = false; // the more-parts warning goes with the answer
+    };
+    std::map<int, Checked> m_checked;
 };
 
 class CECOAuditLevel {
@@ -331,6 +340,11 @@ private:
     // PostgreSQL, with a snapshot (held for the task: `task`, else a guide or none yet): the document
     // one level up, its first row read and its rows written in one statement, as AdvanceFileLevel.
     int AdvanceOnServer(ECOTaskSnapshot* task, const CString& workId, const CString& fileId);
+    // Before an own move of the document's rows in a stale snapshot that keeps the part check's
+    // answers: whether its drawings count at each kept level (`countedAt`); the answers are given up
+    // when one of its rows is the order's sheet's. False after a failed read (shown).
+    bool FollowMove(ECOTaskSnapshot& task, const CString& workId, const CString& fileId,
+                    std::map<int, bool>& countedAt);
     // Counts an own write of `rows` rows into the snapshot's stamp; false when the stamp shows
     // another write too (the snapshot is then given up).
     bool CountOwnWrite(ECOTaskSnapshot& task, long rows);

@@ -1652,7 +1652,9 @@ TEST_F(WindowCallOnDisplay, SigpipeFromOutsideDuringAnUploadInAWindowLeavesItRun
             << " sent";
         EXPECT_FALSE(ended) << sent << " sent:\n" << run.out;
         if (!ended) {
-            EXPECT_NE(WindowNamed("评审意见"), 0ul) << sent << " sent";
+            // The upload's last byte reaches the server before the program has closed its transfer
+            // window and shown the review window again.
+            EXPECT_TRUE(Eventually([] { return WindowNamed("评审意见") != 0; })) << sent << " sent";
             ::kill(pid, SIGTERM);
             run = WaitForEnd(pid, output);
             EXPECT_EQ(run.signal, SIGTERM) << run.out;

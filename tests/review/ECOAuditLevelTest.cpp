@@ -820,8 +820,9 @@ TEST_P(ECOAuditLevelTest, AnotherClientsWritesOfOrderPartsAloneReadOnlyThePartsA
         EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 2), tables.CheckModifiedPartsReady(kTask, 2));
         const int ready = kept.CheckModifiedPartsReady(kTask, 1);
         EXPECT_EQ(ready, tables.CheckModifiedPartsReady(kTask, 1));
-        if (step.ready >= 0)
+        if (step.ready >= 0) {
             EXPECT_EQ(ready, step.ready);
+        }
         EXPECT_EQ(snapshot.Stale(), step.stale);
         EXPECT_EQ(snapshot.Reads(), 1u) << "the task read again";
         for (int level = 0; level <= 2; ++level)
@@ -1547,6 +1548,48 @@ TEST_P(ECOAuditLevelTest, AStaleSnapshotWarnsOfMorePartsAsTheTablesWhenCountingU
         }
         theApp.m_pConnPDM->RollbackTrans();
     }
+}
+
+// A stale snapshot's questions with nothing written between them but the reviewer's own decisions
+// answer as the tables do, level by level, warnings included: a document moved across a level (C's
+// drawing into level 1, where the order has no C), a row of the order's sheet moved, or a document
+// taken back with the sheet changes the answers there, a move within the levels already reached
+// does not, nor does a drawing that comes to a level where another drawing of its part in the same
+// spelling already is (A's second drawing), unlike one in another spelling (a3.dwg of part "a").
+TEST_P(ECOAuditLevelTest, AStaleSnapshotsQuietQuestionsFollowTheOwnMovesOfEveryDocument) {
+    AddDocuments();
+    ws.Execute("INSERT INTO TeamWorkResult (FileID, WorkID, FileName, PartCode, State, Other4) VALUES ('DA3', "
+               "'JX-01[M]#001', 'a3.dwg', 'a', '评审', ''); INSERT INTO ECOAuditLevel (ECOTaskNo, FileID, "
+               "IsECOFile, CurrentAuditLevel, MaxAuditLevel) VALUES ('JX-01[M]#001', 'DA3', 'N', 0, 2)");
+    ws.Execute("UPDATE ECOAuditLevel SET CurrentAuditLevel = 1 WHERE FileID IN ('DA', 'DB', 'SH', 'DA2')");
+    BoxCounter boxes;
+    ECOTaskSnapshot snapshot;
+    snapshot.AssumeCosts(1, 0.001); // read again only after a thousand guided questions
+    CECOAuditLevel reviewer(&snapshot), tables;
+    EXPECT_EQ(reviewer.CheckModifiedPartsReady(kTask, 1), 1);
+    ws.Execute("UPDATE ECOAuditLevel SET MaxAuditLevel = 1 WHERE FileID = 'RB'");
+    struct Move {
+        const char* fileId;
+        int advance;
+    };
+    const Move moves[] = {{"DA2", 1}, {"RA", 1}, {"DC", 1}, {"DA", 1}, {"DA3", 1}, {"SH", 1},
+                          {"DB", 1},  {"DC", 1}, {"DC", 0}, {"DC", 1}, {"DA3", 1}, {"SH", 1}};
+    for (const Move& move : moves) {
+        SCOPED_TRACE(std::string(move.fileId) + (move.advance ? " one level up" : " taken back"));
+        reviewer.AdvanceFileLevel(kTask, move.fileId, move.advance);
+        for (int question = 0; question < 2; ++question) {
+            for (int level = 0; level <= 2; ++level) {
+                SCOPED_TRACE(level);
+                boxes.Take();
+                const int answer = reviewer.CheckModifiedPartsReady(kTask, level);
+                const int warned = boxes.Take();
+                EXPECT_EQ(answer, tables.CheckModifiedPartsReady(kTask, level));
+                EXPECT_EQ(warned, boxes.Take());
+            }
+        }
+        EXPECT_TRUE(snapshot.Stale());
+    }
+    EXPECT_EQ(snapshot.Reads(), 1u);
 }
 
 namespace {
