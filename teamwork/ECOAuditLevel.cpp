@@ -468,6 +468,12 @@ void ECOTaskSnapshot::CountOrderReach() {
 }
 
 bool ECOTaskSnapshot::OnlyOrderPartsWritten(const Stamps& before, const Stamps& now) {
+    // PostgreSQL stamps the task's rows, its order's parts and every truncation apart: the order's
+    // stamp moved alone, by commits of other clients (the own transaction's stamps are marked),
+    // and the task's own rows are as they were.
+    if (theApp.m_pConnPDM && theApp.m_pConnPDM->GetEngine() == vq::db::Engine::PostgreSQL)
+        return before.Present() && now.Present() && !now.Marked() && now.task == before.task &&
+               now.truncated == before.truncated && !(now.order == before.order);
     // The token is "serial.epoch.others": the same connection, no rollback or change of the schema
     // since, and none of its own rows counted (its own writes are counted in by CountOwnWrite, which
     // takes the stamps after them). An own write the triggers count and the connection does not (an

@@ -118,9 +118,10 @@ private:
     };
 
     static constexpr long long kPartWrite = 4294967296LL;
-    // SQLite: whether all that was written between two reads of the stamps of a snapshot that holds
-    // its task (nothing of its own, no rollback) were other connections' rows of change-order parts:
-    // the count of writes moved by a multiple of kPartWrite.
+    // Whether all that was written between two reads of the stamps of a snapshot that holds its
+    // task (nothing of its own, no rollback) were other clients' rows of change-order parts: on
+    // SQLite the count of writes moved by a multiple of kPartWrite, on PostgreSQL the order's stamp
+    // moved and the task's and the truncations' did not.
     static bool OnlyOrderPartsWritten(const Stamps& before, const Stamps& now);
     bool Holds(const CString& workId) const { return !m_workId.IsEmpty() && m_workId == workId; }
     // Whether the rows held of the task guide its questions (the tables confirm what they name):

@@ -743,7 +743,7 @@ TEST_P(ECOAuditLevelTest, AnotherClientsWriteCostsTheNextQuestionsNoReadOfTheTas
         ws.Execute(c.write);
         EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 1), tables.CheckModifiedPartsReady(kTask, 1));
         EXPECT_EQ(snapshot.Reads(), 1u) << "the task read again";
-        EXPECT_EQ(snapshot.Stale(), server ? c.ofTheTask : c.counted && !c.partsOnly);
+        EXPECT_EQ(snapshot.Stale(), (server ? c.ofTheTask : c.counted) && !c.partsOnly);
         // The next questions answer as the tables, whether the rows still guide or were read again.
         for (int question = 0; question < 2; ++question) {
             EXPECT_EQ(kept.CountUnfinishedFiles(kTask), tables.CountUnfinishedFiles(kTask));
@@ -752,15 +752,14 @@ TEST_P(ECOAuditLevelTest, AnotherClientsWriteCostsTheNextQuestionsNoReadOfTheTas
     }
 }
 
-// SQLite: after commits of another client that write the parts of change orders alone (the count of
-// change-task writes moved by whole parts) the rest of the task still answers; the parts of its order
+// After commits of another client that write the parts of change orders alone (on SQLite the count of
+// change-task writes moved by whole parts, on PostgreSQL the order's stamp alone) the rest of the task
+// still answers; the parts of its order
 // are read again when an answer depends on them (a part the snapshot names without a drawing at the
 // level, confirmed by the tables, answers first): every answer is the tables', with the reviewer's
 // own decisions between them. A commit that writes another row too, or a count whose part triggers
 // count a part as any other row (an earlier version's), leaves the rows to guide.
 TEST_P(ECOAuditLevelTest, AnotherClientsWritesOfOrderPartsAloneReadOnlyThePartsAgain) {
-    if (vqtest::DbWorkspace::OnPostgreSQL())
-        GTEST_SKIP() << "a server stamps the writes per task";
     ws.Execute("UPDATE ECOAuditLevel SET CurrentAuditLevel = 1 WHERE FileID IN ('DA', 'DB', 'SH')");
     ECOTaskSnapshot snapshot;
     snapshot.AssumeCosts(0.01, 0.001);
@@ -807,10 +806,15 @@ TEST_P(ECOAuditLevelTest, AnotherClientsWritesOfOrderPartsAloneReadOnlyThePartsA
         if (!*step.write) {
             EXPECT_EQ(kept.AdvanceFileLevel(kTask, "DA", 1), 1);
         } else {
-            // The statements of a step in one transaction of another client.
+            // The statements of a step in one transaction of another client (a server compares a
+            // code's bytes as text).
+            std::string write = step.write;
+            if (const auto at = write.find("PartCode = 'a' COLLATE BINARY");
+                at != std::string::npos && vqtest::DbWorkspace::OnPostgreSQL())
+                write.replace(at, 29, "PartCode::text = 'a'");
             _ConnectionPtr other = ws.Connect();
             other->BeginTrans();
-            std::istringstream statements(step.write);
+            std::istringstream statements(write);
             for (std::string statement; std::getline(statements, statement);)
                 other->Execute(CString(statement));
             other->CommitTrans();
@@ -829,6 +833,8 @@ TEST_P(ECOAuditLevelTest, AnotherClientsWritesOfOrderPartsAloneReadOnlyThePartsA
             EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, level), tables.CheckModifiedPartsReady(kTask, level));
         EXPECT_EQ(kept.CountUnfinishedFiles(kTask), tables.CountUnfinishedFiles(kTask));
     }
+    if (vqtest::DbWorkspace::OnPostgreSQL())
+        return; // a server's stamps are its own triggers', by key
 
     // Part triggers of an earlier version count a part as any other row: its write is then one of
     // anything, and the rows guide.
