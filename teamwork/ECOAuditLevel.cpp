@@ -886,13 +886,23 @@ CECOAuditLevel::OrderAnswer CECOAuditLevel::OrderOfTask(ECOTaskSnapshot& task, i
     return task.Exact() ? OrderAnswer::Held : OrderAnswer::Tables;
 }
 
+const ECOTaskSnapshot::Checked* ECOTaskSnapshot::CheckedAt(int level) const {
+    if (!m_stale || !m_quiet)
+        return nullptr;
+    const auto checked = m_checked.find(level);
+    return checked == m_checked.end() ? nullptr : &checked->second;
+}
+
+void ECOTaskSnapshot::KeepChecked(int level, const Checked& checked) {
+    if (m_stale && m_stamped == 1 && theApp.m_pConnPDM->GetEngine() != vq::db::Engine::PostgreSQL)
+        m_checked[level] = checked;
+}
+
 int CECOAuditLevel::CheckPartsOnServer(ECOTaskSnapshot& guide, const CString& workId, int level) {
-    if (guide.m_stale && guide.m_quiet) {
-        if (const auto checked = guide.m_checked.find(level); checked != guide.m_checked.end()) {
-            if (checked->second.warn)
-                AfxMessageBox(kMorePartsWarning);
-            return checked->second.answer;
-        }
+    if (const ECOTaskSnapshot::Checked* checked = guide.CheckedAt(level)) {
+        if (checked->warn)
+            AfxMessageBox(kMorePartsWarning);
+        return checked->answer;
     }
     const auto started = std::chrono::steady_clock::now();
     const int answer = PartCheckOnServer(guide, workId, level);
@@ -986,8 +996,7 @@ int CECOAuditLevel::PartCheckOnServer(ECOTaskSnapshot& guide, const CString& wor
     else
         checked.answer = !sheet.IsEmpty() && std::atoi(sheet) >= level ? 1 : 0;
     // Kept for the next quiet question of a stale snapshot (SQLite, whose own writes are followed).
-    if (guide.m_stale && guide.m_stamped == 1 && !server)
-        guide.m_checked[level] = checked;
+    guide.KeepChecked(level, checked);
     if (checked.warn)
         AfxMessageBox(kMorePartsWarning);
     return checked.answer;
@@ -1131,8 +1140,12 @@ int CECOAuditLevel::CheckModifiedPartsReady(CString workId, int level) {
         return 0; // shown
     if (ECOTaskSnapshot* guide = Guide(workId, failed)) {
         const GuidedQuestion question(*guide);
+        if (guide->CheckedAt(level))
+            return CheckPartsOnServer(*guide, workId, level); // the answer kept
         if (const std::size_t* part = guide->MissingPart(level)) {
             const int missing = ConfirmMissing(*guide, *part, level);
+            if (missing > 0)
+                guide->KeepChecked(level, {});
             if (missing != 0)
                 return 0; // still missing, or the read failed (shown)
             guide->Refuted();

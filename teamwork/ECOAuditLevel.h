@@ -272,6 +272,10 @@ private:
         bool warn = false; // the more-parts warning goes with the answer
     };
     std::map<int, Checked> m_checked;
+    // The answer kept for `level` that this question may take again (stale and quiet), or null.
+    const Checked* CheckedAt(int level) const;
+    // Keeps the tables' answer at `level` while the snapshot is stale (SQLite, with working stamps).
+    void KeepChecked(int level, const Checked& checked);
 };
 
 class CECOAuditLevel {
