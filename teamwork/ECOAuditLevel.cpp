@@ -1329,6 +1329,8 @@ bool CECOAuditLevel::FollowMove(ECOTaskSnapshot& task, const CString& workId, co
     // reached it), whether one of its rows is the order's sheet's (every answer depends on its level),
     // and how many of its drawings have a code that no other drawing counted there has in the same
     // spelling: a document that comes to the level with none adds nothing to what the part check sees.
+    // The document's rows are looked up by its file id ("+" keeps the task's many rows from being the
+    // index a database without statistics takes).
     try {
         for (auto entry = task.m_checked.begin(); entry != task.m_checked.end();) {
             const _variant_t taskNo(workId), file(fileId), level(static_cast<long>(entry->first));
@@ -1336,7 +1338,7 @@ bool CECOAuditLevel::FollowMove(ECOTaskSnapshot& task, const CString& workId, co
                 task.Statement(
                         "SELECT (SELECT COUNT(*) FROM ECOAuditLevel WHERE ECOTaskNo = %k AND FileID = %k AND "
                         "CurrentAuditLevel >= ?), (SELECT COUNT(*) FROM ECOAuditLevel WHERE ECOTaskNo = %k AND "
-                        "FileID = %k AND IsECOFile = 'Y'), (SELECT COUNT(*) FROM TeamWorkResult d WHERE d.WorkID = "
+                        "FileID = %k AND IsECOFile = 'Y'), (SELECT COUNT(*) FROM TeamWorkResult d WHERE +d.WorkID = "
                         "%k AND d.FileID = %k AND d.FileName Like '%.DWG' AND NOT EXISTS (SELECT 1 FROM "
                         "TeamWorkResult r WHERE r.WorkID = %k AND r.PartCode = d.PartCode AND r.PartCode = "
                         "d.PartCode COLLATE BINARY AND r.FileName Like '%.DWG' AND r.FileID <> %k AND EXISTS "
