@@ -1140,12 +1140,8 @@ int CECOAuditLevel::CheckModifiedPartsReady(CString workId, int level) {
         return 0; // shown
     if (ECOTaskSnapshot* guide = Guide(workId, failed)) {
         const GuidedQuestion question(*guide);
-        if (guide->CheckedAt(level))
-            return CheckPartsOnServer(*guide, workId, level); // the answer kept
         if (const std::size_t* part = guide->MissingPart(level)) {
             const int missing = ConfirmMissing(*guide, *part, level);
-            if (missing > 0)
-                guide->KeepChecked(level, {});
             if (missing != 0)
                 return 0; // still missing, or the read failed (shown)
             guide->Refuted();
