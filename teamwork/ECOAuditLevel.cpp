@@ -500,6 +500,10 @@ void ECOTaskSnapshot::MakeStale() {
     m_staleStamps = m_stamps;
     m_staleTriggers = m_triggers;
     m_quiet = false;
+    WrittenMeanwhile();
+}
+
+void ECOTaskSnapshot::WrittenMeanwhile() {
     m_quietSpent = 0;
     m_checked.clear();
 }
@@ -589,10 +593,8 @@ ECOTaskSnapshot::Ready ECOTaskSnapshot::PrepareStale(bool beforeOwnWrite) {
         return Ready::Untrusted;
     }
     m_quiet = triggers == m_staleTriggers && now == m_staleStamps && !now.Marked();
-    if (!m_quiet) {
-        m_quietSpent = 0;
-        m_checked.clear();
-    }
+    if (!m_quiet)
+        WrittenMeanwhile();
     m_staleStamps = now;
     m_staleTriggers = triggers;
     // Read again once the quiet questions since the last write have cost what a read costs: a task
@@ -949,27 +951,28 @@ int CECOAuditLevel::PartCheckOnServer(ECOTaskSnapshot& guide, const CString& wor
               "ECOTaskNo = %k AND IsECOFile = 'Y')"
             : "WITH p AS MATERIALIZED (SELECT trim(coalesce(c, ''), ?) AS t, MIN(c COLLATE BINARY) <> MAX(c "
               "COLLATE BINARY) AS x FROM (SELECT PartCode AS c FROM ECOModifyPart WHERE ECONo = %k AND "
-              "Upper(Other3) = '0') GROUP BY c), s AS MATERIALIZED (SELECT trim(coalesce(c, ''), ?) AS t, MIN(c "
-              "COLLATE BINARY) <> MAX(c COLLATE BINARY) AS x FROM (SELECT r.PartCode AS c FROM TeamWorkResult r "
-              "WHERE r.WorkID = %k AND r.FileName Like '%.DWG' AND r.FileID IN (SELECT FileID FROM ECOAuditLevel "
-              "WHERE CurrentAuditLevel >= ? AND ECOTaskNo = %k)) GROUP BY c) SELECT (SELECT COUNT(*) FROM p), "
-              "(SELECT COUNT(*) + coalesce(SUM(x), 0) FROM p), (SELECT COUNT(*) FROM s), (SELECT COUNT(*) + "
-              "coalesce(SUM(x), 0) FROM s), (SELECT COUNT(*) FROM p WHERE t NOT IN (SELECT t FROM s)), (SELECT "
-              "COUNT(DISTINCT coalesce(CurrentAuditLevel, '')) FROM ECOAuditLevel WHERE ECOTaskNo = %k AND "
-              "IsECOFile = 'Y'), (SELECT MIN(CurrentAuditLevel) FROM ECOAuditLevel WHERE ECOTaskNo = %k AND "
-              "IsECOFile = 'Y')";
+              "Upper(Other3) = '0') GROUP BY c), s AS MATERIALIZED (SELECT trim(coalesce(c, ''), ?) AS t, "
+              "MIN(c COLLATE BINARY) <> MAX(c COLLATE BINARY) AS x FROM (SELECT r.PartCode AS c FROM "
+              "TeamWorkResult r WHERE r.WorkID = %k AND r.FileName Like '%.DWG' AND r.FileID IN (SELECT "
+              "FileID FROM ECOAuditLevel WHERE CurrentAuditLevel >= ? AND ECOTaskNo = %k)) GROUP BY c) "
+              "SELECT (SELECT COUNT(*) FROM p), (SELECT COUNT(*) + coalesce(SUM(x), 0) FROM p), (SELECT "
+              "COUNT(*) FROM s), (SELECT COUNT(*) + coalesce(SUM(x), 0) FROM s), (SELECT COUNT(*) FROM p "
+              "WHERE t NOT IN (SELECT t FROM s)), (SELECT COUNT(DISTINCT coalesce(CurrentAuditLevel, '')) "
+              "FROM ECOAuditLevel WHERE ECOTaskNo = %k AND IsECOFile = 'Y'), (SELECT MIN(CurrentAuditLevel) "
+              "FROM ECOAuditLevel WHERE ECOTaskNo = %k AND IsECOFile = 'Y')";
     const _variant_t task(workId), blanks(CString(" \t\n\r\v\f"));
     long order = 0, orderSpellings = 0, submitted = 0, submittedSpellings = 0, missing = 0, sheetLevels = 0;
     CString sheet;
     try {
         const _variant_t levelValue(static_cast<long>(level)), orderNo(ChangeOrderNo(workId));
-        _RecordsetPtr rs =
-            guide
-                .Statement(text,
-                           server ? std::vector<_variant_t>{task, levelValue, task, orderNo, blanks, blanks, task, task}
-                                  : std::vector<_variant_t>{blanks, orderNo, blanks, task, levelValue, task, task, task},
-                           true)
-                ->Execute(nullptr, nullptr, adCmdText);
+        _RecordsetPtr rs = guide
+                               .Statement(text,
+                                          server ? std::vector<_variant_t>{task, levelValue, task, orderNo,
+                                                                           blanks, blanks, task, task}
+                                                 : std::vector<_variant_t>{blanks, orderNo, blanks, task,
+                                                                           levelValue, task, task, task},
+                                          true)
+                               ->Execute(nullptr, nullptr, adCmdText);
         if (!rs->IsEOF()) {
             order = std::atol(VariantToString(rs->GetCollect(0L)));
             orderSpellings = std::atol(VariantToString(rs->GetCollect(1L)));
@@ -1046,10 +1049,8 @@ bool CECOAuditLevel::CountOwnWrite(ECOTaskSnapshot& task, long rows) {
         alone && now.task.marked == marked && std::atol(now.task.writes) == std::atol(held.writes) + stamps;
     if (stale) {
         // Another write beside the own one: the questions until the next are not quiet.
-        if (!alone) {
-            task.m_quietSpent = 0;
-            task.m_checked.clear();
-        }
+        if (!alone)
+            task.WrittenMeanwhile();
         kept = now;
         task.m_staleTriggers = triggers;
         return alone;
@@ -1328,18 +1329,18 @@ bool CECOAuditLevel::FollowMove(ECOTaskSnapshot& task, const CString& workId, co
     // The document's rows are looked up by its file id ("+" keeps the task's many rows from being the
     // index a database without statistics takes).
     try {
-        for (auto entry = task.m_checked.begin(); entry != task.m_checked.end();) {
-            const _variant_t taskNo(workId), file(fileId), level(static_cast<long>(entry->first));
+        for (const auto& entry : task.m_checked) {
+            const _variant_t taskNo(workId), file(fileId), level(static_cast<long>(entry.first));
             _RecordsetPtr rs =
                 task.Statement(
                         "SELECT (SELECT COUNT(*) FROM ECOAuditLevel WHERE ECOTaskNo = %k AND FileID = %k AND "
-                        "CurrentAuditLevel >= ?), (SELECT COUNT(*) FROM ECOAuditLevel WHERE ECOTaskNo = %k AND "
-                        "FileID = %k AND IsECOFile = 'Y'), (SELECT COUNT(*) FROM TeamWorkResult d WHERE +d.WorkID = "
-                        "%k AND d.FileID = %k AND d.FileName Like '%.DWG' AND NOT EXISTS (SELECT 1 FROM "
-                        "TeamWorkResult r WHERE r.WorkID = %k AND r.PartCode = d.PartCode AND r.PartCode = "
-                        "d.PartCode COLLATE BINARY AND r.FileName Like '%.DWG' AND r.FileID <> %k AND EXISTS "
-                        "(SELECT 1 FROM ECOAuditLevel a WHERE a.ECOTaskNo = %k AND a.FileID = r.FileID AND "
-                        "a.CurrentAuditLevel >= ?)))",
+                        "CurrentAuditLevel >= ?), (SELECT COUNT(*) FROM ECOAuditLevel WHERE ECOTaskNo = %k "
+                        "AND FileID = %k AND IsECOFile = 'Y'), (SELECT COUNT(*) FROM TeamWorkResult d WHERE "
+                        "+d.WorkID = %k AND d.FileID = %k AND d.FileName Like '%.DWG' AND NOT EXISTS (SELECT "
+                        "1 FROM TeamWorkResult r WHERE r.WorkID = %k AND r.PartCode = d.PartCode AND "
+                        "r.PartCode = d.PartCode COLLATE BINARY AND r.FileName Like '%.DWG' AND r.FileID <> "
+                        "%k AND EXISTS (SELECT 1 FROM ECOAuditLevel a WHERE a.ECOTaskNo = %k AND a.FileID = "
+                        "r.FileID AND a.CurrentAuditLevel >= ?)))",
                         {taskNo, file, level, taskNo, file, taskNo, file, taskNo, file, taskNo, level})
                     ->Execute(nullptr, nullptr, adCmdText);
             long reached = 0, sheet = 0, newCodes = 0;
@@ -1351,17 +1352,12 @@ bool CECOAuditLevel::FollowMove(ECOTaskSnapshot& task, const CString& workId, co
             rs->Close();
             if (sheet > 0) {
                 task.m_checked.clear();
-                countedAt.clear();
                 return true;
             }
             // Coming to the level with no code of its own leaves the answer there as it is; leaving
             // it is followed as any move.
-            if (reached == 0 && newCodes == 0) {
-                ++entry;
-                continue;
-            }
-            countedAt[entry->first] = reached > 0;
-            ++entry;
+            if (reached > 0 || newCodes > 0)
+                countedAt[entry.first] = reached > 0;
         }
     } catch (_com_error& e) {
         ReportComError(e);

@@ -154,6 +154,9 @@ private:
     // The rows held no longer answer as they stand (another write came, or the own write could not
     // be counted): they guide until read again.
     void MakeStale();
+    // A stale snapshot's task was written by more than its own counted decisions since the last
+    // question: nothing it spent or kept on the guide's road counts any longer.
+    void WrittenMeanwhile();
     // A hint of the guide that the tables refuted: a guide without stamps is read again when next
     // used; a stale one keeps its rows (reading them would cost more than the road it guides).
     void Refuted();

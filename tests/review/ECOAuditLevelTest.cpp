@@ -808,10 +808,11 @@ TEST_P(ECOAuditLevelTest, AnotherClientsWritesOfOrderPartsAloneReadOnlyThePartsA
         } else {
             // The statements of a step in one transaction of another client (a server compares a
             // code's bytes as text).
+            const std::string bytes = "PartCode = 'a' COLLATE BINARY";
             std::string write = step.write;
-            if (const auto at = write.find("PartCode = 'a' COLLATE BINARY");
+            if (const auto at = write.find(bytes);
                 at != std::string::npos && vqtest::DbWorkspace::OnPostgreSQL())
-                write.replace(at, 29, "PartCode::text = 'a'");
+                write.replace(at, bytes.size(), "PartCode::text = 'a'");
             _ConnectionPtr other = ws.Connect();
             other->BeginTrans();
             std::istringstream statements(write);
@@ -1559,14 +1560,16 @@ TEST_P(ECOAuditLevelTest, AStaleSnapshotWarnsOfMorePartsAsTheTablesWhenCountingU
 // A stale snapshot's questions with nothing written between them but the reviewer's own decisions
 // answer as the tables do, level by level, warnings included: a document moved across a level (B's
 // drawing into level 1 where B was missing, C's drawing there, where the order has no C), a row of
-// the order's sheet moved, or a document taken back with the sheet changes the answers there, a
-// move within the levels already reached does not, nor does a drawing that comes to a level where another drawing of its part in the same
-// spelling already is (A's second drawing), unlike one in another spelling (a3.dwg of part "a").
+// the order's sheet moved, or a document taken back with the sheet changes the answers there; a
+// move within the levels already reached does not, nor does a drawing that comes to a level where
+// another drawing of its part in the same spelling already is (A's second drawing), unlike one in
+// another spelling (a3.dwg of part "a").
 TEST_P(ECOAuditLevelTest, AStaleSnapshotsQuietQuestionsFollowTheOwnMovesOfEveryDocument) {
     AddDocuments();
-    ws.Execute("INSERT INTO TeamWorkResult (FileID, WorkID, FileName, PartCode, State, Other4) VALUES ('DA3', "
-               "'JX-01[M]#001', 'a3.dwg', 'a', '评审', ''); INSERT INTO ECOAuditLevel (ECOTaskNo, FileID, "
-               "IsECOFile, CurrentAuditLevel, MaxAuditLevel) VALUES ('JX-01[M]#001', 'DA3', 'N', 0, 2)");
+    ws.Execute(
+        "INSERT INTO TeamWorkResult (FileID, WorkID, FileName, PartCode, State, Other4) VALUES ('DA3', "
+        "'JX-01[M]#001', 'a3.dwg', 'a', '评审', ''); INSERT INTO ECOAuditLevel (ECOTaskNo, FileID, "
+        "IsECOFile, CurrentAuditLevel, MaxAuditLevel) VALUES ('JX-01[M]#001', 'DA3', 'N', 0, 2)");
     ws.Execute("UPDATE ECOAuditLevel SET CurrentAuditLevel = 1 WHERE FileID IN ('DA', 'SH', 'DA2')");
     BoxCounter boxes;
     ECOTaskSnapshot snapshot;
