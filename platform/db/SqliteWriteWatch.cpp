@@ -50,7 +50,7 @@ struct WriteWatch {
     bool counterKnown = false;
     long long counter = 0;
     bool othersPending = false;
-    long long schemaVersion = -1; // the schema's version when the counter was last read
+    long long schemaVersion = -1; // the schema's version when the counter and its triggers were last found
 };
 
 // The pager's version of the main database; false when the file cannot tell.
@@ -149,18 +149,23 @@ void OnRowWritten(void* context, sqlite3* db, int op, const char* database, cons
     }
 }
 
+// A table's name quoted for a statement.
+std::string QuotedName(const std::string& name) {
+    std::string quoted = "\"";
+    for (const char c : name)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
 // The columns of `names` (separated by ","), by their place in the table; a table that is not there
 // (or a column it lacks) leaves the list empty, so that every row written counts.
 std::vector<int> ColumnsOf(sqlite3* db, const std::string& table, const std::string& names) {
     std::vector<int> columns;
     if (names.empty())
         return columns;
-    std::string quoted;
-    for (const char c : table)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, ("SELECT * FROM main.\"" + quoted + "\"").c_str(), -1, &statement, nullptr) !=
-            SQLITE_OK ||
+    if (sqlite3_prepare_v2(db, ("SELECT * FROM main." + QuotedName(table)).c_str(), -1, &statement,
+                           nullptr) != SQLITE_OK ||
         !statement) {
         sqlite3_finalize(statement);
         return columns;
@@ -186,38 +191,56 @@ std::vector<int> ColumnsOf(sqlite3* db, const std::string& table, const std::str
     return columns;
 }
 
-// The counter row's value and the schema's version, when the row and every one of its triggers are
-// there (each a trigger that names the row's table); false when not: then any commit of another
-// connection counts as a write of the watched rows. Read in the reader's statement, which has begun
-// its read of the database: the value is that of the version just seen.
-bool ReadCounter(sqlite3* db, const WriteWatch& watch, long long& value, long long& schemaVersion) {
-    if (watch.counterTable.empty() || watch.counterTriggers.empty())
-        return false;
-    std::string quoted;
-    for (const char c : watch.counterTable)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    std::string sql = "SELECT (SELECT * FROM main.\"" + quoted +
-                      "\" LIMIT 1), (SELECT count(*) FROM main.sqlite_master WHERE type = 'trigger' AND "
+// The counter row's value and the schema's version, read in one statement; false when the row is
+// not there or holds no number.
+bool ReadCounterRow(sqlite3* db, const WriteWatch& watch, long long& value, long long& schemaVersion) {
+    const std::string sql = "SELECT (SELECT * FROM main." + QuotedName(watch.counterTable) +
+                            " LIMIT 1), (SELECT schema_version FROM pragma_schema_version)";
+    sqlite3_stmt* statement = nullptr;
+    bool found = false;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK && statement &&
+        sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) == SQLITE_INTEGER) {
+        value = sqlite3_column_int64(statement, 0);
+        schemaVersion = sqlite3_column_int64(statement, 1);
+        found = true;
+    }
+    sqlite3_finalize(statement);
+    return found;
+}
+
+// Whether every one of the counter's triggers is there, each a trigger that names the row's table.
+bool CounterTriggersThere(sqlite3* db, const WriteWatch& watch) {
+    std::string sql = "SELECT count(*) FROM main.sqlite_master WHERE type = 'trigger' AND "
                       "instr(lower(sql), lower(?1)) > 0 AND name COLLATE NOCASE IN (";
     for (std::size_t i = 0; i < watch.counterTriggers.size(); ++i)
         sql += i ? ", ?" : "?";
-    sql += ")), (SELECT schema_version FROM pragma_schema_version)";
+    sql += ")";
     sqlite3_stmt* statement = nullptr;
-    bool found = false;
+    bool there = false;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK && statement) {
         int at = 1;
         sqlite3_bind_text(statement, at++, watch.counterTable.c_str(), -1, SQLITE_TRANSIENT);
         for (const std::string& trigger : watch.counterTriggers)
             sqlite3_bind_text(statement, at++, trigger.c_str(), -1, SQLITE_TRANSIENT);
-        found = sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) == SQLITE_INTEGER &&
-                sqlite3_column_int64(statement, 1) == static_cast<sqlite3_int64>(watch.counterTriggers.size());
-        if (found) {
-            value = sqlite3_column_int64(statement, 0);
-            schemaVersion = sqlite3_column_int64(statement, 2);
-        }
+        there =
+            sqlite3_step(statement) == SQLITE_ROW &&
+            sqlite3_column_int64(statement, 0) == static_cast<sqlite3_int64>(watch.counterTriggers.size());
     }
     sqlite3_finalize(statement);
-    return found;
+    return there;
+}
+
+// The counter row's value and the schema's version, when the row and every one of its triggers are
+// there; false when not: then any commit of another connection counts as a write of the watched rows.
+// Read in the reader's statement, which has begun its read of the database: the value is that of the
+// version just seen. The triggers are looked for only when the schema changed since they were last
+// found (a trigger is dropped or made only with a change of the schema's version): the look reads
+// the whole schema, which another connection's commit has just put out of the connection's cache.
+bool ReadCounter(sqlite3* db, const WriteWatch& watch, long long& value, long long& schemaVersion) {
+    if (watch.counterTable.empty() || watch.counterTriggers.empty() ||
+        !ReadCounterRow(db, watch, value, schemaVersion))
+        return false;
+    return schemaVersion == watch.schemaVersion || CounterTriggersThere(db, watch);
 }
 
 // Another connection has committed since the counter was last compared: a write of the watched
@@ -246,10 +269,15 @@ void SetWatch(sqlite3* db, WriteWatch& watch, const std::string& fullSpec) {
     const std::string spec = fullSpec.substr(0, bar);
     const std::string counter = bar == std::string::npos ? std::string() : fullSpec.substr(bar + 1);
     const std::string counterTable = counter.substr(0, counter.find(':'));
-    if (counterTable != watch.counterTable) {
-        // Read at once (and counted as another's write: nothing says what came since).
+    const std::size_t oldBar = watch.spec.find('|');
+    const std::string oldCounter =
+        oldBar == std::string::npos ? std::string() : watch.spec.substr(oldBar + 1);
+    if (counterTable != watch.counterTable || counter != oldCounter) {
+        // Another row or other triggers: read at once, the triggers looked for (and counted as
+        // another's write: nothing says what came since).
         watch.counterKnown = false;
         watch.othersPending = true;
+        watch.schemaVersion = -1;
     }
     watch.counterTable = counterTable;
     watch.counterTriggers.clear();
