@@ -499,6 +499,7 @@ void ECOTaskSnapshot::MakeStale() {
     m_stale = true;
     m_staleStamps = m_stamps;
     m_staleTriggers = m_triggers;
+    m_staleRead = Confirmed();
     m_quiet = false;
     WrittenMeanwhile();
 }
@@ -559,6 +560,8 @@ ECOTaskSnapshot::Ready ECOTaskSnapshot::Prepare(const CString& workId, bool befo
             MakeStale();
             m_staleStamps = now;
             m_staleTriggers = triggers;
+            m_staleRead = Now();
+            m_staleReadTriggers = !beforeOwnWrite || theApp.m_pConnPDM->GetEngine() == vq::db::Engine::SQLite;
             return Ready::Stale;
         }
         m_workId.Empty();
@@ -578,13 +581,24 @@ ECOTaskSnapshot::Ready ECOTaskSnapshot::PrepareStale(bool beforeOwnWrite) {
     Stamps now;
     CString triggers;
     m_readingId = m_workId;
-    if (!(beforeOwnWrite ? ReadStamps(now) : ReadStampsAndTriggers(now, triggers))) {
-        m_workId.Empty();
-        m_stale = false;
-        return Ready::Failed;
-    }
-    if (beforeOwnWrite)
+    if (SameMoment(m_staleRead) && (beforeOwnWrite || m_staleReadTriggers)) {
+        // A question at the moment of the last read (a decision asks two in a row) takes that read.
+        // The read took the marks of the own transaction away: a read now would find none.
+        now = m_staleStamps;
+        now.task.marked = now.order.marked = now.truncated.marked = false;
         triggers = m_staleTriggers;
+    } else {
+        if (!(beforeOwnWrite ? ReadStamps(now) : ReadStampsAndTriggers(now, triggers))) {
+            m_workId.Empty();
+            m_stale = false;
+            return Ready::Failed;
+        }
+        if (beforeOwnWrite)
+            triggers = m_staleTriggers;
+        m_staleRead = Now();
+        // SQLite's read of the stamps is the read of the triggers as well.
+        m_staleReadTriggers = !beforeOwnWrite || theApp.m_pConnPDM->GetEngine() == vq::db::Engine::SQLite;
+    }
     if (triggers.IsEmpty()) {
         // The stamps stopped working: a guide for the rest of the snapshot's life.
         m_stamped = 0;
@@ -607,10 +621,21 @@ ECOTaskSnapshot::Ready ECOTaskSnapshot::PrepareStale(bool beforeOwnWrite) {
     return Ready::Stale;
 }
 
-void ECOTaskSnapshot::MarkConfirmed() {
+ECOTaskSnapshot::Confirmed ECOTaskSnapshot::Now() {
     const _ConnectionPtr& connection = theApp.m_pConnPDM;
-    m_confirmed = Confirmed{connection.GetInterfacePtr(), connection ? connection->Uses() : 0,
-                            vq::MessageBoxesShown(), std::chrono::steady_clock::now()};
+    return Confirmed{connection.GetInterfacePtr(), connection ? connection->Uses() : 0,
+                     vq::MessageBoxesShown(), std::chrono::steady_clock::now()};
+}
+
+bool ECOTaskSnapshot::SameMoment(const Confirmed& moment) {
+    const _ConnectionPtr& connection = theApp.m_pConnPDM;
+    return connection && connection->InTransaction() && moment.connection == connection.GetInterfacePtr() &&
+           moment.uses == connection->Uses() && moment.boxes == vq::MessageBoxesShown() &&
+           std::chrono::steady_clock::now() - moment.at < std::chrono::seconds(1);
+}
+
+void ECOTaskSnapshot::MarkConfirmed() {
+    m_confirmed = Now();
 }
 
 bool ECOTaskSnapshot::TakeConfirmed() {
@@ -619,11 +644,7 @@ bool ECOTaskSnapshot::TakeConfirmed() {
     // still its to write (its stamp stays locked until the transaction ends); what another client
     // committed since to the order's parts is as much after this question as after that read. A
     // second question with nothing run between is as much at that moment as the first.
-    const _ConnectionPtr& connection = theApp.m_pConnPDM;
-    const bool holds =
-        connection && connection->InTransaction() && m_confirmed.connection == connection.GetInterfacePtr() &&
-        m_confirmed.uses == connection->Uses() && m_confirmed.boxes == vq::MessageBoxesShown() &&
-        std::chrono::steady_clock::now() - m_confirmed.at < std::chrono::seconds(1);
+    const bool holds = SameMoment(m_confirmed);
     if (!holds)
         m_confirmed = Confirmed();
     return holds;
@@ -1037,7 +1058,8 @@ bool CECOAuditLevel::CountOwnWrite(ECOTaskSnapshot& task, long rows) {
     const ECOTaskSnapshot::Stamp held = kept.task;
     ECOTaskSnapshot::Stamps now;
     CString triggers;
-    bool alone = rows >= 0 && task.ReadStampsAndTriggers(now, triggers) && !triggers.IsEmpty() &&
+    const bool read = rows >= 0 && task.ReadStampsAndTriggers(now, triggers);
+    bool alone = read && !triggers.IsEmpty() &&
                  triggers == keptTriggers && now.order == kept.order && now.truncated == kept.truncated && now.Present() &&
                  !now.order.marked && !now.truncated.marked;
     const bool server = theApp.m_pConnPDM->GetEngine() == vq::db::Engine::PostgreSQL;
@@ -1053,6 +1075,11 @@ bool CECOAuditLevel::CountOwnWrite(ECOTaskSnapshot& task, long rows) {
             task.WrittenMeanwhile();
         kept = now;
         task.m_staleTriggers = triggers;
+        if (read) {
+            // The decision's next question, with nothing between, takes this read.
+            task.m_staleRead = ECOTaskSnapshot::Now();
+            task.m_staleReadTriggers = true;
+        }
         return alone;
     }
     if (alone) {

@@ -241,6 +241,15 @@ private:
         unsigned long boxes = 0;
         std::chrono::steady_clock::time_point at;
     } m_confirmed;
+    // A stale snapshot's last read of the stamps: the next question at the same moment (see
+    // SameMoment) takes it for its own instead of reading them again.
+    Confirmed m_staleRead;
+    bool m_staleReadTriggers = false; // whether that read was of the triggers as well
+    // The moment now; whether nothing has run on the connection since `moment`, in the same
+    // transaction, with no box shown and hardly any time gone: a read of the stamps then would find
+    // what the read at that moment found.
+    static Confirmed Now();
+    static bool SameMoment(const Confirmed& moment);
     // Distinct stored codes of the order's parts (trimmed), and whether two spellings are equal to
     // the database.
     std::vector<std::string> m_order;
