@@ -1601,6 +1601,50 @@ TEST_P(ECOAuditLevelTest, AStaleSnapshotsQuietQuestionsFollowTheOwnMovesOfEveryD
     EXPECT_EQ(snapshot.Reads(), 1u);
 }
 
+// A reviewer's decisions in transactions on a stale snapshot: the question right after the own
+// write takes the read that counted the write instead of reading the stamps again; every answer,
+// and every warning, is the tables', on each level, also after another client's write between two
+// decisions.
+TEST_P(ECOAuditLevelTest, AStaleSnapshotsDecisionsInTransactionsAnswerAsTheTables) {
+    AddDocuments();
+    ws.Execute("UPDATE ECOAuditLevel SET CurrentAuditLevel = 1 WHERE FileID IN ('DA', 'SH', 'DA2')");
+    BoxCounter boxes;
+    ECOTaskSnapshot snapshot;
+    snapshot.AssumeCosts(1, 0.001); // read again only after a thousand guided questions
+    CECOAuditLevel reviewer(&snapshot), tables;
+    EXPECT_EQ(reviewer.CheckModifiedPartsReady(kTask, 1), 0);
+    ws.Execute("UPDATE ECOAuditLevel SET MaxAuditLevel = 1 WHERE FileID = 'RB'");
+    const char* files[] = {"DC", "DB", "RA", "DC", "DB", "SH"};
+    for (int decision = 0; decision < 12; ++decision) {
+        SCOPED_TRACE(decision);
+        if (decision == 7)
+            ws.Execute("UPDATE ECOAuditLevel SET CurrentAuditLevel = 0 WHERE FileID = 'DA2'");
+        theApp.m_pConnPDM->BeginTrans();
+        reviewer.AdvanceFileLevel(kTask, files[decision % 6], decision < 6 ? 1 : 0);
+        for (int level = 0; level <= 2; ++level) {
+            SCOPED_TRACE(level);
+            boxes.Take();
+            const int answer = reviewer.CheckModifiedPartsReady(kTask, level);
+            const int warned = boxes.Take();
+            EXPECT_EQ(answer, tables.CheckModifiedPartsReady(kTask, level));
+            EXPECT_EQ(warned, boxes.Take());
+        }
+        theApp.m_pConnPDM->CommitTrans();
+        EXPECT_TRUE(snapshot.Stale());
+    }
+    // A write of the reviewer's connection after the question that took the read: the next question
+    // reads the stamps again and sees it.
+    ws.Execute("UPDATE ECOAuditLevel SET CurrentAuditLevel = 2");
+    theApp.m_pConnPDM->BeginTrans();
+    reviewer.AdvanceFileLevel(kTask, "RA", 0);
+    EXPECT_EQ(reviewer.CheckModifiedPartsReady(kTask, 1), tables.CheckModifiedPartsReady(kTask, 1));
+    EXPECT_EQ(reviewer.CheckModifiedPartsReady(kTask, 1), 1) << "every drawing at level 2";
+    theApp.m_pConnPDM->Execute("UPDATE ECOAuditLevel SET CurrentAuditLevel = 0 WHERE FileID = 'DB'");
+    EXPECT_EQ(reviewer.CheckModifiedPartsReady(kTask, 1), 0) << "B's drawing taken back";
+    EXPECT_EQ(tables.CheckModifiedPartsReady(kTask, 1), 0);
+    theApp.m_pConnPDM->RollbackTrans();
+}
+
 namespace {
 
 // A code as clients store it: as written, in the other case, with a leading or a trailing blank,
