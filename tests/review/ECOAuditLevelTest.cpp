@@ -1557,6 +1557,23 @@ TEST_P(ECOAuditLevelTest, AStaleSnapshotWarnsOfMorePartsAsTheTablesWhenCountingU
     }
 }
 
+namespace {
+
+// Every level of the task asked of the reviewer and then of the tables: the same answer and the same
+// warnings.
+void ExpectEveryLevelAsTheTables(CECOAuditLevel& reviewer, CECOAuditLevel& tables, BoxCounter& boxes) {
+    for (int level = 0; level <= 2; ++level) {
+        SCOPED_TRACE(level);
+        boxes.Take();
+        const int answer = reviewer.CheckModifiedPartsReady(kTask, level);
+        const int warned = boxes.Take();
+        EXPECT_EQ(answer, tables.CheckModifiedPartsReady(kTask, level));
+        EXPECT_EQ(warned, boxes.Take());
+    }
+}
+
+} // namespace
+
 // A stale snapshot's questions with nothing written between them but the reviewer's own decisions
 // answer as the tables do, level by level, warnings included: a document moved across a level (B's
 // drawing into level 1 where B was missing, C's drawing there, where the order has no C), a row of
@@ -1587,14 +1604,7 @@ TEST_P(ECOAuditLevelTest, AStaleSnapshotsQuietQuestionsFollowTheOwnMovesOfEveryD
         SCOPED_TRACE(std::string(move.fileId) + (move.advance ? " one level up" : " taken back"));
         reviewer.AdvanceFileLevel(kTask, move.fileId, move.advance);
         for (int question = 0; question < 2; ++question) {
-            for (int level = 0; level <= 2; ++level) {
-                SCOPED_TRACE(level);
-                boxes.Take();
-                const int answer = reviewer.CheckModifiedPartsReady(kTask, level);
-                const int warned = boxes.Take();
-                EXPECT_EQ(answer, tables.CheckModifiedPartsReady(kTask, level));
-                EXPECT_EQ(warned, boxes.Take());
-            }
+            ExpectEveryLevelAsTheTables(reviewer, tables, boxes);
         }
         EXPECT_TRUE(snapshot.Stale());
     }
@@ -1621,14 +1631,7 @@ TEST_P(ECOAuditLevelTest, AStaleSnapshotsDecisionsInTransactionsAnswerAsTheTable
             ws.Execute("UPDATE ECOAuditLevel SET CurrentAuditLevel = 0 WHERE FileID = 'DA2'");
         theApp.m_pConnPDM->BeginTrans();
         reviewer.AdvanceFileLevel(kTask, files[decision % 6], decision < 6 ? 1 : 0);
-        for (int level = 0; level <= 2; ++level) {
-            SCOPED_TRACE(level);
-            boxes.Take();
-            const int answer = reviewer.CheckModifiedPartsReady(kTask, level);
-            const int warned = boxes.Take();
-            EXPECT_EQ(answer, tables.CheckModifiedPartsReady(kTask, level));
-            EXPECT_EQ(warned, boxes.Take());
-        }
+        ExpectEveryLevelAsTheTables(reviewer, tables, boxes);
         theApp.m_pConnPDM->CommitTrans();
         EXPECT_TRUE(snapshot.Stale());
     }
