@@ -560,8 +560,7 @@ ECOTaskSnapshot::Ready ECOTaskSnapshot::Prepare(const CString& workId, bool befo
             MakeStale();
             m_staleStamps = now;
             m_staleTriggers = triggers;
-            m_staleRead = Now();
-            m_staleReadTriggers = !beforeOwnWrite || theApp.m_pConnPDM->GetEngine() == vq::db::Engine::SQLite;
+            MarkStaleRead(beforeOwnWrite);
             return Ready::Stale;
         }
         m_workId.Empty();
@@ -595,9 +594,7 @@ ECOTaskSnapshot::Ready ECOTaskSnapshot::PrepareStale(bool beforeOwnWrite) {
         }
         if (beforeOwnWrite)
             triggers = m_staleTriggers;
-        m_staleRead = Now();
-        // SQLite's read of the stamps is the read of the triggers as well.
-        m_staleReadTriggers = !beforeOwnWrite || theApp.m_pConnPDM->GetEngine() == vq::db::Engine::SQLite;
+        MarkStaleRead(beforeOwnWrite);
     }
     if (triggers.IsEmpty()) {
         // The stamps stopped working: a guide for the rest of the snapshot's life.
@@ -632,6 +629,12 @@ bool ECOTaskSnapshot::SameMoment(const Confirmed& moment) {
     return connection && connection->InTransaction() && moment.connection == connection.GetInterfacePtr() &&
            moment.uses == connection->Uses() && moment.boxes == vq::MessageBoxesShown() &&
            std::chrono::steady_clock::now() - moment.at < std::chrono::seconds(1);
+}
+
+void ECOTaskSnapshot::MarkStaleRead(bool beforeOwnWrite) {
+    m_staleRead = Now();
+    // SQLite's read of the stamps is the read of the triggers as well.
+    m_staleReadTriggers = !beforeOwnWrite || theApp.m_pConnPDM->GetEngine() == vq::db::Engine::SQLite;
 }
 
 void ECOTaskSnapshot::MarkConfirmed() {
@@ -1075,11 +1078,8 @@ bool CECOAuditLevel::CountOwnWrite(ECOTaskSnapshot& task, long rows) {
             task.WrittenMeanwhile();
         kept = now;
         task.m_staleTriggers = triggers;
-        if (read) {
-            // The decision's next question, with nothing between, takes this read.
-            task.m_staleRead = ECOTaskSnapshot::Now();
-            task.m_staleReadTriggers = true;
-        }
+        if (read)
+            task.MarkStaleRead(false); // the decision's next question, with nothing between, takes it
         return alone;
     }
     if (alone) {

@@ -250,6 +250,9 @@ private:
     // what the read at that moment found.
     static Confirmed Now();
     static bool SameMoment(const Confirmed& moment);
+    // A read of the stamps just made for the stale snapshot (one before the own write reads the
+    // triggers on SQLite alone): the moment of m_staleRead.
+    void MarkStaleRead(bool beforeOwnWrite);
     // Distinct stored codes of the order's parts (trimmed), and whether two spellings are equal to
     // the database.
     std::vector<std::string> m_order;

@@ -272,7 +272,7 @@ void SetWatch(sqlite3* db, WriteWatch& watch, const std::string& fullSpec) {
     const std::size_t oldBar = watch.spec.find('|');
     const std::string oldCounter =
         oldBar == std::string::npos ? std::string() : watch.spec.substr(oldBar + 1);
-    if (counterTable != watch.counterTable || counter != oldCounter) {
+    if (counter != oldCounter) {
         // Another row or other triggers: read at once, the triggers looked for (and counted as
         // another's write: nothing says what came since).
         watch.counterKnown = false;

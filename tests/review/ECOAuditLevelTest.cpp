@@ -1636,7 +1636,7 @@ TEST_P(ECOAuditLevelTest, AStaleSnapshotsDecisionsInTransactionsAnswerAsTheTable
         EXPECT_TRUE(snapshot.Stale());
     }
     // A write of the reviewer's connection after the question that took the read: the next question
-    // reads the stamps again and sees it.
+    // answers with it, as the tables do.
     ws.Execute("UPDATE ECOAuditLevel SET CurrentAuditLevel = 2");
     theApp.m_pConnPDM->BeginTrans();
     reviewer.AdvanceFileLevel(kTask, "RA", 0);
