@@ -262,17 +262,19 @@ bool CompareCounter(sqlite3* db, WriteWatch& watch) {
     return schemaChanged;
 }
 
+// The counter of a watch's text, "<tables>|<counter table>:<trigger>,<trigger>...": what follows
+// the tables; empty without one.
+std::string CounterOf(const std::string& fullSpec) {
+    const std::size_t bar = fullSpec.find('|');
+    return bar == std::string::npos ? std::string() : fullSpec.substr(bar + 1);
+}
+
 void SetWatch(sqlite3* db, WriteWatch& watch, const std::string& fullSpec) {
     watch.tables.clear();
-    // "<tables>|<counter table>:<trigger>,<trigger>...": the counter after the tables.
-    const std::size_t bar = fullSpec.find('|');
-    const std::string spec = fullSpec.substr(0, bar);
-    const std::string counter = bar == std::string::npos ? std::string() : fullSpec.substr(bar + 1);
+    const std::string spec = fullSpec.substr(0, fullSpec.find('|'));
+    const std::string counter = CounterOf(fullSpec);
     const std::string counterTable = counter.substr(0, counter.find(':'));
-    const std::size_t oldBar = watch.spec.find('|');
-    const std::string oldCounter =
-        oldBar == std::string::npos ? std::string() : watch.spec.substr(oldBar + 1);
-    if (counter != oldCounter) {
+    if (counter != CounterOf(watch.spec)) {
         // Another row or other triggers: read at once, the triggers looked for (and counted as
         // another's write: nothing says what came since).
         watch.counterKnown = false;
