@@ -3,10 +3,11 @@
 # suite in a row. A process of the sanitized build takes most of a second to start, which would
 # otherwise be paid once per test.
 #
-# Set by the caller: vq_exe, vq_prefix, vq_filter, vq_environment, vq_labels, vq_alone (suites
-# whose tests each run in a process of their own), vq_group_size, vq_sizes (suites of slow tests
-# with groups of their own size, "<suite>=<tests>"), vq_results (folder of the groups' XML
-# reports), vq_workdir, vq_list (where the program's list of tests is kept).
+# Set by the caller: vq_exe, vq_prefix, vq_filter, vq_environment (variables: see vq_add_group),
+# vq_labels, vq_alone (suites whose tests each run in a process of their own), vq_group_size,
+# vq_sizes (suites of slow tests with groups of their own size, "<suite>=<tests>"), vq_results
+# (folder of the groups' XML reports), vq_workdir, vq_list (where the program's list of tests is
+# kept).
 
 if(NOT EXISTS "${vq_exe}")
     return()
@@ -42,8 +43,21 @@ function(vq_add_group suite tests name)
         LABELS "${vq_labels}"
         TIMEOUT ${timeout}
         COST ${count})
-    if(vq_environment)
-        set_tests_properties("${name}" PROPERTIES ENVIRONMENT "${vq_environment}")
+    # "NAME=value" sets a variable; "NAME+=text" appends the text to the value the run has.
+    set(assigned "")
+    set(appended "")
+    foreach(variable IN LISTS vq_environment)
+        if(variable MATCHES "^([A-Za-z_][A-Za-z0-9_]*)\\+=(.*)$")
+            list(APPEND appended "${CMAKE_MATCH_1}=string_append:${CMAKE_MATCH_2}")
+        else()
+            list(APPEND assigned "${variable}")
+        endif()
+    endforeach()
+    if(assigned)
+        set_tests_properties("${name}" PROPERTIES ENVIRONMENT "${assigned}")
+    endif()
+    if(appended)
+        set_tests_properties("${name}" PROPERTIES ENVIRONMENT_MODIFICATION "${appended}")
     endif()
 endfunction()
 
