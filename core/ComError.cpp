@@ -29,7 +29,7 @@ CString FailureText(const _com_error& e, DbFailure failure) {
         if (text.Right(2) == "\r\n")
             text = text.Left(text.GetLength() - 2);
     }
-    if (failure == DbFailure::Busy)
+    if (failure == DbFailure::Busy || failure == DbFailure::Conflict)
         return DbFailureText(failure);
     if (failure != DbFailure::Other)
         return DbFailureText(failure) + "\n" + text;
@@ -156,8 +156,13 @@ DbFailure ClassifyDbError(const _com_error& e) {
         text.Find("terminating connection") >= 0 || text.Find("connection dead") >= 0 ||
         text.Find("no connection to the server") >= 0)
         return DbFailure::ConnectionLost;
+    // A serializable transaction the database refused since another client's commit would make
+    // its outcome differ from one after the other; a deadlock likewise ends one of the two.
+    if (state == "40001" || state == "40P01" || text.Find("could not serialize access") >= 0 ||
+        text.Find("deadlock detected") >= 0)
+        return DbFailure::Conflict;
     // psqlODBC passes a lock that timed out on with a general state: its words tell.
-    if (state == "55P03" || state == "40P01" || text.Find("database is locked") >= 0 ||
+    if (state == "55P03" || text.Find("database is locked") >= 0 ||
         text.Find("database table is locked") >= 0 || text.Find("due to lock timeout") >= 0 ||
         text.Find("deadlock detected") >= 0)
         return DbFailure::Busy;
@@ -218,6 +223,8 @@ CString DbFailureText(DbFailure failure) {
         return "读写数据库文件时磁盘出错，数据库不能写入。";
     case DbFailure::NoPermission:
         return "数据库帐户没有进行此操作的权限。";
+    case DbFailure::Conflict:
+        return "另一个用户同时修改了这些数据，本次操作与之冲突，没有进行。请重新查看后再试。";
     case DbFailure::Other:
         break;
     }
@@ -234,6 +241,7 @@ bool NoWriteCanSucceed(DbFailure failure) {
     case DbFailure::DiskFull:
     case DbFailure::DiskError:
     case DbFailure::NoPermission:
+    case DbFailure::Conflict:
         return true;
     case DbFailure::Other:
     case DbFailure::SchemaMismatch:

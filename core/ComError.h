@@ -17,6 +17,7 @@
 // box adds that nothing was stored.
 void ReportComError(_com_error e);
 // A commit that failed: its transaction was rolled back, and the box says so after the cause.
+// The same for a transaction that could not begin.
 void ReportFailedCommit(const _com_error& e);
 // Whether a failure like this one, of a database that takes no writes, has been said and no write
 // has succeeded since: a write that only gives something back (a window's mark as it closes) then
@@ -51,6 +52,7 @@ enum class DbFailure {
     DiskFull,       // the disk (or the database's size limit) has no room for what is written
     DiskError,      // the database's file cannot be read or written (an I/O error)
     NoPermission,   // the database account has no right to do what the statement does
+    Conflict,       // another client changed what the transaction read or wrote meanwhile
 };
 DbFailure ClassifyDbError(const _com_error& e);
 inline bool IsConnectionLost(const _com_error& e) {

@@ -10,7 +10,8 @@ CSqlTransaction::CSqlTransaction() : m_connection(theApp.m_pConnPDM) {
         m_connection->BeginTrans();
         m_active = true;
     } catch (_com_error& e) {
-        ReportComError(e);
+        // A transaction that cannot begin (on SQLite: its write lock cannot be had) stored nothing.
+        ReportFailedCommit(e);
     }
 }
 
@@ -67,7 +68,7 @@ bool ExecuteSqlAsOneUnit(const _ConnectionPtr& connection, const std::vector<CSt
     try {
         connection->BeginTrans();
     } catch (_com_error& e) {
-        ReportComError(e);
+        ReportFailedCommit(e);
         return false;
     }
     for (const CString& sql : statements) {

@@ -41,6 +41,7 @@ CString ConfigReadFailureText(const _com_error& e, const CString& path) {
     case DbFailure::DiskFull:
     case DbFailure::DiskError:
     case DbFailure::NoPermission:
+    case DbFailure::Conflict:
         break;
     }
     if (e.Description().Find("no such table") >= 0)

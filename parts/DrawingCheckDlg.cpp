@@ -608,10 +608,11 @@ void CDrawingCheckDlg::OnAudit() {
     insert.Format("INSERT INTO ProductAuditResult (ProductDwgCode, UserName, SavedTime, ResultGroup, Result) "
                   "VALUES('%s', '%s', '%s', '%s', '%s')",
                   SqlQuote(m_strTaskNo), SqlQuote(m_strLoginUser), SqlQuote(time), group, result);
-    // The old verdict is replaced as a whole or not at all.
+    // The old verdict is replaced as a whole or not at all; of two verdicts given at once by two
+    // clients one stands (the other is refused as a conflict and said so).
     bool stored = false;
     try {
-        m_pConnection->BeginTrans();
+        m_pConnection->BeginTrans(_Connection::Isolation::Serializable);
         stored = theApp.ExecuteSql(remove) && theApp.ExecuteSql(insert);
         if (stored)
             m_pConnection->CommitTrans();

@@ -932,7 +932,7 @@ void CProductStructImportDlg::KeepWholeAssemblies(bool titlesStored) {
         m_nRowsInTransaction = 0;
         if (kept.empty() || !m_bBoundStore)
             return;
-        m_pConnection->BeginTrans();
+        m_pConnection->BeginTrans(_Connection::Isolation::Serializable);
         m_bOuterTransaction = true;
     } catch (_com_error& e) {
         ReportFailure(e);
@@ -1038,7 +1038,9 @@ void CProductStructImportDlg::BeginStore() {
     if (engine != vq::db::Engine::SQLite && engine != vq::db::Engine::PostgreSQL)
         return;
     try {
-        m_pConnection->BeginTrans();
+        // Serializable: of two clients that store the same lines at once, one stores them and the
+        // other is refused as a conflict, instead of each finding them missing and storing them.
+        m_pConnection->BeginTrans(_Connection::Isolation::Serializable);
         m_bOuterTransaction = true;
         m_bAllOrNothing = true;
         // The first exchange with the server: a session it has ended is found before anything is

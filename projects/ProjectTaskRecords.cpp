@@ -207,8 +207,19 @@ int RewriteChildPaths(const CString& itemPath, const CString& oldName, const CSt
         const CString path = newPrefix + paths[i].Mid(oldPrefix.GetLength());
         sql.Format("UPDATE ProjectManage SET ProjectPath='%s' WHERE ProjectNo = '%s' AND ProjectPath='%s'",
                    SqlQuote(path), SqlQuote(numbers[i]), SqlQuote(paths[i]));
-        if (!theApp.ExecuteSql(sql))
+        long changed = 0;
+        try {
+            theApp.m_pConnPDM->Execute(sql, &changed, adCmdText);
+        } catch (_com_error& e) {
+            theApp.ReportSqlError(e, sql);
             return 0;
+        }
+        // A task another client moved or renamed since the read is not where it was read: the
+        // rename writes nothing rather than leave it below a name no item has.
+        if (changed != 1) {
+            ShowDbMessage(DbFailureText(DbFailure::Conflict));
+            return 0;
+        }
     }
     return 1;
 }
@@ -296,6 +307,12 @@ CString ProjectTaskLockName(const CString& projectNo) {
 
 CString WorkTaskLockName(const CString& workId) {
     CString name = "TeamWorkManage:" + workId;
+    name.MakeUpper();
+    return name;
+}
+
+CString TaskWorkStatesLockName(const CString& taskNo) {
+    CString name = "TeamWorkStates:" + taskNo;
     name.MakeUpper();
     return name;
 }

@@ -114,6 +114,10 @@ CString NumberIsExactly(const CString& column, const CString& storedNumber);
 // that each reads what the one before it committed.
 CString ProjectTaskLockName(const CString& projectNo);
 CString WorkTaskLockName(const CString& workId);
+// The lock of the states of all work tasks of one project task: a change of a work task's state
+// that is carried up to the works above it and to the task reads its sibling works, so two such
+// changes of sibling works are taken one after the other (the last to complete archives the task).
+CString TaskWorkStatesLockName(const CString& taskNo);
 
 // A count read for a guard: the first column of the first row, 0 without a row; -1 after the
 // database error has been shown, so that the guarded step can stop.

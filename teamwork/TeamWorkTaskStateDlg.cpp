@@ -270,6 +270,16 @@ int CTeamWorkTaskStateDlg::CanChangeWorkState() {
     return ParentStateBlocks(state) ? 0 : 1;
 }
 
+CString CTeamWorkTaskStateDlg::TaskOfWork() const {
+    // A work task's number begins with its project task's, up to the first "#"; the stored task
+    // number is taken where the row has one.
+    CString sql;
+    sql.Format("SELECT TaskNo FROM TeamWorkManage WHERE WorkID='%s'", SqlQuote(WorkID));
+    const CString stored = theApp.GetSqlString(sql);
+    const int hash = WorkID.Find('#');
+    return !stored.IsEmpty() ? stored : hash > 0 ? WorkID.Left(hash) : WorkID;
+}
+
 int CTeamWorkTaskStateDlg::PropagateWorkState(const CString& state) {
     CWorkStateUpdater updater;
     // Nothing to bring into line (no task row above the work task) is no failure: only a failed
@@ -297,9 +307,11 @@ bool CTeamWorkTaskStateDlg::WorkUpdated(const CString& sql, const CString& state
                          "WorkID='" + SqlQuote(WorkID) + "'", {});
         work.Keep(true, {});
         CWriteGuard guard("保存工作任务状态");
-        guard.Lock(projects::WorkTaskLockName(WorkID)).Row(work).Also([this, judged](CString& said) {
-            return FindStoredRefusal(judged, said);
-        });
+        guard.Lock(projects::WorkTaskLockName(WorkID));
+        // The state carried up reads the sibling works: their changes are taken one after the other.
+        if (propagate)
+            guard.Lock(projects::TaskWorkStatesLockName(TaskOfWork()));
+        guard.Row(work).Also([this, judged](CString& said) { return FindStoredRefusal(judged, said); });
         CSqlTransaction transaction;
         if (!transaction.IsActive() || (!guard.Check(refusal) && refusal.IsEmpty()))
             return false;

@@ -65,6 +65,8 @@ protected:
     // 1 when the state was passed up or there was nothing above to pass it to; 0 after a failed
     // statement.
     int PropagateWorkState(const CString& state);
+    // The project task of the work task (its stored TaskNo).
+    CString TaskOfWork() const;
     int SetDocumentsState(const CString& state);
     void ClearRecords();
 

@@ -192,6 +192,19 @@ InputFile ReadInputFileHead(const CString& path, std::size_t headBytes) {
     return read;
 }
 
+InputFile LookAtInputFile(const CString& path, unsigned long long& size) {
+    size = 0;
+    if (path.IsEmpty())
+        return Fault(InputFault::Missing, "没有指定文件。");
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return OpenFault(path, errno);
+    if (!S_ISREG(st.st_mode))
+        return KindFault(path, st.st_mode);
+    size = static_cast<unsigned long long>(st.st_size);
+    return InputFile{};
+}
+
 std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;
     std::size_t start = 0;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -119,6 +120,63 @@ bool FileExists(const std::string& path) {
     return std::ifstream(path).good();
 }
 
+// The path of a file as the path part of an SQLite URI.
+std::string UriPath(const std::string& path) {
+    std::string out;
+    for (char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The first bytes of a database file (fewer when it is shorter), read through SQLite's own file
+// layer, never beside it: POSIX record locks belong to the process, so closing a descriptor of
+// the file opened outside SQLite would drop every lock the process's SQLite connections hold on
+// it, and another process could then checkpoint a commit out of the write-ahead log. SQLite keeps
+// its descriptor of a file the process holds locks on open until the last of them ends. What
+// stands at the name is looked at first without opening it: a FIFO would hold the open for ever.
+vq::InputFile ReadDatabaseHead(const std::string& path, std::size_t bytes) {
+    unsigned long long size = 0;
+    vq::InputFile head = vq::LookAtInputFile(CString(path), size);
+    if (!head.Read())
+        return head;
+    sqlite3* db = nullptr;
+    const std::string uri = "file:" + UriPath(path) + "?immutable=1";
+    int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    sqlite3_file* file = nullptr;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file);
+    sqlite3_int64 length = 0;
+    if (rc == SQLITE_OK && (!file || !file->pMethods))
+        rc = SQLITE_CANTOPEN;
+    if (rc == SQLITE_OK)
+        rc = file->pMethods->xFileSize(file, &length);
+    if (rc == SQLITE_OK) {
+        head.text.resize(
+            std::min<std::size_t>(bytes, static_cast<std::size_t>(std::max<sqlite3_int64>(length, 0))));
+        if (!head.text.empty())
+            rc = file->pMethods->xRead(file, head.text.data(), static_cast<int>(head.text.size()), 0);
+    }
+    const int error = db ? sqlite3_system_errno(db) : 0;
+    sqlite3_close(db);
+    if (rc == SQLITE_OK)
+        return head;
+    head = vq::InputFile{};
+    head.fault = vq::InputFault::Unreadable;
+    head.why = "文件 " + CString(path) + " 不能读取: " +
+               CString(error == EACCES || error == EPERM ? "没有读取它的权限"
+                       : error != 0                      ? std::strerror(error)
+                                                         : sqlite3_errstr(rc)) +
+               "。";
+    return head;
+}
+
 // The driver library for a local file, by its name; the registered driver name when the
 // library is not at one of the usual places.
 std::string DriverLibrary(const char* library, const char* registeredName) {
@@ -146,7 +204,7 @@ std::string MapAccessText(const std::vector<Attribute>& attrs, const std::string
     std::string path = dbq ? dbq->value : std::string();
     // What stands at the name is looked at before a driver opens it: a FIFO would hold the
     // driver's open for ever.
-    const vq::InputFile head = vq::ReadInputFileHead(CString(path), 16);
+    const vq::InputFile head = ReadDatabaseHead(path, 16);
     if (!head.Read() && !head.Missing())
         throw vq::db::RefusedBeforeOpening(head.why);
     const std::string& header = head.text;
@@ -346,21 +404,6 @@ void CheckDataSource(const std::vector<Attribute>& attrs) {
     }
 }
 
-// The path of a file as the path part of an SQLite URI.
-std::string UriPath(const std::string& path) {
-    std::string out;
-    for (char c : path) {
-        if (c == '%' || c == '?' || c == '#') {
-            char escaped[4];
-            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 // Whether the SQLite database file holds the table: 1 yes, 0 no, -1 when it cannot be told. The
 // file is read as it stands (immutable: no lock, no journal, nothing written beside it).
 int SqliteFileHoldsTable(const std::string& path, const std::string& table) {
@@ -440,7 +483,7 @@ void CheckSqliteDatabase(const std::vector<Attribute>& attrs, const std::string&
         return;
     const std::string file =
         (dsn ? "数据源 " + dsn->value + " 的数据库文件 " : std::string("数据库文件 ")) + path;
-    const vq::InputFile head = vq::ReadInputFileHead(CString(path), 16);
+    const vq::InputFile head = ReadDatabaseHead(path, 16);
     if (head.Missing())
         throw vq::db::RefusedBeforeOpening(CString(file + " 不存在。"));
     if (!head.Read())
@@ -620,6 +663,7 @@ void _Connection::Open(const CString& connectionText, const CString& user, const
     }
     m_dbc = dbc;
     m_lost = false;
+    m_readOnlyFile = configFile;
     ++m_uses;
     m_connectionText = connectionText;
     KeepDriversLoaded();
@@ -700,16 +744,24 @@ void _Connection::LockUntilTransactionEnds(const CString& name, bool withNextSta
     if (m_engine == Engine::PostgreSQL) {
         // One statement: the condition sets the wait for this transaction before the lock is asked.
         TakePendingLock();
-        m_pendingLock = "SELECT pg_catalog.pg_advisory_xact_lock(" + std::to_string(AdvisoryLockKey(name.str())) +
+        m_pendingLock = "SELECT pg_catalog.pg_advisory_xact_lock(" +
+                        std::to_string(AdvisoryLockKey(name.str())) +
                         ") WHERE pg_catalog.set_config('lock_timeout', '" + std::to_string(m_lockWait) +
                         "', true) IS NOT NULL";
         if (!withNextStatement)
             TakePendingLock();
     } else if (m_engine == Engine::SQLite) {
-        // A write that changes nothing takes the write lock, waiting once for a busy file (see
-        // Open); vq_sequences is this layer's own table.
-        RunOne("UPDATE vq_sequences SET Value = Value WHERE 1 = 0", {});
+        TakeSqliteWriteLock();
     }
+}
+
+void _Connection::TakeSqliteWriteLock() {
+    if (m_sqliteWriteLock)
+        return;
+    // A write that changes nothing takes the write lock, waiting once for a busy file (see
+    // Open); vq_sequences is this layer's own table.
+    RunOne("UPDATE vq_sequences SET Value = Value WHERE 1 = 0", {});
+    m_sqliteWriteLock = true;
 }
 
 void _Connection::Close() {
@@ -717,6 +769,7 @@ void _Connection::Close() {
         return;
     ++m_uses;
     m_pendingLock.clear();
+    m_sqliteWriteLock = false;
     SQLHDBC dbc = static_cast<SQLHDBC>(m_dbc);
     // The driver frees the statements of a connection with it: free them first.
     for (const auto& weak : m_prepared)
@@ -754,7 +807,7 @@ void _Connection::RunKeptReports() {
         report();
 }
 
-long _Connection::BeginTrans() {
+long _Connection::BeginTrans(Isolation isolation) {
     CheckOpen();
     if (m_inTransaction)
         throw _com_error(E_FAIL, "Only one transaction can be active on this connection.");
@@ -765,6 +818,27 @@ long _Connection::BeginTrans() {
         throw vq::db::DiagnosticError(SQL_HANDLE_DBC, m_dbc);
     m_inTransaction = true;
     m_rolledBack = false;
+    m_sqliteWriteLock = false;
+    if (m_engine == Engine::PostgreSQL && isolation == Isolation::Serializable) {
+        // Set with the transaction's first statement, in its round trip.
+        m_pendingLock = "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE";
+    }
+    if (m_engine == Engine::SQLite && !m_readOnlyFile) {
+        // Every transaction takes the write lock before its first read, as BEGIN IMMEDIATE does:
+        // one that read first would be refused the lock after another connection's commit (its
+        // snapshot no longer the newest) only once it writes, after the driver's whole wait.
+        try {
+            TakeSqliteWriteLock();
+        } catch (const _com_error& e) {
+            // A database without this layer's table (not a product database) begins as SQLite
+            // begins by itself; one that takes no write now (read-only, full, held by another
+            // writer longer than the lock wait) ends the transaction with the cause.
+            if (e.Description().Find("vq_sequences") < 0) {
+                FinishTransaction(false);
+                throw;
+            }
+        }
+    }
     return 1;
 }
 
@@ -797,6 +871,7 @@ void EndTransaction(void* dbc, bool commit, bool& inTransaction) {
 void _Connection::FinishTransaction(bool commit) {
     ++m_uses;
     m_pendingLock.clear(); // nothing ran under it
+    m_sqliteWriteLock = false;
     // The transaction has ended however it ended: its kept reports run now, before the error.
     try {
         // Ended either way when this throws: a failed commit rolls back.
@@ -866,7 +941,8 @@ ResultData _Connection::RunOne(const std::string& sql, const std::vector<_varian
     CheckOpen();
     ++m_uses;
     if (!m_pendingLock.empty() && parameters.empty()) {
-        // The lock and the statement in one round trip: the statement runs once the lock is held.
+        // The lock (or the transaction's isolation) and the statement in one round trip: the
+        // statement runs once the lock is held.
         const std::string both = std::exchange(m_pendingLock, std::string()) + ";\n" + sql;
         return InStatementSpelling(m_engine, sql, [&] { return vq::db::ExecuteOdbc(m_dbc, both, {}, 1); });
     }

@@ -86,8 +86,15 @@ public:
 
     // Transactions: statements between BeginTrans and CommitTrans/RollbackTrans form one unit.
     // A commit that fails ends the transaction as well: what it held is rolled back, and the
-    // commit's error is thrown.
-    long BeginTrans();
+    // commit's error is thrown. SQLite: the transaction takes the database's write lock as it
+    // begins, before its first read, as BEGIN IMMEDIATE does: a database that takes no write
+    // (busy longer than the lock wait, read-only, full) fails BeginTrans, with no transaction left
+    // open. PostgreSQL: READ COMMITTED, or serializable when asked: then whatever another
+    // serializable transaction commits between a read of this one and the write that depends on
+    // it, the server refuses the one of the two that would make the outcome differ from one after
+    // the other (SQLSTATE 40001, at a statement or at the commit).
+    enum class Isolation { ReadCommitted, Serializable };
+    long BeginTrans(Isolation isolation = Isolation::ReadCommitted);
     void CommitTrans();
     void RollbackTrans();
     bool InTransaction() const { return m_inTransaction; }
@@ -161,6 +168,8 @@ private:
     vq::db::ResultData RunOne(const std::string& sql, const std::vector<_variant_t>& parameters);
     // Asks the lock kept for the next statement now, on its own (before a prepared statement).
     void TakePendingLock();
+    // SQLite: takes the database's write lock for the open transaction, once.
+    void TakeSqliteWriteLock();
 
     void* m_dbc = nullptr; // the ODBC connection handle
     CString m_connectionText;
@@ -169,8 +178,10 @@ private:
     bool m_rolledBack = false;
     bool m_lost = false; // closed by a Reopen that failed
     unsigned long long m_uses = 0;
-    std::string m_pendingLock; // PostgreSQL: the lock asked with the next statement
-    long m_lockWait = 15000;   // milliseconds
+    std::string m_pendingLock;      // PostgreSQL: the lock (or the isolation) asked with the next statement
+    bool m_sqliteWriteLock = false; // SQLite: the open transaction holds the write lock
+    bool m_readOnlyFile = false;    // the configuration file, opened read-only
+    long m_lockWait = 15000;        // milliseconds
     CString m_requiredTable;
     std::vector<std::function<void()>> m_afterTransaction;
     // The statements prepared on this connection, freed before it closes.

@@ -3,10 +3,14 @@
 #include "tests/support/DbWorkspace.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <langinfo.h>
 #include <optional>
@@ -233,6 +237,111 @@ TEST_F(DbConnectionTest, ChineseTextRoundTripsInAGb18030Locale) {
     EXPECT_EQ(Show(sourced, "application_name"), "vq source");
     EXPECT_EQ(Show(sourced, "client_encoding"), "UTF8");
     EXPECT_EQ(writeAndRead(sourced, "王五"), "该评审任务");
+}
+
+// A transaction that reads before it writes, and another client's transaction that writes what
+// the read found in between: the outcome is that of one after the other. SQLite's transaction
+// holds the write lock from its start, so the other client cannot write; on PostgreSQL both are
+// serializable, and the one whose write would contradict the other's commit is refused (40001).
+TEST_F(DbConnectionTest, AWriteThatDependsOnAReadIsSerializedByTheDatabase) {
+    _ConnectionPtr conn = ws.Connect();
+    const CString insert = "INSERT INTO GroupInformation (GroupName) SELECT 'once' WHERE NOT EXISTS "
+                           "(SELECT 1 FROM GroupInformation WHERE GroupName = 'once')";
+    conn->BeginTrans(_Connection::Isolation::Serializable);
+    EXPECT_EQ(conn->Execute("SELECT count(*) FROM GroupInformation WHERE GroupName = 'once'")
+                  ->GetCollect(0L)
+                  .ToString(),
+              "0");
+    bool otherWrote = false;
+    if (conn->GetEngine() == vq::db::Engine::SQLite) {
+        otherWrote = ws.WritesAtOnce(insert);
+    } else {
+        _ConnectionPtr other = ws.Connect();
+        other->BeginTrans(_Connection::Isolation::Serializable);
+        other->Execute(insert);
+        other->CommitTrans();
+        otherWrote = true;
+    }
+    CString refused;
+    try {
+        conn->Execute("INSERT INTO GroupInformation (GroupName) VALUES ('once')");
+        conn->CommitTrans();
+    } catch (const _com_error& e) {
+        // psqlODBC passes a refused commit on with a general state: its words tell.
+        refused = e.Source() == "40001" || e.Description().Find("could not serialize access") >= 0
+                      ? "conflict"
+                      : e.Description();
+        if (conn->InTransaction())
+            conn->RollbackTrans();
+    }
+    if (conn->GetEngine() == vq::db::Engine::SQLite) {
+        EXPECT_FALSE(otherWrote) << "the transaction holds the write lock from its start";
+        EXPECT_EQ(refused, "");
+    } else {
+        EXPECT_TRUE(otherWrote);
+        EXPECT_EQ(refused, "conflict");
+    }
+    EXPECT_EQ(ws.QueryText("SELECT count(*) FROM GroupInformation WHERE GroupName = 'once'"), "1");
+    EXPECT_TRUE(ws.WritesAtOnce("INSERT INTO GroupInformation (GroupName) VALUES ('after')"));
+}
+
+// POSIX record locks belong to the process: opening a connection looks at its database file
+// through SQLite alone, so the locks the process's other connections hold on that file stay (a
+// descriptor closed beside SQLite would drop them all, and another process could then checkpoint
+// a commit out of the write-ahead log). Counted in /proc/locks, with a transaction that has
+// written holding its locks on the file.
+TEST_F(DbConnectionTest, OpeningAConnectionKeepsTheLocksOtherConnectionsHoldOnTheFile) {
+    if (vqtest::DbWorkspace::OnPostgreSQL())
+        GTEST_SKIP() << "a file of SQLite";
+    const auto locksOn = [](const CString& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0);
+        std::ifstream locks("/proc/locks");
+        const std::string pid = " " + std::to_string(::getpid()) + " ";
+        const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+        int count = 0;
+        for (std::string line; std::getline(locks, line);)
+            count += line.find(pid) != std::string::npos && line.find(inode) != std::string::npos;
+        return count;
+    };
+    const CString product = ws.ProductDatabasePath();
+    const CString config = ws.ConfigDatabasePath();
+    const struct {
+        const char* road;
+        CString file;
+        std::function<void()> open;
+    } roads[] = {
+        {"the product database", product, [&] { ws.Connect()->Close(); }},
+        {"the product database, which must hold a table", product,
+         [&] {
+             _ConnectionPtr c;
+             c.CreateInstance();
+             c->SetRequiredTable("UserInformation");
+             c->Open(ws.ConnectionText());
+             c->Close();
+         }},
+        {"the configuration database", config,
+         [&] {
+             _ConnectionPtr c;
+             c.CreateInstance();
+             c->Open("DRIVER={Microsoft Access Driver (*.mdb)};DBQ=" + config + ";UID=sa;PWD=");
+             c->Close();
+         }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        sqlite3* holder = nullptr;
+        ASSERT_EQ(sqlite3_open(road.file.c_str(), &holder), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(holder, "PRAGMA journal_mode=WAL; BEGIN IMMEDIATE; CREATE TABLE VqHeld (x)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        const int held = locksOn(road.file);
+        EXPECT_GT(held, 0);
+        road.open();
+        EXPECT_EQ(locksOn(road.file), held);
+        sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(holder);
+    }
 }
 
 // Each SQLite connection counts the rows it writes to the tables a reader names (an update only when
