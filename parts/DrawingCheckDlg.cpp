@@ -619,9 +619,10 @@ void CDrawingCheckDlg::OnAudit() {
         else
             m_pConnection->RollbackTrans();
     } catch (_com_error& e) {
+        // A transaction that could not begin or commit: nothing of it is stored.
         if (m_pConnection->InTransaction())
             m_pConnection->RollbackTrans();
-        ReportComError(e);
+        ReportFailedCommit(e);
         stored = false;
     }
     if (stored)

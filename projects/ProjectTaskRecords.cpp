@@ -221,6 +221,19 @@ int RewriteChildPaths(const CString& itemPath, const CString& oldName, const CSt
             return 0;
         }
     }
+    // Nor a task another client stored below it after the read, under the old name (a rename that
+    // changes only the letter case keeps every path where LIKE finds it).
+    if (oldPrefix.CompareNoCase(newPrefix) != 0) {
+        sql.Format("SELECT count(*) FROM ProjectManage WHERE ProjectPath LIKE '%s%%'%s", SqlLikeLiteral(oldPrefix),
+                   kSqlLikeEscape);
+        const int left = QueryGuardCount(sql);
+        if (left < 0)
+            return 0;
+        if (left > 0) {
+            ShowDbMessage(DbFailureText(DbFailure::Conflict));
+            return 0;
+        }
+    }
     return 1;
 }
 

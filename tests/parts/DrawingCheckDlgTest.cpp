@@ -2,11 +2,14 @@
 // archived, standard, filtered and missing drawings, cycles, the lists again from the check
 // marks, the audit verdict, the export, the work-task picker, and the demo data.
 #include "parts/DrawingCheckDlg.h"
+#include "core/ComError.h"
 #include "core/VqDesignTaskApp.h"
 #include "parts/PartFilterCondition.h"
+#include "platform/base/MessageBox.h"
 #include "platform/base/TextCodec.h"
 #include "platform/ui/ScriptedUser.h"
 #include "tests/support/DbWorkspace.h"
+#include "tests/support/ProcessBarrier.h"
 
 #include <gtest/gtest.h>
 
@@ -358,6 +361,45 @@ TEST_P(DrawingCheckTest, VerdictReplacesTheRowOfItsGroup) {
         ws.QueryText("SELECT Result || '/' || UserName FROM ProductAuditResult WHERE ResultGroup='完整性'"),
         "不通过/zhangsan");
     EXPECT_EQ(ws.QueryText("SELECT COUNT(*) FROM ProductAuditResult"), "2");
+}
+
+// Two reviewers give their verdicts at once: one verdict stands, given by a reviewer who was told
+// it was recorded; the other was recorded before it and replaced, or refused as a conflict.
+TEST_P(DrawingCheckTest, VerdictsGivenAtOnceLeaveOneVerdict) {
+    const std::string recorded = "[完整性] 审查结果已记录...|";
+    const std::string conflict = (DbFailureText(DbFailure::Conflict) + "\n" + kNothingStoredText + "|").str();
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE(run);
+        ws.Execute("DELETE FROM ProductAuditResult");
+        const auto reports = vqtest::RunAtBarrier(2, [&](int index, const std::function<void()>& arrive) {
+            theApp.m_pConnPDM = ws.Connect();
+            theApp.m_strLoginUser = index == 0 ? "lisi" : "zhangsan";
+            std::string said;
+            vq::ScriptedUser user;
+            user.Dialog("图纸完整性查询")
+                .Click(1524)
+                .Dialog("操作提示")
+                .Do([&](CDialog&) { arrive(); })
+                .Click(index == 0 ? 10001 : 10002)
+                .Dialog("图纸完整性查询")
+                .Click(IDCANCEL);
+            vq::SetMessageBoxPresenter([&said](const vq::MessageBoxRequest& request) {
+                said += request.text.str() + "|";
+                return IDOK;
+            });
+            CDrawingCheckDlg dlg;
+            dlg.m_strTaskNo = kWork;
+            dlg.m_nReviewFlag = 1;
+            dlg.DoModal();
+            return user.Succeeded() ? said : user.Error().str();
+        });
+        ASSERT_TRUE(reports[0] && reports[1]);
+        for (const auto& report : reports)
+            EXPECT_TRUE(*report == recorded || *report == conflict) << *report;
+        EXPECT_EQ(ws.QueryText("SELECT COUNT(*) FROM ProductAuditResult WHERE ResultGroup='完整性'"), "1");
+        const CString stands = ws.QueryText("SELECT UserName FROM ProductAuditResult");
+        EXPECT_EQ(*reports[stands == "lisi" ? 0 : 1], recorded) << stands.str();
+    }
 }
 
 TEST_P(DrawingCheckTest, VerdictWithoutTaskNumberIsRefused) {

@@ -4,8 +4,10 @@
 // file gives none, and rows outside the file left alone.
 #include "core/VqDesignTaskApp.h"
 #include "parts/ProductStructImportDlg.h"
+#include "platform/base/MessageBox.h"
 #include "platform/ui/ScriptedUser.h"
 #include "tests/parts/ImportFixtures.h"
+#include "tests/support/ProcessBarrier.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +113,53 @@ TEST_P(ImportStoreTest, AFailingParentInsideABatchIsFoundAndTheOthersAreStored) 
     EXPECT_EQ(Rows(ws, "SELECT Dcode FROM VqkorvelTeam_detail WHERE UpCode IN ('P-149', 'P-151') ORDER BY "
                        "UpCode, Ditem"),
               (std::vector<std::string>{"D-149", "E-149", "D-151", "E-151"}));
+}
+
+// Two clients store the same lines at once: each title and line is stored once, as one after the
+// other would leave them; a client whose store was refused as a conflict says it stored nothing.
+TEST_P(ImportStoreTest, TheSameLinesStoredAtOnceAreStoredOnce) {
+    vqtest::DbWorkspace ws(GetParam());
+    RememberMatching(ws, {"父图号", "序号", "图号", "图名", "材料", "数量", "重量", "备注", "图幅"});
+    std::string csv = kCsvHeader;
+    for (int p = 0; p < 3; ++p)
+        for (int c = 1; c <= 2; ++c)
+            csv += "\"U-" + std::to_string(p) + "\",\"" + std::to_string(c) + "\",\"L-" + std::to_string(p) + "-" +
+                   std::to_string(c) + "\",\"件\",\"Q235\",\"1\",\"1.5\",\"\",\"A4\"\r\n";
+    const CString path = WriteGbk(ws, "in/same.csv", csv);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        ws.Execute("DELETE FROM VqkorvelTeam_title; DELETE FROM VqkorvelTeam_detail");
+        const auto reports = vqtest::RunAtBarrier(2, [&](int, const std::function<void()>& arrive) {
+            std::string said;
+            vq::ScriptedUser user;
+            user.Dialog("产品结构数据导入")
+                .Click(1388)
+                .File(path, 4)
+                .Dialog("产品数据匹配")
+                .Click(IDOK)
+                .Select(1062, 1)
+                .Do([&](CDialog&) { arrive(); })
+                .Click(1329)
+                .Click(IDCANCEL);
+            vq::SetMessageBoxPresenter([&said](const vq::MessageBoxRequest& request) {
+                said = request.text.str(); // the last box says what was stored
+                return IDOK;
+            });
+            const int result = ImportProductDataFromFile("", "admin");
+            return user.Succeeded() ? std::to_string(result) + "|" + said : user.Error().str();
+        });
+        int stored = 0;
+        for (const auto& report : reports) {
+            ASSERT_TRUE(report);
+            if (*report == "1|产品结构信息存储完毕...")
+                ++stored;
+            else
+                EXPECT_EQ(report->rfind("1|产品结构信息存储失败，没有存储任何数据。", 0), 0u) << *report;
+        }
+        EXPECT_GE(stored, 1);
+        EXPECT_EQ(ws.QueryText("SELECT COUNT(*) FROM VqkorvelTeam_title"), "6");
+        EXPECT_EQ(ws.QueryText("SELECT COUNT(*) FROM VqkorvelTeam_detail"), "6");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ImportStoreTest, vqtest::DbWorkspace::Types(),

@@ -5,10 +5,12 @@
 // asked about, read-only openings and the entry function.
 #include "teamwork/TeamWorkTaskStateDlg.h"
 #include "core/VqDesignTaskApp.h"
+#include "platform/base/MessageBox.h"
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/ScriptedUser.h"
 #include "tests/support/DbWorkspace.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/ProcessBarrier.h"
 
 #include <gtest/gtest.h>
 
@@ -502,6 +504,50 @@ TEST_P(WorkTaskStateTest, EntryFunctionReturnsWhetherTheStateChanged) {
     vqtest::MessageBoxRecorder rec;
     rec.Expect("");
     EXPECT_EQ(TeamWorkTaskStateMaintain("T1#001#001", "zhangsan", 0), 0);
+}
+
+// The last two works of a simple project's task completed at once by two clients: as one after
+// the other, the second finds the first complete and archives the task, whoever comes second.
+TEST_P(WorkTaskStateTest, TheLastTwoWorksCompletedAtOnceArchiveTheTask) {
+    ws.WriteSetting("设计过程管理配置", "简单项目不进行项目级任务评审", "1");
+    ws.Execute("INSERT INTO ProjectManage (ProjectNo, ProjectName, ProjectPath, ProjectManager, WorkState, TaskType) "
+               "VALUES ('S1', '简单项目', '项目管理', 'zhangsan', '正进行中', 'S')");
+    ws.Execute("INSERT INTO TeamWorkManage (TaskNo, UpWorkID, WorkID, Manager, WorkName, WorkType, WorkState) "
+               "VALUES ('S1', 'S1', 'S1#001', 'zhangsan', '甲', 'W', '正进行中'), "
+               "('S1', 'S1', 'S1#002', 'zhangsan', '乙', 'W', '正进行中')");
+    Document("G1", "S1#001", "Microsoft Word 文档", "正式", "");
+    Document("G2", "S1#002", "Microsoft Word 文档", "正式", "");
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        ws.Execute("UPDATE TeamWorkManage SET WorkState='正进行中' WHERE TaskNo='S1'; "
+                   "UPDATE ProjectManage SET WorkState='正进行中' WHERE ProjectNo='S1'");
+        const auto reports = vqtest::RunAtBarrier(2, [&](int index, const std::function<void()>& arrive) {
+            theApp.m_pConnPDM = ws.Connect();
+            std::string said;
+            vq::ScriptedUser user;
+            user.Dialog(kCaption).Click("标记完成...").Click("退出");
+            vq::SetMessageBoxPresenter([&](const vq::MessageBoxRequest& request) {
+                if (request.text.Find("完整性分析") >= 0)
+                    return IDNO;
+                if (request.text.Find("是否继续标记任务完成") >= 0) {
+                    arrive();
+                    return IDYES;
+                }
+                said += request.text.str() + "|";
+                return IDOK;
+            });
+            CTeamWorkTaskStateDlg dlg;
+            dlg.WorkID = index == 0 ? "S1#001" : "S1#002";
+            dlg.DoModal();
+            return said;
+        });
+        for (const auto& report : reports) {
+            ASSERT_TRUE(report);
+            EXPECT_EQ(*report, "工作任务已标记为完成状态...|");
+        }
+        EXPECT_EQ(ws.QueryText("SELECT count(*) FROM TeamWorkManage WHERE TaskNo='S1' AND WorkState='完成'"), "2");
+        EXPECT_EQ(ws.QueryText("SELECT WorkState FROM ProjectManage WHERE ProjectNo='S1'"), "归档");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, WorkTaskStateTest, vqtest::DbWorkspace::Types(), vqtest::DbWorkspace::TypeName);
