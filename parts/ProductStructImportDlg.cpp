@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <unordered_set>
 
 namespace {
@@ -718,6 +719,7 @@ void CProductStructImportDlg::FillLists() {
             progress.PeekAndPump();
         }
         if (progress.m_cancelled || m_bClosing) {
+            m_bPersonAnswered = true;
             progress.Hide();
             break;
         }
@@ -839,15 +841,34 @@ void CProductStructImportDlg::Store() {
         AfxMessageBox("无明细数据，请选择数据文件...");
         return;
     }
-    m_nFailedRows = 0;
-    m_bStoreStopped = FALSE;
-    m_bStoreFailed = FALSE;
-
     auto* progress = new CProgressDlg(this);
     progress->Create(CProgressDlg::IDD, this);
     progress->CenterWindow();
     progress->ShowWindow(SW_SHOW);
     progress->m_progress.SetRange(0, 10);
+    // A store that another client's store at the same moment made the database refuse, having
+    // stored nothing and asked nothing, is run again from its first read, as one after the other,
+    // after a pause that gives the other client's transaction time to end (longer each time).
+    constexpr int kAttempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        StoreOnce(progress, separate);
+        if (!m_bConflicted || !m_bAllOrNothing || !m_bStoreFailed || m_bPersonAnswered || attempt == kAttempts)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 << (attempt - 1)));
+    }
+    progress->m_progress.SetPos(10);
+    progress->DestroyWindow();
+    delete progress;
+
+    AfxMessageBox(StoreMessage());
+}
+
+void CProductStructImportDlg::StoreOnce(CProgressDlg* progress, int separate) {
+    m_nFailedRows = 0;
+    m_bStoreStopped = FALSE;
+    m_bStoreFailed = FALSE;
+    m_bConflicted = false;
+    m_bPersonAnswered = false;
     m_nKeptAssemblies = 0;
     m_strFailCause.Empty();
     m_bFailCauseShown = false;
@@ -880,11 +901,6 @@ void CProductStructImportDlg::Store() {
     EndStore();
     PlanByIndex(false);
     m_titleDelete = m_titleInsert = m_detailDelete = m_detailInsert = nullptr;
-    progress->m_progress.SetPos(10);
-    progress->DestroyWindow();
-    delete progress;
-
-    AfxMessageBox(StoreMessage());
 }
 
 CString CProductStructImportDlg::StoreMessage() const {
@@ -1149,6 +1165,7 @@ bool CProductStructImportDlg::AskStop(const CString&, const char* question) {
     if (theApp.m_bConnectionLost || m_bStoreFailed)
         return true; // every further statement would fail the same way: the final message says it
     // The failing statement has been shown with its cause (ExecuteSql): the question follows.
+    m_bPersonAnswered = true;
     return vq::ShowMessageBox("操作提示", question, MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 
@@ -1242,6 +1259,8 @@ CString CProductStructImportDlg::ParentName(int row) const {
 
 void CProductStructImportDlg::ReportFailure(const _com_error& e) {
     const DbFailure failure = ClassifyDbError(e);
+    if (failure == DbFailure::Conflict)
+        m_bConflicted = true;
     // In one transaction a failure stored nothing, and the store's last message says so and why,
     // in one box. Unit by unit, a database that takes no writes is said there too; any other
     // failure is shown as it happens. The next action opens a lost connection again.
@@ -1336,6 +1355,7 @@ bool CProductStructImportDlg::StoreTitles() {
             progress.PeekAndPump();
         }
         if (progress.m_cancelled || m_bClosing) {
+            m_bPersonAnswered = true;
             // Stopping means stopping: no lines are stored, and so no assembly is whole.
             m_bStoreStopped = TRUE;
             progress.Hide();
@@ -1440,6 +1460,7 @@ bool CProductStructImportDlg::StoreDetails() {
             progress.PeekAndPump();
         }
         if (progress.m_cancelled || m_bClosing) {
+            m_bPersonAnswered = true;
             // The parents before stay stored.
             StoreDetailBatch(batch);
             m_bStoreStopped = TRUE;

@@ -134,6 +134,10 @@ public:
     CString m_strFailCause;
     // The cause has been shown in a box of its own; otherwise the final message names it.
     bool m_bFailCauseShown = false;
+    // The store was refused as a conflict with another client's write at the same moment.
+    bool m_bConflicted = false;
+    // The person was asked, or stopped the store, during the attempt: it is not run again.
+    bool m_bPersonAnswered = false;
 
     // Reads a file of a kind (1 to 4) and fills the lists, as the "选择文件..." button does
     // after its file dialog.
@@ -174,6 +178,8 @@ private:
     // The store units: a savepoint inside one running transaction where the database has them.
     // BeginUnit, EndUnit and EndStore return false (after showing the error) when the database
     // could not do it; the store then ends as failed (FailStore).
+    // One attempt of the store, from its first read to its commit, under the open progress window.
+    void StoreOnce(class CProgressDlg* progress, int separate);
     void BeginStore();
     void PlanByIndex(bool on);
     bool EndStore();

@@ -116,7 +116,8 @@ TEST_P(ImportStoreTest, AFailingParentInsideABatchIsFoundAndTheOthersAreStored) 
 }
 
 // Two clients store the same lines at once: each title and line is stored once, as one after the
-// other would leave them; a client whose store was refused as a conflict says it stored nothing.
+// other would leave them, and each client stored them (a store the database refused as a conflict
+// with the other's is run again, without a word).
 TEST_P(ImportStoreTest, TheSameLinesStoredAtOnceAreStoredOnce) {
     vqtest::DbWorkspace ws(GetParam());
     RememberMatching(ws, {"父图号", "序号", "图号", "图名", "材料", "数量", "重量", "备注", "图幅"});
@@ -142,21 +143,16 @@ TEST_P(ImportStoreTest, TheSameLinesStoredAtOnceAreStoredOnce) {
                 .Click(1329)
                 .Click(IDCANCEL);
             vq::SetMessageBoxPresenter([&said](const vq::MessageBoxRequest& request) {
-                said = request.text.str(); // the last box says what was stored
+                said += request.text.str() + "|";
                 return IDOK;
             });
             const int result = ImportProductDataFromFile("", "admin");
             return user.Succeeded() ? std::to_string(result) + "|" + said : user.Error().str();
         });
-        int stored = 0;
         for (const auto& report : reports) {
             ASSERT_TRUE(report);
-            if (*report == "1|产品结构信息存储完毕...")
-                ++stored;
-            else
-                EXPECT_EQ(report->rfind("1|产品结构信息存储失败，没有存储任何数据。", 0), 0u) << *report;
+            EXPECT_EQ(*report, "1|产品结构信息存储完毕...|");
         }
-        EXPECT_GE(stored, 1);
         EXPECT_EQ(ws.QueryText("SELECT COUNT(*) FROM VqkorvelTeam_title"), "6");
         EXPECT_EQ(ws.QueryText("SELECT COUNT(*) FROM VqkorvelTeam_detail"), "6");
     }
