@@ -17,6 +17,16 @@ using namespace importtest;
 
 namespace {
 class ImportStoreTest : public ::testing::TestWithParam<int> {};
+
+// The person's steps up to the store: the file read with the remembered matching, the area chosen.
+vq::ScriptedUser& ReadFileToStore(vq::ScriptedUser& user, const CString& path) {
+    return user.Dialog("产品结构数据导入")
+        .Click(1388)
+        .File(path, 4)
+        .Dialog("产品数据匹配")
+        .Click(IDOK)
+        .Select(1062, 1);
+}
 } // namespace
 
 TEST_P(ImportStoreTest, BatchesStoreWhatLineByLineStatementsWould) {
@@ -42,12 +52,7 @@ TEST_P(ImportStoreTest, BatchesStoreWhatLineByLineStatementsWould) {
     }
     const CString path = WriteGbk(ws, "in/big.csv", csv);
     vq::ScriptedUser user;
-    user.Dialog("产品结构数据导入")
-        .Click(1388)
-        .File(path, 4)
-        .Dialog("产品数据匹配")
-        .Click(IDOK)
-        .Select(1062, 1)
+    ReadFileToStore(user, path)
         .Click(1329)
         .Message("产品结构信息存储完毕...", IDOK)
         .Click(IDCANCEL);
@@ -91,12 +96,7 @@ TEST_P(ImportStoreTest, AFailingParentInsideABatchIsFoundAndTheOthersAreStored) 
     }
     const CString path = WriteGbk(ws, "in/bad.csv", csv);
     vq::ScriptedUser user;
-    user.Dialog("产品结构数据导入")
-        .Click(1388)
-        .File(path, 4)
-        .Dialog("产品数据匹配")
-        .Click(IDOK)
-        .Select(1062, 1)
+    ReadFileToStore(user, path)
         .Click(1329)
         .AnyMessage(IDOK)
         .MessageContaining("执行出错的SQL语句,(请检查表、字段是否存在，或字段类型是否匹配)：\nINSERT INTO "
@@ -133,12 +133,7 @@ TEST_P(ImportStoreTest, TheSameLinesStoredAtOnceAreStoredOnce) {
         const auto reports = vqtest::RunAtBarrier(2, [&](int, const std::function<void()>& arrive) {
             std::string said;
             vq::ScriptedUser user;
-            user.Dialog("产品结构数据导入")
-                .Click(1388)
-                .File(path, 4)
-                .Dialog("产品数据匹配")
-                .Click(IDOK)
-                .Select(1062, 1)
+            ReadFileToStore(user, path)
                 .Do([&](CDialog&) { arrive(); })
                 .Click(1329)
                 .Click(IDCANCEL);

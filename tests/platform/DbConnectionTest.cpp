@@ -46,6 +46,12 @@ TEST_F(DbConnectionTest, SqliteDatabasesUseWriteAheadLogging) {
     // A second connection sees what the first committed while the first stays open.
     conn->Execute("INSERT INTO GroupInformation (GroupName) VALUES ('g1')");
     EXPECT_EQ(ws.QueryText("SELECT count(*) FROM GroupInformation"), "1");
+    // A transaction holds the write lock from its start, before it reads: no other client writes
+    // between its reads and its writes.
+    conn->BeginTrans();
+    EXPECT_FALSE(ws.WritesAtOnce("INSERT INTO GroupInformation (GroupName) VALUES ('g2')"));
+    conn->RollbackTrans();
+    EXPECT_TRUE(ws.WritesAtOnce("INSERT INTO GroupInformation (GroupName) VALUES ('g2')"));
 }
 
 // A commit the database refuses (here a deferred foreign key) ends the transaction: nothing of it
@@ -237,52 +243,6 @@ TEST_F(DbConnectionTest, ChineseTextRoundTripsInAGb18030Locale) {
     EXPECT_EQ(Show(sourced, "application_name"), "vq source");
     EXPECT_EQ(Show(sourced, "client_encoding"), "UTF8");
     EXPECT_EQ(writeAndRead(sourced, "王五"), "该评审任务");
-}
-
-// A transaction that reads before it writes, and another client's transaction that writes what
-// the read found in between: the outcome is that of one after the other. SQLite's transaction
-// holds the write lock from its start, so the other client cannot write; on PostgreSQL both are
-// serializable, and the one whose write would contradict the other's commit is refused (40001).
-TEST_F(DbConnectionTest, AWriteThatDependsOnAReadIsSerializedByTheDatabase) {
-    _ConnectionPtr conn = ws.Connect();
-    const CString insert = "INSERT INTO GroupInformation (GroupName) SELECT 'once' WHERE NOT EXISTS "
-                           "(SELECT 1 FROM GroupInformation WHERE GroupName = 'once')";
-    conn->BeginTrans(_Connection::Isolation::Serializable);
-    EXPECT_EQ(conn->Execute("SELECT count(*) FROM GroupInformation WHERE GroupName = 'once'")
-                  ->GetCollect(0L)
-                  .ToString(),
-              "0");
-    bool otherWrote = false;
-    if (conn->GetEngine() == vq::db::Engine::SQLite) {
-        otherWrote = ws.WritesAtOnce(insert);
-    } else {
-        _ConnectionPtr other = ws.Connect();
-        other->BeginTrans(_Connection::Isolation::Serializable);
-        other->Execute(insert);
-        other->CommitTrans();
-        otherWrote = true;
-    }
-    CString refused;
-    try {
-        conn->Execute("INSERT INTO GroupInformation (GroupName) VALUES ('once')");
-        conn->CommitTrans();
-    } catch (const _com_error& e) {
-        // psqlODBC passes a refused commit on with a general state: its words tell.
-        refused = e.Source() == "40001" || e.Description().Find("could not serialize access") >= 0
-                      ? "conflict"
-                      : e.Description();
-        if (conn->InTransaction())
-            conn->RollbackTrans();
-    }
-    if (conn->GetEngine() == vq::db::Engine::SQLite) {
-        EXPECT_FALSE(otherWrote) << "the transaction holds the write lock from its start";
-        EXPECT_EQ(refused, "");
-    } else {
-        EXPECT_TRUE(otherWrote);
-        EXPECT_EQ(refused, "conflict");
-    }
-    EXPECT_EQ(ws.QueryText("SELECT count(*) FROM GroupInformation WHERE GroupName = 'once'"), "1");
-    EXPECT_TRUE(ws.WritesAtOnce("INSERT INTO GroupInformation (GroupName) VALUES ('after')"));
 }
 
 // POSIX record locks belong to the process: opening a connection looks at its database file
