@@ -163,8 +163,7 @@ DbFailure ClassifyDbError(const _com_error& e) {
         return DbFailure::Conflict;
     // psqlODBC passes a lock that timed out on with a general state: its words tell.
     if (state == "55P03" || text.Find("database is locked") >= 0 ||
-        text.Find("database table is locked") >= 0 || text.Find("due to lock timeout") >= 0 ||
-        text.Find("deadlock detected") >= 0)
+        text.Find("database table is locked") >= 0 || text.Find("due to lock timeout") >= 0)
         return DbFailure::Busy;
     if (state == "25006" || text.Find("readonly database") >= 0 || text.Find("read-only transaction") >= 0)
         return DbFailure::ReadOnly;

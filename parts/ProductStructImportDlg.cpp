@@ -719,7 +719,6 @@ void CProductStructImportDlg::FillLists() {
             progress.PeekAndPump();
         }
         if (progress.m_cancelled || m_bClosing) {
-            m_bPersonAnswered = true;
             progress.Hide();
             break;
         }

@@ -32,6 +32,8 @@ InputFile Fault(InputFault fault, const CString& why) {
     return file;
 }
 
+} // namespace
+
 InputFile OpenFault(const CString& path, int error) {
     if (error == ENOENT || error == ENOTDIR)
         return Fault(InputFault::Missing, "文件 " + path + " 不存在。");
@@ -42,6 +44,8 @@ InputFile OpenFault(const CString& path, int error) {
     return Fault(InputFault::Unreadable,
                  "文件 " + path + " 不能读取: " + CString(std::strerror(error)) + "。");
 }
+
+namespace {
 
 // A name that holds something other than a plain file.
 InputFile KindFault(const CString& path, mode_t mode) {
@@ -192,8 +196,7 @@ InputFile ReadInputFileHead(const CString& path, std::size_t headBytes) {
     return read;
 }
 
-InputFile LookAtInputFile(const CString& path, unsigned long long& size) {
-    size = 0;
+InputFile LookAtInputFile(const CString& path) {
     if (path.IsEmpty())
         return Fault(InputFault::Missing, "没有指定文件。");
     struct stat st {};
@@ -201,7 +204,6 @@ InputFile LookAtInputFile(const CString& path, unsigned long long& size) {
         return OpenFault(path, errno);
     if (!S_ISREG(st.st_mode))
         return KindFault(path, st.st_mode);
-    size = static_cast<unsigned long long>(st.st_size);
     return InputFile{};
 }
 

@@ -65,10 +65,12 @@ InputFile ReadInputFile(const CString& path, const InputFileRule& rule = {});
 // (fewer when the file is shorter) as they are: for a file that another program then opens (a
 // database's driver), which must not find a FIFO or a folder there.
 InputFile ReadInputFileHead(const CString& path, std::size_t headBytes);
-// Looks at what stands at the native path without opening it: a plain file passes (its size in
-// `size`), anything else is refused with the same words as ReadInputFile's. For a file that must
-// not be opened beside its owner's own layer (a database file whose locks the process holds).
-InputFile LookAtInputFile(const CString& path, unsigned long long& size);
+// Looks at what stands at the native path without opening it: a plain file passes, anything else
+// is refused with the same words as ReadInputFile's. For a file that must not be opened beside its
+// owner's own layer (a database file whose locks the process holds).
+InputFile LookAtInputFile(const CString& path);
+// The fault of a file whose open failed with this errno, in ReadInputFile's words.
+InputFile OpenFault(const CString& path, int error);
 
 // The lines of a text: a line ends at CR LF, LF or a CR alone, as the programs that write the
 // system's files end them; a last line without a line end counts, an empty text has no line.

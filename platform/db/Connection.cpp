@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -142,8 +141,7 @@ std::string UriPath(const std::string& path) {
 // its descriptor of a file the process holds locks on open until the last of them ends. What
 // stands at the name is looked at first without opening it: a FIFO would hold the open for ever.
 vq::InputFile ReadDatabaseHead(const std::string& path, std::size_t bytes) {
-    unsigned long long size = 0;
-    vq::InputFile head = vq::LookAtInputFile(CString(path), size);
+    vq::InputFile head = vq::LookAtInputFile(CString(path));
     if (!head.Read())
         return head;
     sqlite3* db = nullptr;
@@ -167,13 +165,11 @@ vq::InputFile ReadDatabaseHead(const std::string& path, std::size_t bytes) {
     sqlite3_close(db);
     if (rc == SQLITE_OK)
         return head;
+    if (error != 0)
+        return vq::OpenFault(CString(path), error);
     head = vq::InputFile{};
     head.fault = vq::InputFault::Unreadable;
-    head.why = "文件 " + CString(path) + " 不能读取: " +
-               CString(error == EACCES || error == EPERM ? "没有读取它的权限"
-                       : error != 0                      ? std::strerror(error)
-                                                         : sqlite3_errstr(rc)) +
-               "。";
+    head.why = "文件 " + CString(path) + " 不能读取: " + CString(sqlite3_errstr(rc)) + "。";
     return head;
 }
 
@@ -744,8 +740,7 @@ void _Connection::LockUntilTransactionEnds(const CString& name, bool withNextSta
     if (m_engine == Engine::PostgreSQL) {
         // One statement: the condition sets the wait for this transaction before the lock is asked.
         TakePendingLock();
-        m_pendingLock = "SELECT pg_catalog.pg_advisory_xact_lock(" +
-                        std::to_string(AdvisoryLockKey(name.str())) +
+        m_pendingLock = "SELECT pg_catalog.pg_advisory_xact_lock(" + std::to_string(AdvisoryLockKey(name.str())) +
                         ") WHERE pg_catalog.set_config('lock_timeout', '" + std::to_string(m_lockWait) +
                         "', true) IS NOT NULL";
         if (!withNextStatement)
