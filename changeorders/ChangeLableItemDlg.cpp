@@ -346,7 +346,9 @@ void CChangeLableItemDlg::OnOK() {
         AfxMessageBox("该更改标记项已存在，请重新输入...");
         return;
     }
-    if (m_bNewLabel ? !StoreNew() : !StoreChanges())
+    // Judged and stored again when the database refused it as a conflict with another client's
+    // write at the same moment: the judging then says what the other client did.
+    if (!RunAgainAfterConflict([this] { return m_bNewLabel ? StoreNew() : StoreChanges(); }))
         return;
     EndDialog(IDOK);
 }

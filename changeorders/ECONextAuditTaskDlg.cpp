@@ -179,7 +179,13 @@ void CECONextAuditTaskDlg::OnAddTask() {
         const CString account = picker.m_arrLogNames[i];
         CString name;
         CString today;
-        const AddResult added = AddTaskFor(account, name, today);
+        // Given again from the count when the database refused it as a conflict with another
+        // client's write at the same moment: the count then finds the other client's task.
+        AddResult added = AddResult::Failed;
+        RunAgainAfterConflict([&] {
+            added = AddTaskFor(account, name, today);
+            return added == AddResult::Stored;
+        });
         if (added == AddResult::Failed)
             return;
         if (added == AddResult::Refused)
@@ -343,17 +349,18 @@ CWriteGuard CECONextAuditTaskDlg::GuardTasksAsListed(const std::vector<int>& row
 bool CECONextAuditTaskDlg::WriteTasksAsListed(const std::vector<int>& rows, bool wholeTask, const char* what,
                                               const std::function<bool()>& write) {
     CString said;
-    {
-        CWaitCursor wait;
-        const CWriteGuard guard = GuardTasksAsListed(rows, wholeTask, what);
-        CSqlTransaction transaction;
-        if (!transaction.IsActive())
-            return false;
-        if (guard.Check(said))
-            return write() && transaction.Commit();
-        if (said.IsEmpty())
-            return false;
-    }
+    // Judged and written again when the database refused it as a conflict with another client's
+    // write at the same moment.
+    if (RunAgainAfterConflict([&] {
+            CWaitCursor wait;
+            const CWriteGuard guard = GuardTasksAsListed(rows, wholeTask, what);
+            CSqlTransaction transaction;
+            return transaction.IsActive() && guard.Check(said) && write() && transaction.Commit();
+        }))
+        return true;
+    if (said.IsEmpty())
+        return false;
+
     // Said once the transaction has ended, with the list showing the tasks as stored now.
     ReloadTasks();
     ShowDbMessage(said);

@@ -5,6 +5,7 @@
 #include "changeorders/SelectDeptDlg.h"
 #include "controls/ListHelpers.h"
 #include "core/Settings.h"
+#include "core/SqlTransaction.h"
 #include "core/VqDesignTaskApp.h"
 #include "parts/MultiPartSelectDlg.h"
 #include "parts/PartSelectDlg.h"
@@ -271,7 +272,9 @@ bool CNoticeFormDlg::ReadyToStore() {
 }
 
 bool CNoticeFormDlg::StoreAll() {
-    if (StoreNotice()) {
+    // A store the database refused as a conflict with another client's write at the same moment
+    // is judged and run again: the judging then says what the other client did.
+    if (RunAgainAfterConflict([this] { return StoreNotice() == 1; })) {
         m_docs.m_strECONo = m_strECONo;
         m_docs.KeepOrder(OrderAsKept());
         if (m_docs.SaveRelatedDocs())

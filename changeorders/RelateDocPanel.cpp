@@ -259,15 +259,17 @@ bool CRelateDocPanel::DeleteStoredDocument(const CRelateFileItem& item) {
     CString key;
     key.Format("ECOGroup='%s' AND ECONo='%s' AND DocType='%s'", SqlQuote(m_strGroup), SqlQuote(m_strECONo),
                SqlQuote(item.m_strDocType));
-    CSqlTransaction transaction;
     CWriteGuard guard = m_order.Guard("删除选定文档", true);
     guard.Lock(DescriptionLockName(m_strGroup, m_strECONo, item.m_strDocType));
-    if (!transaction.IsActive() ||
-        !DeleteStoredDocumentRow(guard, "文档 " + CString(vq::VisibleText(item.m_strDocType.str())),
-                                 "ECORelateFile", key, item.m_strFileName, item.m_strFileType,
-                                 item.m_strFileSize))
-        return false;
-    return transaction.Commit();
+    // Judged and run again when the database refused it as a conflict with another client's write.
+    return RunAgainAfterConflict([&] {
+        CSqlTransaction transaction;
+        return transaction.IsActive() &&
+               DeleteStoredDocumentRow(guard, "文档 " + CString(vq::VisibleText(item.m_strDocType.str())),
+                                       "ECORelateFile", key, item.m_strFileName, item.m_strFileType,
+                                       item.m_strFileSize) &&
+               transaction.Commit();
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -379,30 +381,34 @@ int CRelateDocPanel::SaveRelatedDoc(int row) {
     // A document's row and its content are stored together or not at all: a row without content
     // would list a document nobody can open. Inside the owner's transaction the owner decides.
     _ConnectionPtr connection = theApp.m_pConnPDM;
-    const bool own = connection && !connection->InTransaction();
-    try {
-        if (own)
+    if (!connection || connection->InTransaction())
+        return StoreNewDocument(*item, true);
+    // Our own transaction, stored again from its check when the database refused it as a conflict
+    // with another client's write at the same moment: the check then names what the other stored.
+    const bool stored = RunAgainAfterConflict([&] {
+        try {
             connection->BeginTrans();
-    } catch (_com_error& e) {
-        ReportComError(e);
-        return 0;
-    }
-    const int stored = StoreNewDocument(*item, !own);
-    if (!own)
-        return stored;
-    try {
-        if (stored) {
-            connection->CommitTrans();
-            // Stored now: a later store of the form leaves it as it is, a deletion finds it so.
-            item->m_strFileName = CFileInfo(item->m_strFileName).GetFileName();
-            item->m_bStored = 1;
-            return 1;
+        } catch (_com_error& e) {
+            ReportComError(e);
+            return false;
         }
-        connection->RollbackTrans();
-    } catch (_com_error& e) {
-        ReportComError(e);
-    }
-    return 0;
+        try {
+            if (StoreNewDocument(*item, false)) {
+                connection->CommitTrans();
+                return true;
+            }
+            connection->RollbackTrans();
+        } catch (_com_error& e) {
+            ReportComError(e);
+        }
+        return false;
+    });
+    if (!stored)
+        return 0;
+    // Stored now: a later store of the form leaves it as it is, a deletion finds it so.
+    item->m_strFileName = CFileInfo(item->m_strFileName).GetFileName();
+    item->m_bStored = 1;
+    return 1;
 }
 
 // A new row's description names its stored row. Every stored row of the order was listed when

@@ -14,6 +14,18 @@ unsigned long g_reportedCount = 0;
 std::weak_ptr<_Connection> g_keptOn;
 // The kind of no-write failure said last, until a write succeeds (Other: none).
 DbFailure g_noWriteSaid = DbFailure::Other;
+ConflictHold g_conflictHold;
+
+// A conflict of a write its caller runs again: noted (as reported, so that the caller adds no
+// words of its own to it), not said.
+bool HeldBack(DbFailure failure) {
+    if (failure != DbFailure::Conflict || !g_conflictHold.holding)
+        return false;
+    g_conflictHold.held = true;
+    g_lastReported = failure;
+    ++g_reportedCount;
+    return true;
+}
 
 bool WriteFailureKept() {
     const std::shared_ptr<_Connection> connection = g_keptOn.lock();
@@ -46,8 +58,14 @@ void NoteWriteSucceeded() {
     g_noWriteSaid = DbFailure::Other;
 }
 
+ConflictHold HoldBackConflicts(ConflictHold hold) {
+    return std::exchange(g_conflictHold, hold);
+}
+
 void ReportFailedCommit(const _com_error& e) {
     const DbFailure failure = ClassifyDbError(e);
+    if (HeldBack(failure))
+        return;
     if (failure == DbFailure::ConnectionLost || (NoWriteCanSucceed(failure) && WriteFailureKept())) {
         ReportComError(e);
         return;
@@ -93,6 +111,8 @@ void ReportComError(_com_error e) {
     // A lost connection is said in the system's words: the driver's own text (often English,
     // and different for every driver) tells the person nothing more.
     const DbFailure failure = ClassifyDbError(e);
+    if (HeldBack(failure))
+        return;
     g_lastReported = failure;
     ++g_reportedCount;
     if (failure == DbFailure::ConnectionLost) {

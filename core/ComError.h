@@ -24,6 +24,14 @@ void ReportFailedCommit(const _com_error& e);
 // says nothing more. theApp.ExecuteSql and a committed CSqlTransaction note their success.
 bool NoWriteFailureSaid(const _com_error& e);
 void NoteWriteSucceeded();
+// While a caller runs a write that it runs again when the database refuses it as a conflict with
+// another client's write at the same moment (RunAgainAfterConflict), such a refusal is noted
+// instead of said. Gives back what was held before, for the caller to restore.
+struct ConflictHold {
+    bool holding = false;
+    bool held = false; // a conflict was noted since the hold began
+};
+ConflictHold HoldBackConflicts(ConflictHold hold);
 
 // Shows a message box (OK button) about a database failure: at once, or, while the product
 // connection of the current call holds a transaction, once that transaction has ended. Every

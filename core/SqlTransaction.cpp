@@ -3,6 +3,9 @@
 #include "core/ComError.h"
 #include "core/VqDesignTaskApp.h"
 
+#include <chrono>
+#include <thread>
+
 CSqlTransaction::CSqlTransaction() : m_connection(theApp.m_pConnPDM) {
     if (!m_connection)
         return;
@@ -92,5 +95,23 @@ bool ExecuteSqlAsOneUnit(const _ConnectionPtr& connection, const std::vector<CSt
         } catch (_com_error&) {
         }
         return false;
+    }
+}
+
+bool RunAgainAfterConflict(const std::function<bool()>& attempt) {
+    constexpr int kAttempts = 5;
+    for (int run = 1;; ++run) {
+        const ConflictHold before = HoldBackConflicts({run < kAttempts, false});
+        bool done = false;
+        try {
+            done = attempt();
+        } catch (...) {
+            HoldBackConflicts(before);
+            throw;
+        }
+        const ConflictHold after = HoldBackConflicts(before);
+        if (!after.held)
+            return done;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 << (run - 1)));
     }
 }

@@ -19,6 +19,7 @@
 #include "platform/base/String.h"
 #include "platform/db/Ado.h"
 
+#include <functional>
 #include <vector>
 
 class CSqlTransaction {
@@ -53,3 +54,10 @@ private:
 // Runs the statements through the application's SQL services as one transaction on the given
 // connection: all of them, or (after the failure was shown) none.
 bool ExecuteSqlAsOneUnit(const _ConnectionPtr& connection, const std::vector<CString>& statements);
+
+// Runs attempt, a write that reads what it depends on inside its own transactions and asks the
+// person nothing in between, again from its start while the database refuses its transaction as a
+// conflict with another client's write at the same moment: at most five times, after a pause that
+// gives the other client's transaction time to end (longer each time). The conflicts of the runs
+// before the last are not said; the last run's is. Gives what the last run gave.
+bool RunAgainAfterConflict(const std::function<bool()>& attempt);

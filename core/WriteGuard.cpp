@@ -184,6 +184,8 @@ CWriteGuard& CWriteGuard::SayInstead(const CString& change, const CString& text)
 }
 
 CWriteGuard& CWriteGuard::CountAfter(const CString& sql, int expected) {
+    // A write run again after a conflict asks the same count again: kept once.
+    std::erase_if(m_countsAfter, [&sql](const auto& count) { return count.first == sql; });
     m_countsAfter.emplace_back(sql, expected);
     return *this;
 }
@@ -207,6 +209,7 @@ bool CWriteGuard::Check(CString& refusal) const {
 bool CWriteGuard::CheckInto(CString* said) const {
     if (said)
         said->Empty();
+    m_extraDeleted = 0; // counted anew for the write that follows this check
     const _ConnectionPtr& connection = theApp.m_pConnPDM;
     if (!connection || !connection->InTransaction())
         return false;

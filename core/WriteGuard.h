@@ -153,5 +153,5 @@ private:
     std::vector<std::pair<CString, int>> m_countsAfter;
     std::vector<std::function<bool(CString&)>> m_also;
     std::vector<std::pair<CString, CString>> m_instead;
-    long m_extraDeleted = 0;
+    mutable long m_extraDeleted = 0;
 };

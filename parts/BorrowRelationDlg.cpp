@@ -19,6 +19,17 @@ namespace {
 // A release that would leave a borrowing below a released part.
 constexpr const char* kLevelsLeft = "存在多层的借用关系，先需逐层进行解除...";
 
+// How a release ended: stopped after a box said why, released, or refused since a borrowing
+// stands below a released part.
+enum class Release { Stopped, Released, LevelsLeft };
+
+// Whether the release went; a borrowing left below a released part is said.
+bool Released(Release outcome) {
+    if (outcome == Release::LevelsLeft)
+        AfxMessageBox(kLevelsLeft);
+    return outcome == Release::Released;
+}
+
 const vq::DialogTemplate kBorrowRelationTemplate{
     "借用关系浏览",
     {vq::Tree(1205, vq::kFill), vq::PushButton(IDCANCEL, "退出"), vq::PushButton(1206, "展开", vq::kBeside),
@@ -207,36 +218,37 @@ void CBorrowRelationDlg::ReleaseOne() {
     if (vq::ShowMessageBox("警告", "是否真的要解除借用关系?", MB_YESNO | MB_ICONWARNING) != IDYES)
         return;
     HTREEITEM parent = m_tree.GetParentItem(node);
-    bool deeper = false;
-    {
-        // As for releasing all below a part: judged on the stored rows in the transaction that
-        // deletes, since another client may have stored a borrowing below this part while the
-        // question was open, which would then be left below a released part. The count is the
-        // last step before the commit: a borrowing found below the part rolls the delete back.
+    // As for releasing all below a part: judged on the stored rows in the transaction that
+    // deletes, since another client may have stored a borrowing below this part while the
+    // question was open, which would then be left below a released part. The count is the last
+    // step before the commit: a borrowing found below the part rolls the delete back. A release
+    // the database refused as a conflict with another client's write is judged and run again.
+    Release outcome = Release::Stopped;
+    RunAgainAfterConflict([&] {
+        outcome = Release::Stopped;
         CWriteGuard guard("解除借用关系");
         guard.Lock(LevelLockName(m_tree.GetItemText(parent)));
         CSqlTransaction transaction;
         if (!transaction.IsActive() || !guard.Check())
-            return;
+            return false;
         const CString sql = "DELETE FROM BorrowingRelation WHERE Code='" + SqlQuote(record->second) +
                             "' AND ProductCode='" + SqlQuote(record->first) + "'";
         if (!theApp.ExecuteSql(sql))
-            return;
+            return false;
         CString refusal;
-        deeper = !guard
-                      .CountAfter("SELECT count(*) FROM BorrowingRelation WHERE UpCode='" +
-                                      SqlQuote(record->second) + "'",
-                                  0)
-                      .NothingCame(kLevelsLeft, refusal);
-        if (deeper && refusal.IsEmpty())
-            return;
-        if (!deeper && !transaction.Commit())
-            return;
-    }
-    if (deeper) {
-        AfxMessageBox(kLevelsLeft);
+        if (!guard
+                 .CountAfter("SELECT count(*) FROM BorrowingRelation WHERE UpCode='" + SqlQuote(record->second) +
+                                 "'",
+                             0)
+                 .NothingCame(kLevelsLeft, refusal)) {
+            outcome = refusal.IsEmpty() ? Release::Stopped : Release::LevelsLeft;
+            return false;
+        }
+        outcome = transaction.Commit() ? Release::Released : Release::Stopped;
+        return outcome == Release::Released;
+    });
+    if (!Released(outcome))
         return;
-    }
     m_tree.DeleteItem(node);
     if (parent)
         m_tree.SelectItem(parent);
@@ -271,19 +283,19 @@ void CBorrowRelationDlg::ReleaseAllBelow(HTREEITEM node) {
     }
     CWaitCursor wait;
     const CString upCode = m_tree.GetItemText(node);
-    bool deeper = false;
-    {
-        // The levels are judged again on the stored rows, in the transaction that deletes: a
-        // borrowing that another client stored below one of the parts while the question was open
-        // would otherwise be left below a released part.
-        // The parts released are those stored below the code now; a borrowing that a client
-        // taking none of our locks stores below one of them after the check is seen by the last
-        // guard, which rolls the release back.
-        CString below;
-        below.Format(
-            "SELECT count(*) FROM BorrowingRelation WHERE UpCode IN (SELECT Code FROM BorrowingRelation "
-            "WHERE UpCode='%s')",
-            SqlQuote(upCode));
+    // The levels are judged again on the stored rows, in the transaction that deletes: a borrowing
+    // that another client stored below one of the parts while the question was open would
+    // otherwise be left below a released part. The parts released are those stored below the code
+    // now; a borrowing that a client taking none of our locks stores below one of them after the
+    // check is seen by the last guard, which rolls the release back. A release the database
+    // refused as a conflict with another client's write is judged and run again.
+    CString below;
+    below.Format("SELECT count(*) FROM BorrowingRelation WHERE UpCode IN (SELECT Code FROM BorrowingRelation "
+                 "WHERE UpCode='%s')",
+                 SqlQuote(upCode));
+    Release outcome = Release::Stopped;
+    RunAgainAfterConflict([&] {
+        outcome = Release::Stopped;
         std::vector<CString> codes;
         CWriteGuard guard("解除所有借用关系");
         guard.Lock(LevelLockName(upCode))
@@ -292,31 +304,27 @@ void CBorrowRelationDlg::ReleaseAllBelow(HTREEITEM node) {
         CSqlTransaction transaction;
         CString refusal;
         if (!transaction.IsActive() || !guard.Check(refusal)) {
-            if (refusal.IsEmpty())
-                return;
-            deeper = true;
-        } else {
-            CString sql;
-            sql.Format("DELETE FROM BorrowingRelation WHERE UpCode='%s'", SqlQuote(upCode));
-            if (!theApp.ExecuteSql(sql))
-                return;
-            CString released;
-            for (const CString& code : codes)
-                released += (released.IsEmpty() ? "'" : ", '") + SqlQuote(code) + "'";
-            if (!released.IsEmpty())
-                guard.CountAfter("SELECT count(*) FROM BorrowingRelation WHERE UpCode IN (" + released + ")",
-                                 0);
-            deeper = !guard.NothingCame(kLevelsLeft, refusal);
-            if (deeper && refusal.IsEmpty())
-                return;
-            if (!deeper && !transaction.Commit())
-                return;
+            outcome = refusal.IsEmpty() ? Release::Stopped : Release::LevelsLeft;
+            return false;
         }
-    }
-    if (deeper) {
-        AfxMessageBox(kLevelsLeft);
+        CString sql;
+        sql.Format("DELETE FROM BorrowingRelation WHERE UpCode='%s'", SqlQuote(upCode));
+        if (!theApp.ExecuteSql(sql))
+            return false;
+        CString released;
+        for (const CString& code : codes)
+            released += (released.IsEmpty() ? "'" : ", '") + SqlQuote(code) + "'";
+        if (!released.IsEmpty())
+            guard.CountAfter("SELECT count(*) FROM BorrowingRelation WHERE UpCode IN (" + released + ")", 0);
+        if (!guard.NothingCame(kLevelsLeft, refusal)) {
+            outcome = refusal.IsEmpty() ? Release::Stopped : Release::LevelsLeft;
+            return false;
+        }
+        outcome = transaction.Commit() ? Release::Released : Release::Stopped;
+        return outcome == Release::Released;
+    });
+    if (!Released(outcome))
         return;
-    }
     while (HTREEITEM child = m_tree.GetChildItem(node))
         m_tree.DeleteItem(child);
     UpdateButtons();

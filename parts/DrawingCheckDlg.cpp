@@ -612,7 +612,7 @@ void CDrawingCheckDlg::OnAudit() {
     // clients one stands (the other is refused as a conflict and said so).
     bool stored = false;
     try {
-        m_pConnection->BeginTrans(_Connection::Isolation::Serializable);
+        m_pConnection->BeginTrans();
         stored = theApp.ExecuteSql(remove) && theApp.ExecuteSql(insert);
         if (stored)
             m_pConnection->CommitTrans();

@@ -101,17 +101,21 @@ void CPartRevisionTreeDlg::RecordFirstRevision(const CString& count) {
     // or, without our locks, seen by the last guard) leaves nothing to record, and nothing to say.
     CString lock = "PartRevManage:" + m_strPartCode;
     lock.MakeUpper();
+    // A record the database refused as a conflict with another client's at the same moment is
+    // tried again: the count then finds the other client's record.
     CWriteGuard guard("记录第一个版本");
     guard.Lock(lock).Count(count, 0, [](int) { return CString(); });
-    CSqlTransaction transaction;
-    if (!transaction.IsActive() || !guard.Check())
-        return;
-    CString sql;
-    sql.Format("INSERT INTO PartRevManage (PartCode, RevPath, RevNumber, CreateDate, ModifiedDate) "
-               "VALUES('%s','%s','%s','%s','%s')",
-               SqlQuote(m_strPartCode), "", SqlQuote(m_strCurrentRev), SqlQuote(theApp.GetServerDateTime()), "");
-    if (theApp.ExecuteSql(sql) && guard.CountAfter(count, 1).NothingCame(CString()))
-        transaction.Commit();
+    RunAgainAfterConflict([&] {
+        CSqlTransaction transaction;
+        if (!transaction.IsActive() || !guard.Check())
+            return false;
+        CString sql;
+        sql.Format("INSERT INTO PartRevManage (PartCode, RevPath, RevNumber, CreateDate, ModifiedDate) "
+                   "VALUES('%s','%s','%s','%s','%s')",
+                   SqlQuote(m_strPartCode), "", SqlQuote(m_strCurrentRev), SqlQuote(theApp.GetServerDateTime()),
+                   "");
+        return theApp.ExecuteSql(sql) && guard.CountAfter(count, 1).NothingCame(CString()) && transaction.Commit();
+    });
 }
 
 BOOL CPartRevisionTreeDlg::OnInitDialog() {

@@ -947,7 +947,7 @@ void CProductStructImportDlg::KeepWholeAssemblies(bool titlesStored) {
         m_nRowsInTransaction = 0;
         if (kept.empty() || !m_bBoundStore)
             return;
-        m_pConnection->BeginTrans(_Connection::Isolation::Serializable);
+        m_pConnection->BeginTrans();
         m_bOuterTransaction = true;
     } catch (_com_error& e) {
         ReportFailure(e);
@@ -1055,7 +1055,7 @@ void CProductStructImportDlg::BeginStore() {
     try {
         // Serializable: of two clients that store the same lines at once, one stores them and the
         // other is refused as a conflict, instead of each finding them missing and storing them.
-        m_pConnection->BeginTrans(_Connection::Isolation::Serializable);
+        m_pConnection->BeginTrans();
         m_bOuterTransaction = true;
         m_bAllOrNothing = true;
         // The first exchange with the server: a session it has ended is found before anything is

@@ -695,19 +695,23 @@ bool CDataDeleteConfirmDlg::DeleteRowsIfStillAsListed(const std::vector<std::pai
     guard.Lock(projects::ProjectTaskLockName(ProjectNo)).Also([this, check](CString& refusal) {
         return FindStoredRefusal(check, refusal);
     });
-    CSqlTransaction transaction;
-    if (!transaction.IsActive() || !guard.Check(m_strStopReason))
-        return false;
-    long deletedRows = 0;
-    for (const auto& [sql, most] : statements) {
-        long deleted = 0;
-        if (!guard.ExecuteDeleting(sql, most, &deleted))
+    // Judged and deleted again when the database refused it as a conflict with another client's
+    // write at the same moment: the judging then says what the other client stored.
+    return RunAgainAfterConflict([&] {
+        CSqlTransaction transaction;
+        if (!transaction.IsActive() || !guard.Check(m_strStopReason))
             return false;
-        deletedRows += deleted;
-    }
-    if (!rowsLeft.IsEmpty())
-        guard.CountAfter(rowsLeft, static_cast<int>(m_nStoredRows - deletedRows));
-    return guard.NothingCame(came, m_strStopReason) && transaction.Commit();
+        long deletedRows = 0;
+        for (const auto& [sql, most] : statements) {
+            long deleted = 0;
+            if (!guard.ExecuteDeleting(sql, most, &deleted))
+                return false;
+            deletedRows += deleted;
+        }
+        if (!rowsLeft.IsEmpty())
+            guard.CountAfter(rowsLeft, static_cast<int>(m_nStoredRows - deletedRows));
+        return guard.NothingCame(came, m_strStopReason) && transaction.Commit();
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

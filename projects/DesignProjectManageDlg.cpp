@@ -333,7 +333,7 @@ CString ProjectIdentity(const CString& number, const CString& name) {
 // that a client taking none of our locks stores after that is seen by the last guard, which rolls
 // the deletion back; the refusal is said once the lock is given back. True when the row was
 // deleted.
-bool DeleteProjectIfUnchanged(const CString& number, const CString& name) {
+bool DeleteProjectOnce(const CString& number, const CString& name) {
     const CString identity = ProjectIdentity(number, name);
     CString refusal;
     {
@@ -373,6 +373,12 @@ bool DeleteProjectIfUnchanged(const CString& number, const CString& name) {
     }
     AfxMessageBox(refusal);
     return false;
+}
+
+// Run again from the judging when the database refused it as a conflict with another client's
+// write at the same moment: the judging then says what the other client stored.
+bool DeleteProjectIfUnchanged(const CString& number, const CString& name) {
+    return RunAgainAfterConflict([&] { return DeleteProjectOnce(number, name); });
 }
 
 } // namespace

@@ -55,8 +55,8 @@ CString NumberTakenText(const char* kind, const CString& number) {
 // transaction once the guard has read again what the store depends on. A client that takes none
 // of our locks and stores the number after the re-check makes the unique number refuse the row,
 // which is then said as a number taken. 1 when stored, else 0 after one box.
-int InsertUnderGuard(const CWriteGuard& guard, const CProjectTaskItemDlg& item, const CString& path,
-                     const CString& created, const CString& assigner, const char* kind, CString* firstWork) {
+int InsertOnce(const CWriteGuard& guard, const CProjectTaskItemDlg& item, const CString& path,
+               const CString& created, const CString& assigner, const char* kind, CString* firstWork) {
     CString sql;
     std::optional<_com_error> refused;
     {
@@ -86,6 +86,16 @@ int InsertUnderGuard(const CWriteGuard& guard, const CProjectTaskItemDlg& item, 
     else
         theApp.ReportSqlError(*refused, sql);
     return 0;
+}
+
+// The same, run again from the re-check when the database refused it as a conflict with another
+// client's write at the same moment: the re-check then names what the other client stored.
+int InsertUnderGuard(const CWriteGuard& guard, const CProjectTaskItemDlg& item, const CString& path,
+                     const CString& created, const CString& assigner, const char* kind, CString* firstWork) {
+    return RunAgainAfterConflict(
+               [&] { return InsertOnce(guard, item, path, created, assigner, kind, firstWork) == 1; })
+               ? 1
+               : 0;
 }
 
 } // namespace

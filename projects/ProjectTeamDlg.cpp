@@ -219,9 +219,13 @@ bool CProjectTeamDlg::StoreMember(const ProjectTeamGroup& group, const CString& 
     if (theApp.m_nDatabaseType == 2)
         guard.Lock("DESIGNPROJECTTEAM:INTERID");
     guard.Row(m_owner).Count(member, 0, [&taken](int) { return taken; });
-    CSqlTransaction transaction;
-    return transaction.IsActive() && guard.Check() && StoreTeamMember(group, login, time) &&
-           guard.CountAfter(member, 1).NothingCame(taken) && transaction.Commit();
+    // Judged and stored again when the database refused it as a conflict with another client's
+    // write at the same moment: the count then finds the other client's member.
+    return RunAgainAfterConflict([&] {
+        CSqlTransaction transaction;
+        return transaction.IsActive() && guard.Check() && StoreTeamMember(group, login, time) &&
+               guard.CountAfter(member, 1).NothingCame(taken) && transaction.Commit();
+    });
 }
 
 CString CProjectTeamDlg::GroupLockName() const {

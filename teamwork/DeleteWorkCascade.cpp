@@ -134,8 +134,7 @@ int NothingCameMeanwhile(const CString& workId) {
 // state still one that may be deleted), and a last guard after the statements, in the same
 // transaction, rolls everything back when a sub-work task or a document of the work came
 // meanwhile; the check's own message then says what came.
-bool DeleteRowsIfUnchanged(const CString& workId, const CString& taskNo,
-                           const std::vector<CString>& statements) {
+bool DeleteRowsOnce(const CString& workId, const CString& taskNo, const std::vector<CString>& statements) {
     CString refusal;
     bool guarded = false;
     {
@@ -191,6 +190,13 @@ bool DeleteRowsIfUnchanged(const CString& workId, const CString& taskNo,
     }
     AfxMessageBox(refusal);
     return false;
+}
+
+// Judged and deleted again when the database refused it as a conflict with another client's
+// write at the same moment: the judging then says what the other client stored.
+bool DeleteRowsIfUnchanged(const CString& workId, const CString& taskNo,
+                           const std::vector<CString>& statements) {
+    return RunAgainAfterConflict([&] { return DeleteRowsOnce(workId, taskNo, statements); });
 }
 
 } // namespace

@@ -430,7 +430,9 @@ void CDesignPartDlg::OnOK() {
     const CString savedAt = CTime::GetCurrentTime().Format("%Y-%m-%d %H:%M");
     if (PlaceInTree && UpCode.IsEmpty())
         UpCode = WorkID;
-    if (!StorePart(savedAt))
+    // A store the database refused as a conflict with another client's write at the same moment is
+    // judged and run again: the judging then says what the other client stored.
+    if (!RunAgainAfterConflict([&] { return StorePart(savedAt); }))
         return;
     EndDialog(IDOK);
 }

@@ -334,7 +334,13 @@ void CTaskResourceDlg::OnDeleteDocument() {
 int CTaskResourceDlg::DeleteStoredResource(const CString& key, const DocFileItem* item) {
     if (!item)
         return 0;
-    return m_bWorkTask ? DeleteWorkResource(*item) : DeleteTaskDocument(key, *item);
+    // Judged and deleted again when the database refused it as a conflict with another client's
+    // write at the same moment: the judging then says what the other client did.
+    return RunAgainAfterConflict([&] {
+               return (m_bWorkTask ? DeleteWorkResource(*item) : DeleteTaskDocument(key, *item)) == 1;
+           })
+               ? 1
+               : 0;
 }
 
 // A resource's identifier is the first one free when it is stored, so another client may give the
@@ -568,7 +574,13 @@ int CTaskResourceDlg::StoreResources(int row) {
     }
     if (item->m_nStored)
         return 1;
-    return m_bWorkTask ? StoreWorkResource(row, item) : StoreTaskDocument(row, item);
+    // Judged and stored again when the database refused it as a conflict with another client's
+    // write at the same moment: the judging then says what the other client stored.
+    return RunAgainAfterConflict([&] {
+               return (m_bWorkTask ? StoreWorkResource(row, item) : StoreTaskDocument(row, item)) == 1;
+           })
+               ? 1
+               : 0;
 }
 
 // The row and its content are stored in one transaction under the work's lock, the lock the

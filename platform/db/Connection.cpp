@@ -723,6 +723,9 @@ void _Connection::SetLockWait(long milliseconds) {
 namespace {
 // The advisory lock key of a name: 64-bit FNV-1a of its bytes, the same in every client. Two
 // names with one key only wait for each other.
+// What the lock asked without waiting gives in its error when another transaction holds it.
+constexpr const char* kLockHeldMark = "vq: the lock is held by another transaction";
+
 long long AdvisoryLockKey(const std::string& name) {
     std::uint64_t hash = 14695981039346656037ull;
     for (unsigned char c : name) {
@@ -738,11 +741,23 @@ void _Connection::LockUntilTransactionEnds(const CString& name, bool withNextSta
     if (!m_inTransaction)
         throw _com_error(E_FAIL, "A lock until the transaction ends needs an open transaction.");
     if (m_engine == Engine::PostgreSQL) {
-        // One statement: the condition sets the wait for this transaction before the lock is asked.
-        TakePendingLock();
-        m_pendingLock = "SELECT pg_catalog.pg_advisory_xact_lock(" + std::to_string(AdvisoryLockKey(name.str())) +
-                        ") WHERE pg_catalog.set_config('lock_timeout', '" + std::to_string(m_lockWait) +
-                        "', true) IS NOT NULL";
+        if (!m_pendingLock.empty())
+            TakePendingLock(); // the lock asked before this one (the isolation waits for this one)
+        const long long key = AdvisoryLockKey(name.str());
+        m_lockKeys.push_back(key);
+        // The transaction's snapshot is taken by its first statement, before that statement waits:
+        // a lock waited for there would leave the transaction reading the rows as they were before
+        // the holder's commit. Before any read the lock is asked without waiting; a held lock is
+        // waited for outside the transaction (TakeHeldLocks). After a read the wait can only be
+        // taken in place: what the holder committed meanwhile is then refused by the server as a
+        // conflict, never written over.
+        const std::string wait = " WHERE pg_catalog.set_config('lock_timeout', '" + std::to_string(m_lockWait) +
+                                 "', true) IS NOT NULL";
+        if (m_readInTransaction)
+            m_pendingLock = "SELECT pg_catalog.pg_advisory_xact_lock(" + std::to_string(key) + ")" + wait;
+        else
+            m_pendingLock = "SELECT CAST(CASE WHEN pg_catalog.pg_try_advisory_xact_lock(" + std::to_string(key) +
+                            ") THEN '0' ELSE '" + kLockHeldMark + "' END AS integer)" + wait;
         if (!withNextStatement)
             TakePendingLock();
     } else if (m_engine == Engine::SQLite) {
@@ -764,6 +779,7 @@ void _Connection::Close() {
         return;
     ++m_uses;
     m_pendingLock.clear();
+    m_pendingIsolation = false;
     m_sqliteWriteLock = false;
     SQLHDBC dbc = static_cast<SQLHDBC>(m_dbc);
     // The driver frees the statements of a connection with it: free them first.
@@ -802,7 +818,7 @@ void _Connection::RunKeptReports() {
         report();
 }
 
-long _Connection::BeginTrans(Isolation isolation) {
+long _Connection::BeginTrans() {
     CheckOpen();
     if (m_inTransaction)
         throw _com_error(E_FAIL, "Only one transaction can be active on this connection.");
@@ -814,10 +830,10 @@ long _Connection::BeginTrans(Isolation isolation) {
     m_inTransaction = true;
     m_rolledBack = false;
     m_sqliteWriteLock = false;
-    if (m_engine == Engine::PostgreSQL && isolation == Isolation::Serializable) {
-        // Set with the transaction's first statement, in its round trip.
-        m_pendingLock = "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE";
-    }
+    m_lockKeys.clear();
+    m_readInTransaction = false;
+    // Set with the transaction's first statement, in its round trip.
+    m_pendingIsolation = m_engine == Engine::PostgreSQL;
     if (m_engine == Engine::SQLite && !m_readOnlyFile) {
         // Every transaction takes the write lock before its first read, as BEGIN IMMEDIATE does:
         // one that read first would be refused the lock after another connection's commit (its
@@ -866,6 +882,7 @@ void EndTransaction(void* dbc, bool commit, bool& inTransaction) {
 void _Connection::FinishTransaction(bool commit) {
     ++m_uses;
     m_pendingLock.clear(); // nothing ran under it
+    m_pendingIsolation = false;
     m_sqliteWriteLock = false;
     // The transaction has ended however it ended: its kept reports run now, before the error.
     try {
@@ -935,21 +952,102 @@ auto InStatementSpelling(Engine engine, const std::string& sql, Run run) -> decl
 ResultData _Connection::RunOne(const std::string& sql, const std::vector<_variant_t>& parameters) {
     CheckOpen();
     ++m_uses;
-    if (!m_pendingLock.empty() && parameters.empty()) {
-        // The lock (or the transaction's isolation) and the statement in one round trip: the
-        // statement runs once the lock is held.
-        const std::string both = std::exchange(m_pendingLock, std::string()) + ";\n" + sql;
-        return InStatementSpelling(m_engine, sql, [&] { return vq::db::ExecuteOdbc(m_dbc, both, {}, 1); });
-    }
+    if (HasPendingStatements() && parameters.empty())
+        return InStatementSpelling(m_engine, sql, [&] { return RunPending(sql); });
     TakePendingLock();
+    m_readInTransaction = m_inTransaction;
     return InStatementSpelling(m_engine, sql, [&] { return vq::db::ExecuteOdbc(m_dbc, sql, parameters); });
 }
 
+bool _Connection::HasPendingStatements() const {
+    return m_pendingIsolation || !m_pendingLock.empty();
+}
+
+std::string _Connection::PendingStatements(int& count) const {
+    std::string text;
+    count = 0;
+    if (m_pendingIsolation) {
+        text += "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE;\n";
+        ++count;
+    }
+    if (!m_pendingLock.empty()) {
+        text += m_pendingLock + ";\n";
+        ++count;
+    }
+    return text;
+}
+
+bool _Connection::LockWasHeld(const _com_error& error) const {
+    return !m_lockKeys.empty() && error.Description().Find(kLockHeldMark) >= 0;
+}
+
 void _Connection::TakePendingLock() {
-    if (m_pendingLock.empty())
-        return;
-    const std::string lock = std::exchange(m_pendingLock, std::string());
-    vq::db::ExecuteOdbc(m_dbc, lock, {});
+    if (HasPendingStatements())
+        RunPending(std::string());
+}
+
+ResultData _Connection::RunPending(const std::string& sql) {
+    // The isolation, the lock and the statement (if any) in one round trip: the statement runs once
+    // the lock is held. A lock another transaction holds is waited for, and all sent again.
+    for (;;) {
+        int leading = 0;
+        std::string text = PendingStatements(leading) + sql;
+        if (sql.empty()) {
+            text.pop_back(); // the last statement's line end
+            --leading;
+        }
+        try {
+            m_readInTransaction = m_readInTransaction || !sql.empty();
+            ResultData data = vq::db::ExecuteOdbc(m_dbc, text, {}, leading);
+            m_pendingLock.clear();
+            m_pendingIsolation = false;
+            return data;
+        } catch (const _com_error& e) {
+            if (!LockWasHeld(e)) {
+                m_pendingLock.clear();
+                m_pendingIsolation = false;
+                throw;
+            }
+            TakeHeldLocks();
+        }
+    }
+}
+
+void _Connection::TakeHeldLocks() {
+    // Nothing but the locks has run in this server transaction: it is ended, the locks are waited
+    // for in one of their own, where they are held for the session, and the transaction begins
+    // again: its first statement takes them for the transaction and lets the session's go, so that
+    // its snapshot is taken once they are held, after the holder's commit.
+    SQLHDBC dbc = static_cast<SQLHDBC>(m_dbc);
+    SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+    std::string keys;
+    for (long long key : m_lockKeys)
+        keys += (keys.empty() ? "" : ", ") + std::string("pg_catalog.pg_advisory_lock(") + std::to_string(key) + ")";
+    try {
+        vq::db::ExecuteOdbc(m_dbc, "SELECT " + keys + " WHERE pg_catalog.set_config('lock_timeout', '" +
+                                       std::to_string(m_lockWait) + "', true) IS NOT NULL", {});
+        if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT)))
+            throw vq::db::DiagnosticError(SQL_HANDLE_DBC, m_dbc);
+    } catch (const _com_error&) {
+        // The locks had before the failure are the session's: let them go, and say the failure.
+        SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+        try {
+            vq::db::ExecuteOdbc(m_dbc, "SELECT pg_catalog.pg_advisory_unlock_all()", {});
+        } catch (const _com_error&) {
+            // A session that cannot run this any more holds nothing once it ends.
+        }
+        SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+        m_pendingLock.clear();
+        throw;
+    }
+    std::string take, release;
+    for (long long key : m_lockKeys) {
+        take += std::string(take.empty() ? "" : ", ") + "pg_catalog.pg_advisory_xact_lock(" + std::to_string(key) + ")";
+        release += ", pg_catalog.pg_advisory_unlock(" + std::to_string(key) + ")";
+    }
+    m_pendingIsolation = true;
+    m_pendingLock = "SELECT " + take + release + " WHERE pg_catalog.set_config('lock_timeout', '" +
+                    std::to_string(m_lockWait) + "', true) IS NOT NULL";
 }
 
 std::shared_ptr<vq::db::PreparedStatement> _Connection::Prepare(const CString& text) {
@@ -970,6 +1068,7 @@ ResultData _Connection::RunPrepared(vq::db::PreparedStatement& statement,
     CheckOpen();
     ++m_uses;
     TakePendingLock();
+    m_readInTransaction = m_inTransaction;
     return InStatementSpelling(m_engine, statement.Sql(), [&] { return statement.Execute(parameters); });
 }
 
@@ -978,6 +1077,7 @@ long _Connection::RunPreparedArray(vq::db::PreparedStatement& statement,
     CheckOpen();
     ++m_uses;
     TakePendingLock();
+    m_readInTransaction = m_inTransaction;
     return InStatementSpelling(m_engine, statement.Sql(), [&] { return statement.ExecuteArray(sets); });
 }
 
@@ -1043,6 +1143,8 @@ _RecordsetPtr _Connection::Execute(const CString& statement, long* recordsAffect
 
 std::vector<CString> _Connection::PrimaryKeyColumns(const CString& table) {
     CheckOpen();
+    TakePendingLock(); // the isolation goes before the catalogue's query
+    m_readInTransaction = m_inTransaction;
     std::string name = table.str();
     if (m_engine == Engine::PostgreSQL && name.find('"') == std::string::npos)
         name = Lower(name); // as PostgreSQL stores an unquoted name

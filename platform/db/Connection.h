@@ -89,12 +89,11 @@ public:
     // commit's error is thrown. SQLite: the transaction takes the database's write lock as it
     // begins, before its first read, as BEGIN IMMEDIATE does: a database that takes no write
     // (busy longer than the lock wait, read-only, full) fails BeginTrans, with no transaction left
-    // open. PostgreSQL: READ COMMITTED, or serializable when asked: then whatever another
-    // serializable transaction commits between a read of this one and the write that depends on
-    // it, the server refuses the one of the two that would make the outcome differ from one after
-    // the other (SQLSTATE 40001, at a statement or at the commit).
-    enum class Isolation { ReadCommitted, Serializable };
-    long BeginTrans(Isolation isolation = Isolation::ReadCommitted);
+    // open. PostgreSQL: serializable: whatever another transaction commits between a read of this
+    // one and the write that depends on it, the server refuses the one of the two that would make
+    // the outcome differ from one after the other (SQLSTATE 40001 or 40P01, at a statement or at
+    // the commit).
+    long BeginTrans();
     void CommitTrans();
     void RollbackTrans();
     bool InTransaction() const { return m_inTransaction; }
@@ -166,8 +165,19 @@ private:
     // Commits or rolls back, then runs the kept reports if the transaction has ended.
     void FinishTransaction(bool commit);
     vq::db::ResultData RunOne(const std::string& sql, const std::vector<_variant_t>& parameters);
-    // Asks the lock kept for the next statement now, on its own (before a prepared statement).
+    // Asks the lock (and the isolation) kept for the next statement now, on its own (before a
+    // prepared statement).
     void TakePendingLock();
+    bool HasPendingStatements() const;
+    // Runs the statements kept for the next one, then sql (none when empty), in one round trip.
+    vq::db::ResultData RunPending(const std::string& sql);
+    // The statements kept for the next one, each ended by ";\n"; count: how many.
+    std::string PendingStatements(int& count) const;
+    // PostgreSQL: whether the error is that of a named lock asked without waiting and held by
+    // another transaction.
+    bool LockWasHeld(const _com_error& error) const;
+    // PostgreSQL: waits for the transaction's named locks outside it and begins it again.
+    void TakeHeldLocks();
     // SQLite: takes the database's write lock for the open transaction, once.
     void TakeSqliteWriteLock();
 
@@ -178,7 +188,10 @@ private:
     bool m_rolledBack = false;
     bool m_lost = false; // closed by a Reopen that failed
     unsigned long long m_uses = 0;
-    std::string m_pendingLock;      // PostgreSQL: the lock (or the isolation) asked with the next statement
+    std::string m_pendingLock;      // PostgreSQL: the lock asked with the next statement
+    bool m_pendingIsolation = false; // PostgreSQL: the transaction's isolation is still to be set
+    std::vector<long long> m_lockKeys; // PostgreSQL: the named locks of the open transaction
+    bool m_readInTransaction = false;  // a statement besides the locks has run in the transaction
     bool m_sqliteWriteLock = false; // SQLite: the open transaction holds the write lock
     bool m_readOnlyFile = false;    // the configuration file, opened read-only
     long m_lockWait = 15000;        // milliseconds

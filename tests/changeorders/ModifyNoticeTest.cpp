@@ -453,17 +453,28 @@ TEST_P(ModifyNoticeTest, AWriteAtTheMomentOfAPublicationIsOneAfterTheOther) {
                 theApp.m_pConnPDM = ws.Connect();
                 if (index == 1) {
                     // The publication, and in its transaction what of the write it finds stored.
+                    // Published again from its start when the server refuses it as a conflict.
                     arrive();
-                    theApp.m_pConnPDM->BeginTrans();
-                    theApp.m_pConnPDM->Execute("UPDATE ECOModifyManage SET State='正式' WHERE ECONo='EC_3'",
-                                               nullptr, adCmdText);
-                    _RecordsetPtr rs;
-                    rs.CreateInstance();
-                    rs->Open(c.written, theApp.m_pConnPDM, adOpenForwardOnly, adLockReadOnly, adCmdText);
-                    const std::string seen = VariantToString(rs->GetCollect(0L)).str();
-                    rs->Close();
-                    theApp.m_pConnPDM->CommitTrans();
-                    return "published over " + seen;
+                    for (int attempt = 1;; ++attempt) {
+                        try {
+                            theApp.m_pConnPDM->BeginTrans();
+                            theApp.m_pConnPDM->Execute(
+                                "UPDATE ECOModifyManage SET State='正式' WHERE ECONo='EC_3'", nullptr, adCmdText);
+                            _RecordsetPtr rs;
+                            rs.CreateInstance();
+                            rs->Open(c.written, theApp.m_pConnPDM, adOpenForwardOnly, adLockReadOnly,
+                                     adCmdText);
+                            const std::string seen = VariantToString(rs->GetCollect(0L)).str();
+                            rs->Close();
+                            theApp.m_pConnPDM->CommitTrans();
+                            return "published over " + seen;
+                        } catch (const _com_error& e) {
+                            if (theApp.m_pConnPDM->InTransaction())
+                                theApp.m_pConnPDM->RollbackTrans();
+                            if (attempt == 5 || ClassifyDbError(e) != DbFailure::Conflict)
+                                throw;
+                        }
+                    }
                 }
                 theApp.m_strLoginUser = "lisi";
                 // The script ends at the store: a refusal is the one box it did not expect.

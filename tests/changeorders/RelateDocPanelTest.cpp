@@ -626,6 +626,7 @@ TEST_P(RelateDocPanelTest, ADeletionDeletesOnlyTheRowItReadAgain) {
     bool changed = true;
     bool added = false;
     SetAfterRecheckHook([&] {
+        SetAfterRecheckHook(nullptr); // once: a road run again meets no other client
         changed = ws->WritesAtOnce("UPDATE ECORelateFile SET FileName='c.txt'");
         added =
             ws->WritesAtOnce("INSERT INTO ECORelateFile (ECOGroup, ECONo, DocType, FileName, FileBulk, "

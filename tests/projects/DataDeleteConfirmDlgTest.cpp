@@ -611,6 +611,10 @@ TEST_P(DataDeleteConfirmTest, RowsStoredBelowTheSubtreeWhileTheDeletionRunsStopI
         int tasksGone;       // tasks whose rows went before it stopped
         const char* came;    // a count of what came, and the tasks' rows, when it stopped
         const char* left;
+        // On a server at the moment the deletion, refused as a conflict and judged again, stops in
+        // the words of its re-check (nullptr: `refusal`) after this many tasks (0: `tasksGone`).
+        const char* recheckRefusal = nullptr;
+        int recheckGone = 0;
     } cases[] = {
         {"a work task on a task not yet reached", 0, false,
          "INSERT INTO TeamWorkManage (TaskNo, UpWorkID, WorkID) VALUES ('P-02', 'P-02', 'P-02#001')",
@@ -620,7 +624,8 @@ TEST_P(DataDeleteConfirmTest, RowsStoredBelowTheSubtreeWhileTheDeletionRunsStopI
          "INSERT INTO TeamWorkManage (TaskNo, UpWorkID, WorkID) VALUES ('<task>', '<task>', '<task>#001'); "
          "INSERT INTO TeamWorkResult (FileID, WorkID, FileName) VALUES ('F9', '<task>#001', 'D9.dwg')",
          "时，其他用户在该任务下存储了工作组工作任务或文档，该任务及其后的任务没有删除...", 1,
-         "SELECT (SELECT count(*) FROM TeamWorkManage) + (SELECT count(*) FROM TeamWorkResult)", "2"},
+         "SELECT (SELECT count(*) FROM TeamWorkManage) + (SELECT count(*) FROM TeamWorkResult)", "2",
+         "该项目任务下有 1 个相关的工作组工作任务，不能直接删除...", 2},
         {"a task document below the task being deleted", 1, true,
          "INSERT INTO TaskDocuments (ProjectNo, DocumentType) VALUES ('<task>', '新图纸')",
          "时，其他用户在该任务下存储了工作组工作任务或文档，该任务及其后的任务没有删除...", 2,
@@ -630,7 +635,8 @@ TEST_P(DataDeleteConfirmTest, RowsStoredBelowTheSubtreeWhileTheDeletionRunsStopI
          "'T29', "
          "'A_\\T2\\', '未开始')",
          "删除时其他用户在该项目下增加了任务，任务本身的记录没有删除，请重新打开后再删除...", 4,
-         "SELECT count(*) FROM ProjectManage WHERE ProjectNo='P-02-09'", "1"},
+         "SELECT count(*) FROM ProjectManage WHERE ProjectNo='P-02-09'", "1",
+         "打开删除确认后，其他用户增加、删除或修改了该项目下的任务，没有删除任何数据"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -640,12 +646,14 @@ TEST_P(DataDeleteConfirmTest, RowsStoredBelowTheSubtreeWhileTheDeletionRunsStopI
             "TeamWorkManage; DELETE FROM TeamWorkResult");
         ws->Execute(kProjects);
         const bool stops = !c.atTheMoment || server;
+        const bool rechecked = c.atTheMoment && server;
         CString went;
-        went.Format("删除未能完成：%d 项任务", c.tasksGone);
+        went.Format("删除未能完成：%d 项任务", rechecked && c.recheckGone ? c.recheckGone : c.tasksGone);
+        const char* refusal = rechecked && c.recheckRefusal ? c.recheckRefusal : c.refusal;
         vq::ScriptedUser user;
         user.Dialog("数据删除确认 - 项目").Click(IDOK).Message("删除将不可再恢复，是否真的要删除?", IDYES);
         if (stops)
-            user.MessageContaining(c.refusal, IDOK).Dialog("数据删除确认 - 项目").Click(IDCANCEL);
+            user.MessageContaining(refusal, IDOK).Dialog("数据删除确认 - 项目").Click(IDCANCEL);
         RowsArriveDlg dlg(*ws, c.after, c.atTheMoment, c.write);
         Prepare(dlg);
         vqtest::MessageBoxRecorder boxes;

@@ -87,8 +87,10 @@ struct Road {
     // The other client's write once more, at the moment between the road's re-check under its
     // locks and its write, as a program that takes none of our locks (nullptr: not run there).
     // The road's locks keep a change of what it re-read out until it has written (`done`: the
-    // check's value then); a row that comes (`comes`) gets in on a server, and the road's last
-    // guard refuses with `cameRefusal` (the refusal when nullptr), writing nothing.
+    // check's value then); a row that comes (`comes`) gets in on a server: the server refuses the
+    // road as a conflict, and the road, judged again, refuses with `cameRefusal` (the refusal when
+    // nullptr), writing nothing; or, where one after the other the road came first (`cameAfter`:
+    // the check's value then), the road writes and says nothing.
     struct {
         const char* write = nullptr;
         // The person's actions when the write goes in (the road closes as after a store).
@@ -99,6 +101,7 @@ struct Road {
         // The person's actions when the write that comes is refused, where they differ from those
         // of a refusal while asked (the window that asked has closed by then).
         void (*cameScript)(vq::ScriptedUser&) = nullptr;
+        const char* cameAfter = nullptr;
     } atRecheck = {};
 };
 
@@ -1878,8 +1881,7 @@ const Road kRoads[] = {
      "SELECT count(*) FROM ProjectManage", "2",
      {"INSERT INTO TeamWorkManage (TaskNo, UpWorkID, WorkID) VALUES ('P', 'P', 'P#001'); INSERT INTO TeamWorkResult "
       "(FileID, WorkID, FileName) VALUES ('F9', 'P#001', 'D9.dwg')",
-      DeletedSubtree, "0", true,
-      "删除第 1 项任务[A_ [P]]时，其他用户在该任务下存储了工作组工作任务或文档，该任务及其后的任务没有删除..."}},
+      DeletedSubtree, "0", true}},
     // The work-group task started on leaving its work management only while it is not started.
     {"work-group task started on leaving after another client sent it to review", WorkGroupTask,
      DivideWorkGroupTask,
@@ -1935,7 +1937,7 @@ const Road kRoads[] = {
      "SELECT count(*) FROM TeamWorkManage WHERE TaskNo='P9'", "1",
      {"INSERT INTO ProjectManage (ProjectNo, ProjectName, ProjectPath, WorkState) VALUES ('P9', '他人的', '项目管理', "
       "'未开始'); INSERT INTO TeamWorkManage (TaskNo, UpWorkID, WorkID) VALUES ('P9', 'P9', 'P9#001')",
-      GaveUpNewProject, "0", true}},
+      GaveUpNewProject, "0", true, nullptr, nullptr, "1"}},
     // A new project stored under the number the person gave, as another client left it.
     {"project added after another client stored its number", Users, AddProject,
      [] {
@@ -1999,7 +2001,8 @@ const Road kRoads[] = {
      "指定零部件已存在，位于：\n\n  任务：T1#001  \n\n  部件：A1  \n\n  的 他人的[P-NEW]...",
      "SELECT count(*) || '/' || max(DName) FROM TeamWorkPartTree WHERE DCode='P-NEW'", "1/他人的",
      {"INSERT INTO TeamWorkPartTree (WorkID, UpCode, DCode, DName) VALUES ('T2#001', 'T2#001', 'P-NEW', '他人的')",
-      AddedPartBelowA1, "1/箱盖", true, "零部件图号 P-NEW 已被其他用户存储，本次没有保存零部件。"}},
+      AddedPartBelowA1, "1/箱盖", true,
+      "指定零部件已存在，位于：\n\n  任务：T2#001  \n\n  部件：T2#001  \n\n  的 他人的[P-NEW]..."}},
     // A reviewer's markup stored while the step is his and open.
     {"redline markup stored after the step was handed over meanwhile", DocumentUnderReview, WriteMeanwhile,
      StoreStepMarkup, nullptr, HandOverDocumentStep, "评审任务 校对 已被其他用户交给zhaoliu，本次没有保存红线批注。",
@@ -2449,6 +2452,7 @@ TEST_P(AnsweredWriteRoadsTest, WhatAnotherClientWritesWhileAskedStopsTheAnswered
     // At the re-check the write is tried once, by a client that waits for no lock of ours; it goes
     // in only where it makes a row that comes, on a server.
     const bool goesIn = atRecheck && road.atRecheck.comes && Ws::OnPostgreSQL();
+    const bool cameFirst = goesIn && road.atRecheck.cameAfter;
     std::optional<bool> wentIn;
     if (atRecheck)
         SetAfterRecheckHook([&] {
@@ -2459,7 +2463,7 @@ TEST_P(AnsweredWriteRoadsTest, WhatAnotherClientWritesWhileAskedStopsTheAnswered
         if (!atRecheck)
             road.write(ws);
     };
-    const bool refused = !atRecheck || goesIn;
+    const bool refused = !atRecheck || (goesIn && !cameFirst);
     const char* refusal = atRecheck && road.atRecheck.cameRefusal ? road.atRecheck.cameRefusal : road.refusal;
     vq::ScriptedUser user;
     if (!refused)
@@ -2502,7 +2506,9 @@ TEST_P(AnsweredWriteRoadsTest, WhatAnotherClientWritesWhileAskedStopsTheAnswered
         ASSERT_TRUE(wentIn.has_value()) << "the road wrote without its re-check under its locks";
         EXPECT_EQ(*wentIn, goesIn);
     }
-    EXPECT_EQ(ws.QueryText(road.check), refused ? road.expected : road.atRecheck.done);
+    EXPECT_EQ(ws.QueryText(road.check), refused     ? road.expected
+                                        : cameFirst ? road.atRecheck.cameAfter
+                                                    : road.atRecheck.done);
     theApp.m_pConnPDM = nullptr;
 }
 

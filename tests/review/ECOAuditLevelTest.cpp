@@ -460,11 +460,12 @@ TEST_P(ECOAuditLevelTest, WritesThatNoRowTriggerSeesReachTheNextDecision) {
 
 // A question right after the decision's own write takes the read that confirmed that write. A part
 // another client added to the order meanwhile (the task's own rows wait for the decision: its stamp
-// is locked) is seen by the next question when anything ran on the connection or a box was shown in
-// between; a write that a trigger changed for it did not stamp before the decision (which compares
-// only the stamps before its write) is seen as well. On SQLite no other client writes while the
-// decision holds the write lock.
-TEST_P(ECOAuditLevelTest, AQuestionAfterTheOwnWriteSeesWhatCameBetween) {
+// is locked) is not seen by the decision's next question, whatever ran on the connection or was
+// shown in between: the decision's transaction answers from its own snapshot, and one after the
+// other it came first. A write that a trigger changed for it did not stamp before the decision
+// (which compares only the stamps before its write) is seen. On SQLite no other client writes while
+// the decision holds the write lock.
+TEST_P(ECOAuditLevelTest, AQuestionAfterTheOwnWriteAnswersFromTheDecisionsTransaction) {
     if (!vqtest::DbWorkspace::OnPostgreSQL())
         GTEST_SKIP() << "SQLite keeps other clients from writing during the decision";
     BoxCounter boxes;
@@ -482,13 +483,13 @@ TEST_P(ECOAuditLevelTest, AQuestionAfterTheOwnWriteSeesWhatCameBetween) {
              partAdded();
              theApp.GetSqlString("SELECT count(*) FROM GroupInformation");
          },
-         0},
+         1},
         {"a box between", nullptr,
          [&] {
              partAdded();
              AfxMessageBox("继续?");
          },
-         0},
+         1},
         {"an unstamped write before the decision",
          [&] {
              ws.Execute("ALTER TABLE ECOAuditLevel DISABLE TRIGGER tr_ecostamp_level_update");
@@ -517,7 +518,7 @@ TEST_P(ECOAuditLevelTest, AQuestionAfterTheOwnWriteSeesWhatCameBetween) {
     }
     EXPECT_EQ(boxes.Take(), 1);
     // The decision's questions one after the other may take the same read while nothing runs
-    // between them; a part added before a later question that comes after a statement is seen there.
+    // between them; a part another client added before a later question is not seen there either.
     ws.Execute("DELETE FROM ECOModifyPart WHERE PartCode = 'D'");
     ws.Execute("UPDATE ECOAuditLevel SET CurrentAuditLevel = 0");
     ws.Execute("UPDATE ECOAuditLevel SET CurrentAuditLevel = 1 WHERE FileID IN ('DB', 'SH')");
@@ -530,7 +531,7 @@ TEST_P(ECOAuditLevelTest, AQuestionAfterTheOwnWriteSeesWhatCameBetween) {
     EXPECT_EQ(kept.CountUnfinishedFiles(kTask), 0);
     partAdded();
     theApp.GetSqlString("SELECT count(*) FROM GroupInformation");
-    EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 1), 0);
+    EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 1), 1);
     EXPECT_EQ(kept.CountUnfinishedFiles(kTask), 0);
     theApp.m_pConnPDM->RollbackTrans();
     EXPECT_EQ(boxes.Take(), 0);

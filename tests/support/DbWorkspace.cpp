@@ -774,15 +774,40 @@ CString DbWorkspace::QueryText(const CString& sql) const {
     }
 }
 
+namespace {
+// The table an INSERT, UPDATE or DELETE statement writes.
+CString WrittenTable(const CString& sql) {
+    std::istringstream words(sql.str());
+    std::string word, table;
+    while (words >> word) {
+        std::string upper = word;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (upper == "INTO" || upper == "UPDATE" || upper == "FROM") {
+            words >> table;
+            break;
+        }
+    }
+    return CString(table.substr(0, table.find('(')));
+}
+} // namespace
+
 bool DbWorkspace::WritesAtOnce(const CString& sql) const {
     try {
         // SQLite: the driver waits for a busy file as long as the connection text says.
         _ConnectionPtr other;
         other.CreateInstance();
         other->Open(ConnectionText() + (m_pgDatabase.empty() ? ";Timeout=300" : ""));
-        if (!m_pgDatabase.empty())
-            other->Execute("SET lock_timeout = 300", nullptr, adCmdText);
+        if (m_pgDatabase.empty()) {
+            other->Execute(sql, nullptr, adCmdText);
+            other->Close();
+            return true;
+        }
+        other->BeginTrans();
+        other->Execute("SET LOCAL lock_timeout = 300", nullptr, adCmdText);
+        other->Execute("SELECT * FROM " + WrittenTable(sql), nullptr, adCmdText);
         other->Execute(sql, nullptr, adCmdText);
+        other->CommitTrans();
         other->Close();
         return true;
     } catch (const _com_error&) {

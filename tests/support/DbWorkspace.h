@@ -127,7 +127,9 @@ public:
     void RunSchema() const;
     // Runs a writing statement on a new connection that waits for locks only a fraction of a
     // second, as another client would at this moment: false when the statement could not run
-    // (typically because a connection of the test holds what it needs).
+    // (typically because a connection of the test holds what it needs). On a server it runs as a
+    // client of the system writes: in a transaction of its own that first reads the table it
+    // writes.
     bool WritesAtOnce(const CString& sql) const;
     // PostgreSQL only: the server ends the session of the connection, as when it restarts, and
     // this returns once the session is gone. The connection object stays open and fails as a

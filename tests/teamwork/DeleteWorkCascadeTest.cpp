@@ -271,9 +271,9 @@ TEST_P(DeleteWorkCascadeTest, WhatAnotherClientChangesWhileAskedRefusesTheDeleti
 
 // Between the checks read again under the work's lock and the deletion, a program that takes none
 // of our locks stores a document of the work or makes a sub-work task, and tries to send the work
-// to review. On a server the work row read again is kept from other writers, the last guard sees
-// what came, everything is rolled back and the check's own message says what came; on SQLite the
-// lock keeps them all out and the work goes.
+// to review. On a server the work row read again is kept from other writers, the server refuses
+// the deletion as a conflict with what came, and the deletion, judged again, says what came; on
+// SQLite the lock keeps them all out and the work goes.
 TEST_P(DeleteWorkCascadeTest, WhatComesBetweenTheReadAgainAndTheDeletionRollsItBack) {
     const bool server = vqtest::DbWorkspace::OnPostgreSQL();
     const struct {
@@ -283,7 +283,8 @@ TEST_P(DeleteWorkCascadeTest, WhatComesBetweenTheReadAgainAndTheDeletionRollsItB
         const char* cameCount; // the table and condition of what came
     } cases[] = {
         {"a work document",
-         "INSERT INTO TeamWorkResult (FileID, WorkID, FileName) VALUES ('F9', 'T1#001', 'D9.dwg')",
+         "INSERT INTO TeamWorkResult (FileID, WorkID, FileName) SELECT 'F9', WorkID, 'D9.dwg' FROM TeamWorkManage "
+         "WHERE WorkID='T1#001'",
          " 该任务下存在工作文档，请先删除工作文档...", "FileID='F9'"},
         {"a sub-work task",
          "INSERT INTO TeamWorkManage (TaskNo, UpWorkID, WorkID, WorkState) VALUES ('T1', 'T1#001', "
@@ -296,6 +297,7 @@ TEST_P(DeleteWorkCascadeTest, WhatComesBetweenTheReadAgainAndTheDeletionRollsItB
         bool reviewed = true;
         bool wrote = false;
         SetAfterRecheckHook([&] {
+            SetAfterRecheckHook(nullptr); // once: a road run again meets no other client
             reviewed = ws->WritesAtOnce("UPDATE TeamWorkManage SET WorkState='评审' WHERE WorkID='T1#001'");
             wrote = ws->WritesAtOnce(c.write);
         });

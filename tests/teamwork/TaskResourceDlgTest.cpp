@@ -477,6 +477,7 @@ TEST_P(TaskResourceTest, ADeletionDeletesOnlyTheDocumentThePersonSaw) {
         bool added = false;
         if (c.atTheMoment)
             SetAfterRecheckHook([&] {
+                SetAfterRecheckHook(nullptr); // once: a road run again meets no other client
                 changed = ws->WritesAtOnce("UPDATE TaskExtDocument SET FileName='c.txt'");
                 added = ws->WritesAtOnce(theirs);
             });
