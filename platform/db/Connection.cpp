@@ -300,15 +300,16 @@ std::string ProductSchema(const std::vector<Attribute>& attrs) {
     return named.empty() ? "public" : named;
 }
 
-// The search path of every session: the catalog first, then the product's schema, temporary
-// objects last, so that the system's statements find their tables, functions and operators in the
-// product's schema and nowhere else (not in a schema named after the role, as the server's default
-// "$user" would).
+// The search path of every session: the catalog first (the server searches it before a path that
+// does not name it, and then makes what a statement makes without a schema in the product's schema,
+// not in the catalog), then the product's schema, temporary objects last, so that the system's
+// statements find their tables, functions and operators in the product's schema and nowhere else
+// (not in a schema named after the role, as the server's default "$user" would).
 std::string SearchPathOf(const std::string& schema) {
     std::string quoted = "\"";
     for (char c : schema)
         quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return "SET search_path = pg_catalog, " + quoted + "\", pg_temp";
+    return "SET search_path = " + quoted + "\", pg_temp";
 }
 
 // Every text goes to the server and comes back as UTF-8, whatever the locale of the process:
@@ -731,8 +732,8 @@ void _Connection::KeepSessionSettings() {
     const auto asked = [this, &schema] {
         const ResultData data = RunOne(
             "SELECT pg_catalog.lower(pg_catalog.current_setting('client_encoding')), CASE WHEN "
-            "pg_catalog.current_setting('search_path') OPERATOR(pg_catalog.=) pg_catalog.format('pg_catalog, "
-            "%I, pg_temp', ?::pg_catalog.text) THEN 'kept' END",
+            "pg_catalog.current_setting('search_path') OPERATOR(pg_catalog.=) pg_catalog.format('%I, pg_temp', "
+            "?::pg_catalog.text) THEN 'kept' END",
             {_variant_t(CString(schema))});
         Settings now;
         CString value;
@@ -756,8 +757,8 @@ void _Connection::KeepSessionSettings() {
             throw _com_error(E_FAIL,
                              CString("The session's client encoding stays " + now.encoding + ", not UTF8."));
         if (!now.searchPath)
-            throw _com_error(E_FAIL, CString("The session's search path stays other than pg_catalog, " +
-                                             schema + ", pg_temp."));
+            throw _com_error(E_FAIL,
+                             CString("The session's search path stays other than " + schema + ", pg_temp."));
     } catch (...) {
         Close();
         throw;

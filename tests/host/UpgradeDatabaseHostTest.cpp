@@ -395,7 +395,7 @@ TEST(UpgradeDatabaseHost, OnlyAProductDatabaseIsUpgraded) {
 // take their keys, and the shadows' maker has gained nothing. A second run changes nothing.
 // Objects of that role at names the upgrade would make (the stamps' table, index and token
 // sequence, which it would otherwise leave standing and use), and an upgrade by a role that owns
-// none of the product's tables, are refused in words, with nothing changed; so are a load and an
+// none of the product's tables nor their schema, are refused in words, with nothing changed; so are a load and an
 // upgrade into a schema of another role.
 TEST(UpgradeDatabaseHost, AnOwnerThatIsNoSuperuserUpgradesWithoutRunningAnotherRolesObjects) {
     if (!vqtest::DbWorkspace::OnPostgreSQL())
@@ -422,12 +422,12 @@ TEST(UpgradeDatabaseHost, AnOwnerThatIsNoSuperuserUpgradesWithoutRunningAnotherR
         std::string user, said;
     } refusals[] = {
         {owner, "than " + owner + ": ecotaskstamp, ix_ecotaskstamp_folded, vq_eco_stamp_token, which"},
-        {"sa", "than sa: "}};
+        {"sa", "than sa: " + owner}};
     for (const auto& refusal : refusals) {
         SCOPED_TRACE("as " + refusal.user);
         const vqtest::HostRun refused = UpgradeOf(ws.ProductDatabaseArgument(refusal.user));
         EXPECT_EQ(refused.status, 1) << refused.out;
-        EXPECT_NE(refused.out.find("belong to another role " + refusal.said), std::string::npos)
+        EXPECT_NE(refused.out.find("to another role " + refusal.said), std::string::npos)
             << refused.out;
         EXPECT_NE(refused.out.find("nothing was changed"), std::string::npos) << refused.out;
         EXPECT_EQ(SchemaOf(ws), earlier);
@@ -524,8 +524,9 @@ TEST(UpgradeDatabaseHost, AnOwnerThatIsNoSuperuserUpgradesWithoutRunningAnotherR
         const vqtest::HostRun ran = vqtest::RunProgramMeasured(
             step.command.front(), std::vector<std::string>(step.command.begin() + 1, step.command.end()));
         EXPECT_EQ(ran.status, step.status) << ran.out;
-        if (!step.said.empty())
+        if (!step.said.empty()) {
             EXPECT_NE(ran.out.find(step.said), std::string::npos) << ran.out;
+        }
         EXPECT_EQ(ws.QueryText(namersObjects), "0");
     }
     bool setBack = true;

@@ -963,13 +963,12 @@ TEST_P(ECOAuditLevelTest, NothingAnotherRoleSetsOrMakesKeepsItsWriteFromTheStamp
         return; // SQLite's connection counts its writes itself
     const std::string client = ws.PgRole("client"), granted = ws.PgRole("granted"),
                       maker = ws.PgRole("maker"), namer = ws.PgRole("namer");
+    ws.Execute(CString("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA public TO " + granted));
+    ws.RunSchema();
     ws.Execute(CString("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO " + client +
-                       ", " + granted +
-                       "; GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA public TO " + granted +
-                       "; GRANT CREATE ON SCHEMA public TO " + maker +
+                       ", " + granted + "; GRANT CREATE ON SCHEMA public TO " + maker +
                        "; DO 'BEGIN EXECUTE format(''GRANT CREATE ON DATABASE %I TO " + namer +
                        "'', current_database()); END'"));
-    ws.RunSchema();
     ws.Execute("INSERT INTO ECOAuditLevel (ECOTaskNo, FileID, IsECOFile, CurrentAuditLevel, MaxAuditLevel) "
                "VALUES ('OTHER#001', 'OT', 'N', 0, 1)");
     // The statements of a case as `role`, in one session; "RECONNECT" opens the next one.
