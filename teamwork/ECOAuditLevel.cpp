@@ -158,8 +158,10 @@ _CommandPtr& ECOTaskSnapshot::Statement(const char* text, const std::vector<_var
 // of a function the tables' owner owns) stands on the stamps' table or on a table they watch (one
 // before the row that sorts after the stamps' own could move a row to another key unseen), or a
 // role other than the table's owner holds TRIGGER or TRUNCATE on the stamps (it could make such a
-// trigger, or empty them); and in a database that subscribes to a publication: logical
-// replication applies rows without the statements whose triggers stamp them. Every operator,
+// trigger, or empty them) or UPDATE on the sequence of their tokens, or that sequence is not the
+// stamps' owner's (either could set it back, so that a later stamp carries a token read before);
+// and in a database that subscribes to a publication: logical replication applies rows without the
+// statements whose triggers stamp them. Every operator,
 // function and type is named with pg_catalog: a name another role made in a schema of the search
 // path is never taken for one of them.
 #define VQ_STAMP_TABLE "pg_catalog.to_regclass('ecotaskstamp')::pg_catalog.oid"
@@ -175,7 +177,12 @@ _CommandPtr& ECOTaskSnapshot::Statement(const char* text, const std::vector<_var
     VQ_STAMP_FUNCTIONS ") AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_class AS k CROSS JOIN LATERAL "       \
     "pg_catalog.aclexplode(k.relacl) AS a WHERE k.oid OPERATOR(pg_catalog.=) " VQ_STAMP_TABLE " AND "        \
     "a.grantee OPERATOR(pg_catalog.<>) k.relowner AND (a.privilege_type OPERATOR(pg_catalog.=) 'TRUNCATE' " \
-    "OR a.privilege_type OPERATOR(pg_catalog.=) 'TRIGGER')) AND NOT EXISTS (SELECT 1 FROM "                   \
+    "OR a.privilege_type OPERATOR(pg_catalog.=) 'TRIGGER')) AND EXISTS (SELECT 1 FROM pg_catalog.pg_class "  \
+    "AS q WHERE q.oid OPERATOR(pg_catalog.=) pg_catalog.to_regclass('vq_eco_stamp_token')::pg_catalog.oid "  \
+    "AND q.relowner OPERATOR(pg_catalog.=) (SELECT s.relowner FROM pg_catalog.pg_class AS s WHERE s.oid "    \
+    "OPERATOR(pg_catalog.=) " VQ_STAMP_TABLE ") AND NOT EXISTS (SELECT 1 FROM "                              \
+    "pg_catalog.aclexplode(q.relacl) AS a WHERE a.grantee OPERATOR(pg_catalog.<>) q.relowner AND "           \
+    "a.privilege_type OPERATOR(pg_catalog.=) 'UPDATE')) AND NOT EXISTS (SELECT 1 FROM "                      \
     "pg_catalog.pg_subscription AS u WHERE u.subdbid OPERATOR(pg_catalog.=) (SELECT d.oid FROM "            \
     "pg_catalog.pg_database AS d WHERE d.datname OPERATOR(pg_catalog.=) pg_catalog.current_database())) "   \
     "THEN pg_catalog.string_agg(t.oid::pg_catalog.text OPERATOR(pg_catalog.||) '.' OPERATOR(pg_catalog.||) " \

@@ -284,16 +284,44 @@ std::string ConnectionSettings(const std::vector<Attribute>& attrs) {
                       : std::string();
 }
 
+// The schema of the product's tables: Schema of the connection text or else of the data source,
+// else public, where schema/postgresql/product-sql makes them unless it is told another.
+std::string ProductSchema(const std::vector<Attribute>& attrs) {
+    if (const Attribute* given = FindAttribute(attrs, "SCHEMA"))
+        return given->value.empty() ? "public" : given->value;
+    const Attribute* dsn = FindAttribute(attrs, "DSN");
+    char value[256] = {};
+    const int length = dsn && !FindAttribute(attrs, "DRIVER")
+                           ? SQLGetPrivateProfileString(dsn->value.c_str(), "Schema", "", value, sizeof value,
+                                                        "odbc.ini")
+                           : 0;
+    const std::string named =
+        length > 0 ? TrimText(std::string(value, std::min<std::size_t>(length, sizeof value - 1))) : "";
+    return named.empty() ? "public" : named;
+}
+
+// The search path of every session: the catalog first (the server searches it before a path that
+// does not name it, and then makes what a statement makes without a schema in the product's schema,
+// not in the catalog), then the product's schema, temporary objects last, so that the system's
+// statements find their tables, functions and operators in the product's schema and nowhere else
+// (not in a schema named after the role, as the server's default "$user" would).
+std::string SearchPathOf(const std::string& schema) {
+    std::string quoted = "\"";
+    for (char c : schema)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return "SET search_path = " + quoted + "\", pg_temp";
+}
+
 // Every text goes to the server and comes back as UTF-8, whatever the locale of the process:
 // psqlODBC would otherwise take the locale's character set (GB18030 under zh_CN.GB18030) both for
 // the session and for reading the statements it is given. Its ConnSettings statements run first
 // on every connection, and psqlODBC takes a client encoding they set as its own; what the data
-// source has there runs after it.
+// source has there runs after it. The search path is set in the same round trip.
 constexpr char kUtf8Session[] = "SET client_encoding TO 'UTF8'";
 
-std::string WithUtf8Session(const std::vector<Attribute>& attrs) {
+std::string WithSessionSettings(const std::vector<Attribute>& attrs) {
     const std::string settings = ConnectionSettings(attrs);
-    std::string value = kUtf8Session;
+    std::string value = std::string(kUtf8Session) + ";" + SearchPathOf(ProductSchema(attrs));
     if (!TrimText(settings).empty())
         value += ";" + settings;
     std::string braced = "{";
@@ -304,7 +332,7 @@ std::string WithUtf8Session(const std::vector<Attribute>& attrs) {
     }
     std::string out;
     for (const Attribute& a : attrs)
-        if (Lower(a.key) != "connsettings")
+        if (Lower(a.key) != "connsettings" && Lower(a.key) != "schema")
             out += a.key + "=" + OdbcConnectionValue(CString(a.value)).str() + ";";
     return out + "ConnSettings=" + braced + "}";
 }
@@ -625,7 +653,7 @@ void _Connection::Open(const CString& connectionText, const CString& user, const
     if (sqliteSource)
         CheckSqliteDatabase(attrs, m_requiredTable.str());
     if (!configFile && IsPostgresqlDriver(attrs))
-        text = WithUtf8Session(attrs);
+        text = WithSessionSettings(attrs);
     if (sqliteSource) {
         text += ";NoCreat=1";
         if (const Attribute* timeout = FindAttribute(attrs, "TIMEOUT")) {
@@ -676,7 +704,7 @@ void _Connection::Open(const CString& connectionText, const CString& user, const
         m_engine = Engine::Other;
 
     if (m_engine == Engine::PostgreSQL)
-        KeepUtf8Session();
+        KeepSessionSettings();
 
     if (m_engine == Engine::SQLite && !configFile) {
         // Several clients share one file: readers do not block the writer, and a busy file is
@@ -691,25 +719,46 @@ void _Connection::Open(const CString& connectionText, const CString& user, const
     }
 }
 
-void _Connection::KeepUtf8Session() {
-    // The data source may set another encoding after ours, or the driver may be one that takes no
-    // ConnSettings: the session is asked, and set when it is not UTF-8. A connection that cannot
-    // say it is UTF-8 is not used.
-    const auto encoding = [this] {
-        const ResultData data = RunOne("SHOW client_encoding", {});
+void _Connection::KeepSessionSettings() {
+    // The data source may set another encoding or search path after ours, or the driver may be one
+    // that takes no ConnSettings: the session is asked, and set where it differs. A connection that
+    // cannot say it is UTF-8 and searches the product's schema is not used.
+    const std::string schema = ProductSchema(ParseConnectionText(m_connectionText.str()));
+    struct Settings {
+        bool utf8 = false;
+        bool searchPath = false;
+        std::string encoding;
+    };
+    const auto asked = [this, &schema] {
+        const ResultData data = RunOne(
+            "SELECT pg_catalog.lower(pg_catalog.current_setting('client_encoding')), CASE WHEN "
+            "pg_catalog.current_setting('search_path') OPERATOR(pg_catalog.=) pg_catalog.format('%I, pg_temp', "
+            "?::pg_catalog.text) THEN 'kept' END",
+            {_variant_t(CString(schema))});
+        Settings now;
         CString value;
-        if (!data.rows.empty() && !data.rows.front().empty())
-            data.rows.front().front().TryGetString(value);
-        return Lower(value.str());
+        if (!data.rows.empty() && data.rows.front().size() == 2) {
+            if (data.rows.front()[0].TryGetString(value))
+                now.encoding = value.str();
+            now.searchPath = data.rows.front()[1].TryGetString(value) && value == "kept";
+        }
+        now.utf8 = now.encoding == "utf8" || now.encoding == "unicode";
+        return now;
     };
     try {
-        std::string now = encoding();
-        if (now != "utf8" && now != "unicode") {
+        Settings now = asked();
+        if (!now.utf8)
             RunOne(kUtf8Session, {});
-            now = encoding();
-        }
-        if (now != "utf8" && now != "unicode")
-            throw _com_error(E_FAIL, CString("The session's client encoding stays " + now + ", not UTF8."));
+        if (!now.searchPath)
+            RunOne(SearchPathOf(schema), {});
+        if (!now.utf8 || !now.searchPath)
+            now = asked();
+        if (!now.utf8)
+            throw _com_error(E_FAIL,
+                             CString("The session's client encoding stays " + now.encoding + ", not UTF8."));
+        if (!now.searchPath)
+            throw _com_error(E_FAIL,
+                             CString("The session's search path stays other than " + schema + ", pg_temp."));
     } catch (...) {
         Close();
         throw;

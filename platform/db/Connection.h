@@ -158,8 +158,9 @@ public:
 
 private:
     void CheckOpen() const;
-    // On PostgreSQL: makes sure the session sends and receives UTF-8 (closes and throws if not).
-    void KeepUtf8Session();
+    // On PostgreSQL: makes sure the session sends and receives UTF-8 and searches the product's
+    // schema alone (closes and throws if not).
+    void KeepSessionSettings();
     // Runs the reports kept by AfterTransaction once no transaction is open.
     void RunReportsAfterTransaction();
     // Commits or rolls back, then runs the kept reports if the transaction has ended.

@@ -359,7 +359,8 @@ TEST(UpgradeDatabaseHost, OnlyAProductDatabaseIsUpgraded) {
     EXPECT_NE(run.out.find("password=***"), std::string::npos) << run.out;
     EXPECT_EQ(vqtest::RunProgramMeasured("/usr/bin/psql", {postgres, "-Atc", tables}).out, before);
 
-    // The product's database, in a schema of another program's tables of the product's names.
+    // The product's database, in a schema of another program's tables of the product's names, named
+    // by the upgrade's --schema (the upgrade never takes it from the session's search path).
     ws.Execute(
         "CREATE SCHEMA vq_namesake; CREATE TABLE vq_namesake.ProjectManage (Name TEXT); CREATE TABLE "
         "vq_namesake.TeamWorkManage (Name TEXT); CREATE TABLE vq_namesake.TeamWorkResult (Name TEXT); "
@@ -370,7 +371,8 @@ TEST(UpgradeDatabaseHost, OnlyAProductDatabaseIsUpgraded) {
     const char* const namesakeObjects =
         "SELECT count(*) FROM pg_class WHERE relnamespace = 'vq_namesake'::regnamespace";
     const CString objectsBefore = ws.QueryText(namesakeObjects);
-    run = UpgradeOf(inNamesake);
+    run = vqtest::RunProgramMeasured(VQ_SOURCE_DIR "/" + std::string(kUpgradeCommand),
+                                     {"--schema", "vq_namesake", inNamesake});
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_NE(run.out.find("is not a product database"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("auditingmanage.auditingmodel"), std::string::npos) << run.out;
@@ -393,7 +395,8 @@ TEST(UpgradeDatabaseHost, OnlyAProductDatabaseIsUpgraded) {
 // take their keys, and the shadows' maker has gained nothing. A second run changes nothing.
 // Objects of that role at names the upgrade would make (the stamps' table, index and token
 // sequence, which it would otherwise leave standing and use), and an upgrade by a role that owns
-// none of the product's tables, are refused in words, with nothing changed.
+// none of the product's tables nor their schema, are refused in words, with nothing changed; so are a load and an
+// upgrade into a schema of another role.
 TEST(UpgradeDatabaseHost, AnOwnerThatIsNoSuperuserUpgradesWithoutRunningAnotherRolesObjects) {
     if (!vqtest::DbWorkspace::OnPostgreSQL())
         GTEST_SKIP() << "roles are a server's";
@@ -419,12 +422,12 @@ TEST(UpgradeDatabaseHost, AnOwnerThatIsNoSuperuserUpgradesWithoutRunningAnotherR
         std::string user, said;
     } refusals[] = {
         {owner, "than " + owner + ": ecotaskstamp, ix_ecotaskstamp_folded, vq_eco_stamp_token, which"},
-        {"sa", "than sa: "}};
+        {"sa", "than sa: " + owner}};
     for (const auto& refusal : refusals) {
         SCOPED_TRACE("as " + refusal.user);
         const vqtest::HostRun refused = UpgradeOf(ws.ProductDatabaseArgument(refusal.user));
         EXPECT_EQ(refused.status, 1) << refused.out;
-        EXPECT_NE(refused.out.find("belong to another role " + refusal.said), std::string::npos)
+        EXPECT_NE(refused.out.find("to another role " + refusal.said), std::string::npos)
             << refused.out;
         EXPECT_NE(refused.out.find("nothing was changed"), std::string::npos) << refused.out;
         EXPECT_EQ(SchemaOf(ws), earlier);
@@ -443,7 +446,7 @@ TEST(UpgradeDatabaseHost, AnOwnerThatIsNoSuperuserUpgradesWithoutRunningAnotherR
         const vqtest::HostRun upgraded = UpgradeOf(ws.ProductDatabaseArgument(owner));
         ASSERT_EQ(upgraded.status, 0) << upgraded.out;
         EXPECT_EQ(ws.ShadowsGained(maker), vqtest::DbWorkspace::kNothingShadowed);
-        EXPECT_EQ(ws.QueryText(unsafe), "0 of 6");
+        EXPECT_EQ(ws.QueryText(unsafe), "0 of 7");
         EXPECT_EQ(ws.QueryText(defaults),
                   "pg_catalog's: nextval('designmarkupmanage_filelogid_seq'::regclass)");
         EXPECT_EQ(
@@ -466,6 +469,76 @@ TEST(UpgradeDatabaseHost, AnOwnerThatIsNoSuperuserUpgradesWithoutRunningAnotherR
                      "DesignMarkupManage"),
         "1=a.dwg 40=b.dwg 41=c.dwg");
     EXPECT_EQ(ws.ShadowsGained(maker), vqtest::DbWorkspace::kNothingShadowed);
+
+    // A role allowed to make schemas makes, open to every role, one named after the owner (which the
+    // owner's default search path puts first) with tables of the product's names, and one of a name
+    // the load and the upgrade are told: the first receives nothing, the second is refused in words;
+    // the upgrade without a name finds the product's tables, with one of a schema that lacks them
+    // names the schemas that hold them. The client's right to set a key's sequence is gone after
+    // the upgrade, and a key it writes itself still moves the sequence.
+    const std::string namer = ws.PgRole("namer");
+    ws.Execute(CString("DO 'BEGIN EXECUTE format(''GRANT CREATE ON DATABASE %I TO " + namer +
+                       "'', current_database()); END'"));
+    _ConnectionPtr naming = ws.ConnectAs(namer);
+    for (const std::string& schema : {owner, std::string("vq_named")}) {
+        naming->Execute(CString("CREATE SCHEMA " + schema));
+        naming->Execute(CString("GRANT ALL ON SCHEMA " + schema + " TO PUBLIC"));
+    }
+    for (const char* table :
+         {"ProjectManage", "TeamWorkManage", "TeamWorkResult", "AuditingManage", "ECOChangeManage"})
+        naming->Execute(CString("CREATE TABLE " + owner + "." + table + " (Name TEXT)"));
+    const std::string load = "bash '" VQ_SOURCE_DIR "/schema/postgresql/product-sql' ";
+    const std::string intoDatabase =
+        " | psql -X -q -v ON_ERROR_STOP=1 '" + ws.ProductDatabaseArgument(owner) + "'";
+    const CString namersObjects = CString("SELECT count(*) FROM pg_class WHERE relowner <> '" + namer +
+                                          "'::regrole AND relnamespace IN ('" + owner +
+                                          "'::regnamespace, 'vq_named'::regnamespace)");
+    const std::string upgrade = VQ_SOURCE_DIR "/" + std::string(kUpgradeCommand);
+    const std::string asOwner = ws.ProductDatabaseArgument(owner);
+    const struct {
+        const char* what;
+        std::vector<std::string> command;
+        int status;
+        std::string said;
+    } steps[] = {
+        {"the load", {"/bin/bash", "-c", load + intoDatabase}, 0, ""},
+        {"the load into the schema of another role",
+         {"/bin/bash", "-c", load + "--schema vq_named" + intoDatabase},
+         3,
+         "the schema vq_named belongs to another role than " + owner + ": " + namer},
+        {"the upgrade", {upgrade, asOwner}, 0, ""},
+        {"the upgrade of the schema of another role",
+         {upgrade, "--schema", "vq_named", asOwner},
+         1,
+         "the schema vq_named belongs to another role than " + owner + ": " + namer +
+             "; nothing was changed"},
+        {"the upgrade of a schema without the product's tables",
+         {upgrade, "--schema", "vq_none", asOwner},
+         1,
+         "schema vq_none lacks the product's tables; they stand in schema public (of role "
+         "pg_database_owner), " +
+             owner + " (of role " + namer + "); nothing was changed"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const vqtest::HostRun ran = vqtest::RunProgramMeasured(
+            step.command.front(), std::vector<std::string>(step.command.begin() + 1, step.command.end()));
+        EXPECT_EQ(ran.status, step.status) << ran.out;
+        if (!step.said.empty()) {
+            EXPECT_NE(ran.out.find(step.said), std::string::npos) << ran.out;
+        }
+        EXPECT_EQ(ws.QueryText(namersObjects), "0");
+    }
+    bool setBack = true;
+    try {
+        writing->Execute("SELECT setval('designmarkupmanage_filelogid_seq', 1)");
+    } catch (const _com_error&) {
+        setBack = false;
+    }
+    EXPECT_FALSE(setBack) << "the client set a key's sequence back";
+    writing->Execute("INSERT INTO DesignMarkupManage (FileLogID, FileID) VALUES (50, 'd.dwg')");
+    writing->Execute("INSERT INTO DesignMarkupManage (FileID) VALUES ('e.dwg')");
+    EXPECT_EQ(ws.QueryText("SELECT FileLogID FROM DesignMarkupManage WHERE FileID = 'e.dwg'"), "51");
 }
 
 // On a server, a client in the middle of a transaction holds locks on tables the upgrade changes:

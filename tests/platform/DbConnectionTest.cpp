@@ -193,7 +193,8 @@ CString Show(const _ConnectionPtr& conn, const char* setting) {
 // quotes and parameter markers that a reader of GB18030 would take for the second byte of a
 // character, and as bound values. On PostgreSQL the session is UTF-8 from its start, and again
 // after the server ended it and the connection was opened anew; statements the connection text or
-// the data source set to run at the start still run.
+// the data source set to run at the start still run, and the session searches the product's schema
+// whatever search path they set.
 TEST_F(DbConnectionTest, ChineseTextRoundTripsInAGb18030Locale) {
     Gb18030Locale locale(ws.Root().str());
     if (!locale.Reason().empty())
@@ -222,6 +223,7 @@ TEST_F(DbConnectionTest, ChineseTextRoundTripsInAGb18030Locale) {
     ws.EndSession(conn);
     conn->Reopen();
     EXPECT_EQ(Show(conn, "client_encoding"), "UTF8");
+    EXPECT_EQ(Show(conn, "search_path"), "public, pg_temp");
     EXPECT_EQ(writeAndRead(conn, "李四"), "该评审任务");
 
     _ConnectionPtr given;
@@ -235,13 +237,15 @@ TEST_F(DbConnectionTest, ChineseTextRoundTripsInAGb18030Locale) {
     const std::string dsn = ws.ReadFile(odbcIni);
     std::string source = dsn.substr(dsn.find('\n'));
     ws.WriteFile(odbcIni,
-                 dsn + "[vqsource]" + source + "ConnSettings=SET+application_name+TO+%27vq+source%27\n");
+                 dsn + "[vqsource]" + source +
+                     "ConnSettings=SET+application_name+TO+%27vq+source%27%3BSET+search_path+%3D+%22%24user%22\n");
     _ConnectionPtr sourced;
     sourced.CreateInstance();
     sourced->Open("DSN=vqsource;UID=sa;PWD=");
     ws.WriteFile(odbcIni, dsn);
     EXPECT_EQ(Show(sourced, "application_name"), "vq source");
     EXPECT_EQ(Show(sourced, "client_encoding"), "UTF8");
+    EXPECT_EQ(Show(sourced, "search_path"), "public, pg_temp") << "the data source's own";
     EXPECT_EQ(writeAndRead(sourced, "王五"), "该评审任务");
 }
 

@@ -944,11 +944,15 @@ TEST_P(ECOAuditLevelTest, AStaleSnapshotIsReadAgainOnlyWhereThatCostsLess) {
 
 // Other roles' writes between a reviewer's questions are stamped whatever they set or make: a
 // client granted the product's tables alone (the stamps' table too, whose security keeps its rows
-// from the client), one granted every sequence as well, and a role allowed to make objects in
-// schema public, which shadows there, before any case, the functions and operators that the
-// stamps' functions and the key sequences' function use (ShadowCatalog). Each case is what a role
-// sets or makes (settings of its session, its transaction or its role, a search path of its own,
-// temporary objects named as the stamps', calls of the stamps' own functions) before it takes
+// from the client), one granted every sequence as well (before the schema is loaded again, which
+// takes back what would set them), a role allowed to make objects in schema public, which shadows
+// there, before any case, the functions and operators that the stamps' functions and the key
+// sequences' function use (ShadowCatalog), and a role allowed to make schemas, which makes, open to
+// every role, one named after the client and one after the owner (which the server's default
+// search path puts first) with the stamps' table, their reader and the watched tables of its own.
+// Each case is what a role sets or makes (settings of its session, its transaction or its role, a
+// search path of its own, temporary objects named as the stamps', calls of the stamps' own
+// functions, sequences it may not set) before it takes
 // level 1 back after the reviewer found it complete (the sheet back at 0, or the order's parts
 // stored again with a part without a drawing); the owner (the superuser the schema was loaded as)
 // writes too. Each case is checked alike: the stamps of the task, its order or of all tasks
@@ -959,11 +963,13 @@ TEST_P(ECOAuditLevelTest, NothingAnotherRoleSetsOrMakesKeepsItsWriteFromTheStamp
     if (!vqtest::DbWorkspace::OnPostgreSQL())
         return; // SQLite's connection counts its writes itself
     const std::string client = ws.PgRole("client"), granted = ws.PgRole("granted"),
-                      maker = ws.PgRole("maker");
+                      maker = ws.PgRole("maker"), namer = ws.PgRole("namer");
+    ws.Execute(CString("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA public TO " + granted));
+    ws.RunSchema();
     ws.Execute(CString("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO " + client +
-                       ", " + granted +
-                       "; GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA public TO " + granted +
-                       "; GRANT CREATE ON SCHEMA public TO " + maker));
+                       ", " + granted + "; GRANT CREATE ON SCHEMA public TO " + maker +
+                       "; DO 'BEGIN EXECUTE format(''GRANT CREATE ON DATABASE %I TO " + namer +
+                       "'', current_database()); END'"));
     ws.Execute("INSERT INTO ECOAuditLevel (ECOTaskNo, FileID, IsECOFile, CurrentAuditLevel, MaxAuditLevel) "
                "VALUES ('OTHER#001', 'OT', 'N', 0, 1)");
     // The statements of a case as `role`, in one session; "RECONNECT" opens the next one.
@@ -986,6 +992,21 @@ TEST_P(ECOAuditLevelTest, NothingAnotherRoleSetsOrMakesKeepsItsWriteFromTheStamp
         }
     };
     ws.ShadowCatalog(maker);
+    {
+        _ConnectionPtr naming = ws.ConnectAs(namer);
+        for (const std::string& schema : {client, std::string("sa")})
+            for (const std::string& statement :
+                 {"CREATE SCHEMA " + schema, "GRANT ALL ON SCHEMA " + schema + " TO PUBLIC",
+                  "CREATE TABLE " + schema + ".ecotaskstamp AS SELECT * FROM public.ecotaskstamp",
+                  "CREATE TABLE " + schema + ".ecoauditlevel (ECOTaskNo text, FileID text, IsECOFile text, "
+                                             "CurrentAuditLevel integer, MaxAuditLevel integer)",
+                  "CREATE TABLE " + schema + ".ecomodifypart (ECONo text, PartCode text, Other3 text)",
+                  "GRANT ALL ON ALL TABLES IN SCHEMA " + schema + " TO PUBLIC",
+                  "CREATE FUNCTION " + schema + ".vq_eco_stamp_read(stamp_key text) RETURNS integer LANGUAGE "
+                  "plpgsql AS 'BEGIN INSERT INTO public.vq_shadowed VALUES (current_user, ''the stamps of "
+                  "schema " + schema + "''); RETURN 0; END'"})
+                naming->Execute(CString(statement));
+    }
     const std::string sheetBack = "UPDATE ECOAuditLevel SET CurrentAuditLevel = 0 WHERE FileID = 'SH'";
     // A write under more keys than a transaction stamps one by one: it stamps "G:" (rows of tasks of
     // their own, taken away again by the same statement's rollback where a case rolls it back).
@@ -1007,6 +1028,7 @@ TEST_P(ECOAuditLevelTest, NothingAnotherRoleSetsOrMakesKeepsItsWriteFromTheStamp
         std::string role;
         std::vector<std::string> statements;
         std::string byAdministrator = {}; // run before, by the administrator (the workspace's superuser)
+        std::vector<std::string> refused = {}; // run before, each refused to the role
     };
     const std::vector<Case> cases = {
         {"the owner", "sa", {sheetBack}},
@@ -1081,6 +1103,12 @@ TEST_P(ECOAuditLevelTest, NothingAnotherRoleSetsOrMakesKeepsItsWriteFromTheStamp
         {"a client granted every sequence, which wrote a markup's key itself",
          granted,
          {"INSERT INTO DesignMarkupManage (FileLogID, FileID) VALUES (4711, 'm.dwg')", sheetBack}},
+        {"a client granted every sequence, which tried to set the stamps' token and a key's sequence back",
+         granted,
+         {sheetBack},
+         "",
+         {"SELECT pg_catalog.setval('vq_eco_stamp_token'::regclass, 1)",
+          "SELECT pg_catalog.setval('designmarkupmanage_filelogid_seq'::regclass, 1)"}},
     };
     // The stamps a write of the task's rows may change, as the owner reads them.
     const CString stamps = "SELECT string_agg(StampKey || '=' || Writes || '/' || Token, ' ' ORDER BY "
@@ -1099,6 +1127,15 @@ TEST_P(ECOAuditLevelTest, NothingAnotherRoleSetsOrMakesKeepsItsWriteFromTheStamp
         const CString before = ws.QueryText(stamps);
         if (!c.byAdministrator.empty())
             ws.Execute(CString(c.byAdministrator));
+        for (const std::string& statement : c.refused) {
+            bool ran = true;
+            try {
+                ws.ConnectAs(c.role)->Execute(CString(statement));
+            } catch (const _com_error&) {
+                ran = false;
+            }
+            EXPECT_FALSE(ran) << statement;
+        }
         run(c.role, c.statements);
         ws.Execute(CString("ALTER ROLE " + client + " RESET ALL"));
         EXPECT_NE(ws.QueryText(stamps), before) << "the stamps";
@@ -1154,9 +1191,29 @@ TEST_P(ECOAuditLevelTest, StampsAnotherRoleMayTriggerOrEmptyAreNotBelieved) {
         ASSERT_EQ(kept.CheckModifiedPartsReady(kTask, 1), 1)
             << "the snapshot believed the stamps, or the write was stamped: the rest proves nothing";
         unstampedSheet(1);
-        ws.Execute(CString("GRANT TRIGGER, TRUNCATE ON ECOTaskStamp TO " + client));
+    }
+    // What another role may do to the stamps, each undone after its row but the last.
+    const struct {
+        const char* what;
+        std::string grant, undo;
+    } mayChange[] = {
+        {"another role may set the stamps' token", "GRANT UPDATE ON SEQUENCE vq_eco_stamp_token TO " + client,
+         "REVOKE UPDATE ON SEQUENCE vq_eco_stamp_token FROM " + client},
+        {"the stamps' token is another role's", "ALTER SEQUENCE vq_eco_stamp_token OWNER TO " + client,
+         "ALTER SEQUENCE vq_eco_stamp_token OWNER TO CURRENT_USER"},
+        {"another role may trigger the stamps", "GRANT TRIGGER, TRUNCATE ON ECOTaskStamp TO " + client, ""}};
+    for (const auto& change : mayChange) {
+        SCOPED_TRACE(change.what);
+        ECOTaskSnapshot snapshot;
+        CECOAuditLevel kept(&snapshot);
+        ASSERT_EQ(kept.CheckModifiedPartsReady(kTask, 1), 1);
+        ws.Execute(CString(change.grant));
         unstampedSheet(0);
-        EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 1), 0) << "another role may trigger the stamps";
+        EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 1), 0);
+        if (!change.undo.empty()) {
+            ws.Execute(CString(change.undo));
+            unstampedSheet(1);
+        }
     }
 
     // The client's trigger on the stamps (of a temporary function, and of one of its own): no write
