@@ -529,8 +529,15 @@ bool StaysBelowFolder(const CString& path) {
     if (text.empty() || text[0] == '/' || text[0] == '\\')
         return false;
     const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    if (text.size() >= 2 && letter(text[0]) && text[1] == ':')
-        return false;
+    // A drive at the start of any component ("C:x.dwg", "Drawings\C:x.dwg") or a UNC prefix
+    // anywhere ("Drawings\\\srv\x.dwg"): a stored name joined to the folders before it would
+    // still name a drive or another server to a Windows server.
+    const auto drive = [&](std::size_t at) {
+        return at + 1 < text.size() && letter(text[at]) && text[at + 1] == ':';
+    };
+    const auto server = [&](std::size_t at) {
+        return at >= 2 && text[at - 1] == '\\' && text[at - 2] == '\\';
+    };
     // A component of dots and blanks only is "." or ".." to a server that drops trailing dots and
     // blanks from names: it names the folder itself or the one above.
     std::size_t length = 0;
@@ -541,6 +548,8 @@ bool StaysBelowFolder(const CString& path) {
             if (c < 0x20 || c == 0x7F)
                 return false;
             if (c != '/' && c != '\\') {
+                if (length == 0 && (drive(i) || server(i)))
+                    return false;
                 ++length;
                 dotsAndBlanks = dotsAndBlanks && (c == '.' || c == ' ');
                 continue;
