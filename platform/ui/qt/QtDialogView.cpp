@@ -2701,6 +2701,15 @@ CString ShownText(CWnd& control) {
     return CString(text.toUtf8().toStdString());
 }
 
+bool ShowsTextStart(CWnd& control) {
+    auto* line = qobject_cast<QLineEdit*>(WidgetFor(control));
+    if (!line || line->text().isEmpty())
+        return true;
+    // The character at the field's left edge, as a click there finds it.
+    const QRect inside = line->contentsRect();
+    return line->cursorPositionAt(QPoint(inside.left() + 1, inside.center().y())) == 0;
+}
+
 namespace {
 void AddShownItems(const QTreeWidgetItem& item, int depth, QString& out) {
     out += QString(depth * 2, QLatin1Char(' ')) + item.text(0) + (item.isExpanded() ? " +" : "") +
