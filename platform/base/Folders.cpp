@@ -528,13 +528,9 @@ bool StaysBelowFolder(const CString& path) {
     const std::string& text = path.str();
     if (text.empty() || text[0] == '/' || text[0] == '\\')
         return false;
-    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    // A drive at the start of any component ("C:x.dwg", "Drawings\C:x.dwg") or a UNC prefix
-    // anywhere ("Drawings\\\srv\x.dwg"): a stored name joined to the folders before it would
-    // still name a drive or another server to a Windows server.
-    const auto drive = [&](std::size_t at) {
-        return at + 1 < text.size() && letter(text[at]) && text[at + 1] == ':';
-    };
+    // A drive ("C:x.dwg", "校对_C:x.dwg.dwf") or a UNC prefix ("Drawings\\\srv\x.dwg") anywhere: a
+    // stored name joined to the folders and words before it would still name a drive or another
+    // server to a Windows server, which takes no ':' in a name (it names a stream of a file there).
     const auto server = [&](std::size_t at) {
         return at >= 2 && text[at - 1] == '\\' && text[at - 2] == '\\';
     };
@@ -548,7 +544,7 @@ bool StaysBelowFolder(const CString& path) {
             if (c < 0x20 || c == 0x7F)
                 return false;
             if (c != '/' && c != '\\') {
-                if (length == 0 && (drive(i) || server(i)))
+                if (c == ':' || (length == 0 && server(i)))
                     return false;
                 ++length;
                 dotsAndBlanks = dotsAndBlanks && (c == '.' || c == ' ');
