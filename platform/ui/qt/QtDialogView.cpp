@@ -2705,7 +2705,9 @@ bool ShowsTextStart(CWnd& control) {
     auto* line = qobject_cast<QLineEdit*>(WidgetFor(control));
     if (!line || line->text().isEmpty())
         return true;
-    // The character at the field's left edge, as a click there finds it.
+    // The character at the field's left edge, as a click there finds it, once the field is painted
+    // (the paint scrolls the text to keep the cursor in sight).
+    line->grab();
     const QRect inside = line->contentsRect();
     return line->cursorPositionAt(QPoint(inside.left() + 1, inside.center().y())) == 0;
 }
