@@ -67,7 +67,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> rest;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--list")
+        // Everything after the entry's name is the entry's argument, whatever it looks like.
+        if (!rest.empty())
+            rest.push_back(a);
+        else if (a == "--list")
             list = true;
         else if (a == "--headless")
             headless = true;
@@ -75,7 +78,7 @@ int main(int argc, char** argv) {
             script = argv[++i];
         else if (a == "--help" || a == "-h")
             return Usage();
-        else if (a.rfind("--", 0) == 0 && rest.empty())
+        else if (a.rfind("--", 0) == 0)
             return Usage();
         else
             rest.push_back(a);

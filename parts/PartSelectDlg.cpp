@@ -249,8 +249,12 @@ void CPartSelectDlg::OnColumnClick(NMHDR* pNMHDR, LRESULT* pResult) {
 
 void CPartSelectDlg::OnNewCode() {
     vq::CodingManager& manager = vq::ActiveCodingManager();
-    if (!manager.IsLoaded())
+    if (!manager.IsLoaded()) {
+        // A library named in the settings that cannot be loaded is said with its file and cause.
+        if (const CString fault = manager.LoadFault(); !fault.IsEmpty())
+            AfxMessageBox("不能加载编码管理库...\n" + fault);
         return;
+    }
     if (!manager.HasVersionExport()) {
         AfxMessageBox("功能进行了升级，请更新Vqpdmcod.dll的版本...");
         return;

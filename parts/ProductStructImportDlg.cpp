@@ -88,6 +88,20 @@ bool ParseInt(const CString& text, int& value) {
     return vq::LeadingInt(text.str(), value);
 }
 
+// A quantity is a whole number as it stands ("2.5", "12abc" or "abc" are none, never taken as 2,
+// 12 or 0), with a sign as atoi takes one; an empty field is none given, 0. Returns -1, or why the
+// line is refused.
+int QuantityOf(const CString& text, int& value) {
+    if (text.IsEmpty()) {
+        value = 0;
+        return -1;
+    }
+    int leading = 0;
+    if (!vq::LeadingInt(text.str(), leading))
+        return CProductStructImportDlg::kDoesNotFit;
+    return vq::WholeInt(text.str(), value) ? -1 : CProductStructImportDlg::kNotAWholeNumber;
+}
+
 // The decimal digits of the text in order, as a number ("1-2" gives 12); false when they do not
 // fit an int.
 bool DigitsValue(const CString& text, int& value) {
@@ -326,7 +340,7 @@ int CProductStructImportDlg::ApplyAttribute(CProductStructItem& item, const CStr
     if (attribute == "序号")
         fits = ParseInt(value, item.m_nItem);
     else if (attribute == "数量")
-        fits = ParseInt(value, item.m_nQuantity);
+        return QuantityOf(value, item.m_nQuantity);
     else if (attribute == "重量")
         fits = ParseDouble(value, item.m_dWeight);
     else if (attribute == "装配级别")
@@ -357,10 +371,13 @@ void CProductStructImportDlg::Refuse(const CString& reason) {
     m_refusedLines.push_back({m_nLineNumber, reason});
 }
 
-void CProductStructImportDlg::RefuseNumber(const CString& attribute, const CString& value) {
+void CProductStructImportDlg::RefuseNumber(const CString& attribute, const CString& value, int why) {
     CString reason;
-    reason.Format("%s %s 超出了%s的范围", attribute, vq::VisibleText(vq::TruncateUtf8(value.str(), 40)),
-                  attribute == "重量" ? "数值" : "整数");
+    const CString shown = vq::VisibleText(vq::TruncateUtf8(value.str(), 40));
+    if (why == kNotAWholeNumber)
+        reason.Format("%s %s 不是整数", attribute, shown);
+    else
+        reason.Format("%s %s 超出了%s的范围", attribute, shown, attribute == "重量" ? "数值" : "整数");
     Refuse(reason);
 }
 
@@ -406,8 +423,8 @@ void CProductStructImportDlg::ParseDataLine(const CStringArray& fields, int kind
         CString value = fields[i];
         value.Trim(' ');
         int l = ApplyAttribute(*item, m_arrColumnMap[i], value);
-        if (l == kDoesNotFit) {
-            RefuseNumber(m_arrColumnMap[i], value);
+        if (l == kDoesNotFit || l == kNotAWholeNumber) {
+            RefuseNumber(m_arrColumnMap[i], value, l);
             delete item;
             return;
         }
@@ -675,8 +692,9 @@ bool CProductStructImportDlg::ReadTableFile(const CString& path) {
         for (int i = 0; fits && i < columns && i < m_arrColumnMap.GetSize(); ++i) {
             CString value = values[i];
             value.Trim(' ');
-            if (ApplyAttribute(*item, m_arrColumnMap[i], value) == kDoesNotFit) {
-                RefuseNumber(m_arrColumnMap[i], value);
+            const int l = ApplyAttribute(*item, m_arrColumnMap[i], value);
+            if (l == kDoesNotFit || l == kNotAWholeNumber) {
+                RefuseNumber(m_arrColumnMap[i], value, l);
                 fits = false;
             }
         }

@@ -65,8 +65,9 @@ public:
     // Fills the field of the line that the attribute names from a (trimmed) value; returns the
     // assembly level for "装配级别" (its decimal digits), else -1; kDoesNotFit when the number of
     // "序号", "数量" or "装配级别" does not fit an int, or that of "重量" a double (the line is
-    // refused, never stored clamped).
+    // refused, never stored clamped); kNotAWholeNumber when "数量" is not a whole number.
     static constexpr int kDoesNotFit = -2;
+    static constexpr int kNotAWholeNumber = -3;
     static int ApplyAttribute(CProductStructItem& item, const CString& attribute, const CString& value);
     // A number as the SQL text of "%f" / "%d", always with a decimal point (whatever the locale).
     static CString SqlNumber(double value);
@@ -167,8 +168,9 @@ private:
     void ParseDataLine(const CStringArray& fields, int kind);
     void FileLine(CProductStructItem* item, int level, int kind);
     void Refuse(const CString& reason);
-    // Refuses it for a number of the attribute that does not fit an int.
-    void RefuseNumber(const CString& attribute, const CString& value);
+    // Refuses it for a number of the attribute that does not fit (why: kDoesNotFit) or is not a
+    // whole number (kNotAWholeNumber).
+    void RefuseNumber(const CString& attribute, const CString& value, int why);
     // After a read: what was refused, or that nothing can be stored.
     void ReportRefusedLines();
     void FillLists();

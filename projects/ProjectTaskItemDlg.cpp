@@ -582,7 +582,13 @@ void CProjectTaskItemDlg::OnSimpleProject() {
 
 void CProjectTaskItemDlg::OnNewCode() {
     vq::CodingManager& manager = vq::ActiveCodingManager();
-    if (!manager.IsLoaded() || !manager.HasVersionExport()) {
+    const bool loaded = manager.IsLoaded();
+    // A library named in the settings that cannot be loaded is said with its file and cause.
+    if (const CString fault = loaded ? CString() : manager.LoadFault(); !fault.IsEmpty()) {
+        AfxMessageBox("不能加载编码管理库...\n" + fault);
+        return;
+    }
+    if (!loaded || !manager.HasVersionExport()) {
         AfxMessageBox("功能进行了升级，请更新Vqpdmcod.dll的版本...");
         return;
     }

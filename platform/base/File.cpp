@@ -85,19 +85,28 @@ bool FollowsLink(const std::string& path, const struct stat& link) {
 
 // Writes the complete file temp into the file that a link at path names, in place: the link, and
 // the owner and mode of that file, stay as they are. The room is taken before a byte is written,
-// so a full disk fails with the file untouched.
+// so a full disk fails with the file untouched. Only a plain file is written: a link to a FIFO or a
+// device is refused without opening it (the open of a FIFO waits for a reader without end), and
+// the open does not wait should one stand there by then.
 bool WriteThroughLink(const std::string& temp, const std::string& path) {
+    struct stat named = {};
+    if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+        errno = S_ISDIR(named.st_mode) ? EISDIR : ENXIO;
+        return false;
+    }
     const int in = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return false;
-    const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     struct stat source = {};
     struct stat target = {};
     bool ok = out >= 0 && ::fstat(in, &source) == 0 && ::fstat(out, &target) == 0;
     if (ok && !S_ISREG(target.st_mode)) {
         ok = false;
-        errno = EISDIR;
+        errno = S_ISDIR(target.st_mode) ? EISDIR : ENXIO;
     }
+    if (ok)
+        ::fcntl(out, F_SETFL, ::fcntl(out, F_GETFL) & ~O_NONBLOCK);
     if (ok && source.st_size > 0) {
         const int error = ::posix_fallocate(out, 0, source.st_size);
         ok = error == 0;
@@ -497,7 +506,10 @@ bool IsDiskFullError(int error) {
     return error == ENOSPC || error == EFBIG || error == EDQUOT;
 }
 
-bool ReplaceFileContent(const CString& file, std::string_view bytes) {
+namespace {
+
+// The bytes go to a new file beside the name, which then takes the name (see CommitNewFile).
+bool WriteFileContent(const CString& file, std::string_view bytes, bool failIfExists) {
     const std::string path = Resolve(file.c_str());
     if (path.empty())
         return false;
@@ -517,7 +529,17 @@ bool ReplaceFileContent(const CString& file, std::string_view bytes) {
         errno = error;
         return false;
     }
-    return CommitNewFile(temp, CString(path));
+    return CommitNewFile(temp, CString(path), -1, failIfExists);
+}
+
+} // namespace
+
+bool ReplaceFileContent(const CString& file, std::string_view bytes) {
+    return WriteFileContent(file, bytes, false);
+}
+
+bool CreateFileWithContent(const CString& file, std::string_view bytes) {
+    return WriteFileContent(file, bytes, true);
 }
 
 int CreateFileBeside(const std::string& path, std::string& temp) {

@@ -175,6 +175,9 @@ std::string TextFileBytes(std::string_view utf8);
 // it take the file's place as vq::CommitNewFile says: a failed write (a full disk) leaves the old
 // file whole and no temporary file behind. On failure errno says why.
 bool ReplaceFileContent(const CString& path, std::string_view bytes);
+// Writes a file of a name that is free, as ReplaceFileContent writes one: a name that is taken,
+// by a link too (a dangling one included), is an error (EEXIST) and nothing is written through it.
+bool CreateFileWithContent(const CString& path, std::string_view bytes);
 // Makes the file that a new content of path is written into before vq::CommitNewFile gives it the
 // name: "<path>.XXXXXX" in the same folder, created exclusively with mode 0600. Returns its
 // descriptor and its name in temp; -1 (errno set) when it cannot be made, and always in a working

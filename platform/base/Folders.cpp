@@ -528,9 +528,12 @@ bool StaysBelowFolder(const CString& path) {
     const std::string& text = path.str();
     if (text.empty() || text[0] == '/' || text[0] == '\\')
         return false;
-    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    if (text.size() >= 2 && letter(text[0]) && text[1] == ':')
-        return false;
+    // A drive ("C:x.dwg", "校对_C:x.dwg.dwf") or a UNC prefix ("Drawings\\\srv\x.dwg") anywhere: a
+    // stored name joined to the folders and words before it would still name a drive or another
+    // server to a Windows server, which takes no ':' in a name (it names a stream of a file there).
+    const auto server = [&](std::size_t at) {
+        return at >= 2 && text[at - 1] == '\\' && text[at - 2] == '\\';
+    };
     // A component of dots and blanks only is "." or ".." to a server that drops trailing dots and
     // blanks from names: it names the folder itself or the one above.
     std::size_t length = 0;
@@ -541,6 +544,8 @@ bool StaysBelowFolder(const CString& path) {
             if (c < 0x20 || c == 0x7F)
                 return false;
             if (c != '/' && c != '\\') {
+                if (c == ':' || (length == 0 && server(i)))
+                    return false;
                 ++length;
                 dotsAndBlanks = dotsAndBlanks && (c == '.' || c == ' ');
                 continue;

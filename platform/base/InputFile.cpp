@@ -35,8 +35,21 @@ InputFile Fault(InputFault fault, const CString& why) {
 } // namespace
 
 InputFile OpenFault(const CString& path, int error) {
-    if (error == ENOENT || error == ENOTDIR)
+    if (error == ENOENT || error == ENOTDIR) {
+        // A link at the name whose file is gone is said as what it is: the person looks for the
+        // file it names, not for the name.
+        struct stat link {};
+        char target[4096];
+        const ssize_t length = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)
+                                   ? ::readlink(path.c_str(), target, sizeof target - 1)
+                                   : -1;
+        if (length > 0) {
+            const CString named(std::string(target, static_cast<std::size_t>(length)));
+            return Fault(InputFault::Missing,
+                         "文件 " + path + " 是一个失效的链接: 它指向的 " + named + " 不存在。");
+        }
         return Fault(InputFault::Missing, "文件 " + path + " 不存在。");
+    }
     if (error == EACCES || error == EPERM)
         return Fault(InputFault::Unreadable, "文件 " + path + " 不能读取: 没有读取它的权限。");
     if (error == EISDIR)
@@ -196,7 +209,7 @@ InputFile ReadInputFileHead(const CString& path, std::size_t headBytes) {
     return read;
 }
 
-InputFile LookAtInputFile(const CString& path) {
+InputFile LookAtInputFile(const CString& path, std::size_t maxBytes) {
     if (path.IsEmpty())
         return Fault(InputFault::Missing, "没有指定文件。");
     struct stat st {};
@@ -204,6 +217,9 @@ InputFile LookAtInputFile(const CString& path) {
         return OpenFault(path, errno);
     if (!S_ISREG(st.st_mode))
         return KindFault(path, st.st_mode);
+    if (static_cast<unsigned long long>(st.st_size) > maxBytes)
+        return Fault(InputFault::TooLarge,
+                     "文件 " + path + " 太大(超过 " + SizeText(maxBytes) + ")，不是本系统读的文件。");
     return InputFile{};
 }
 

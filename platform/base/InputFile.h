@@ -14,6 +14,7 @@
 #include "platform/base/String.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,9 +67,10 @@ InputFile ReadInputFile(const CString& path, const InputFileRule& rule = {});
 // database's driver), which must not find a FIFO or a folder there.
 InputFile ReadInputFileHead(const CString& path, std::size_t headBytes);
 // Looks at what stands at the native path without opening it: a plain file passes, anything else
-// is refused with the same words as ReadInputFile's. For a file that must not be opened beside its
-// owner's own layer (a database file whose locks the process holds).
-InputFile LookAtInputFile(const CString& path);
+// is refused with the same words as ReadInputFile's, and so is one larger than maxBytes. For a file
+// that must not be opened beside its owner's own layer (a database file whose locks the process
+// holds), or that another program's loader opens (a library).
+InputFile LookAtInputFile(const CString& path, std::size_t maxBytes = SIZE_MAX);
 // The fault of a file whose open failed with this errno, in ReadInputFile's words.
 InputFile OpenFault(const CString& path, int error);
 

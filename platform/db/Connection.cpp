@@ -199,9 +199,10 @@ std::string MapAccessText(const std::vector<Attribute>& attrs, const std::string
     const Attribute* dbq = FindAttribute(attrs, "DBQ");
     std::string path = dbq ? dbq->value : std::string();
     // What stands at the name is looked at before a driver opens it: a FIFO would hold the
-    // driver's open for ever.
+    // driver's open for ever. A missing file (a link whose file is gone included) is said as
+    // such, never as an empty one.
     const vq::InputFile head = ReadDatabaseHead(path, 16);
-    if (!head.Read() && !head.Missing())
+    if (!head.Read())
         throw vq::db::RefusedBeforeOpening(head.why);
     const std::string& header = head.text;
     bool sqlite = header.size() == 16 && header.compare(0, 16, std::string("SQLite format 3\0", 16)) == 0;

@@ -22,6 +22,9 @@ public:
     virtual ~CodingManager() = default;
     // Whether the library could be loaded (false: nothing is called).
     virtual bool IsLoaded() = 0;
+    // Why the library named in the settings could not be loaded at the last try, naming the file
+    // and the cause in one sentence; empty when it was loaded or none is named.
+    virtual CString LoadFault() { return CString(); }
     // Whether the loaded library exports the version name "RizOzaREVaruvoVoziru".
     virtual bool HasVersionExport() = 0;
     // Asks the library for a new drawing number; code is emptied first and stays empty when the

@@ -127,6 +127,8 @@ const char* const kHostileNames[] = {
     "..\\..\\x.dwg",
     "../../Proven/P-1000/P-1000-01-02/B/P-1000-01-02.dwg",
     "C:\\x.dwg",
+    "C:x.dwg",
+    "\\\\srv\\x.dwg",
     "a\x01"
     "b.dwg",
 };

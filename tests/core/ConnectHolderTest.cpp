@@ -594,6 +594,17 @@ TEST_F(ConnectHolderTest, AConfigurationFileThatIsNoneSaysSo) {
     EXPECT_EQ(0, holder.LoadFtpConfig());
     EXPECT_EQ(rec.Shown().size(), 2u);
 
+    // A link whose file is gone is said as one, never as an empty file.
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(path + ".gone", path);
+    const CString dangling = "不能正常连接配置数据库...\n文件 " + CString(path) + " 是一个失效的链接: 它指向的 " +
+                             CString(path) + ".gone 不存在。";
+    rec.Expect(dangling);
+    EXPECT_EQ(0, holder.LoadDatabaseConfig());
+    rec.Expect(dangling);
+    EXPECT_EQ(0, holder.LoadFtpConfig());
+    EXPECT_EQ(rec.Shown().size(), 4u);
+
     // A SQLite file without any table.
     std::filesystem::remove(path);
     {

@@ -217,6 +217,14 @@ TEST(Host, HeadlessCallPrintsTheResult) {
     HostRun r = RunHost("--headless ShowTeamTaskAuditHistory T1 admin 3");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("result: 1"), std::string::npos) << r.out;
+    // Everything after the entry's name is the entry's argument, one that looks like an option of
+    // the host too.
+    for (const char* args : {"--list admin 3", "-h admin 3", "--script admin 3", "T1 --help 3"}) {
+        HostRun taken = RunHost(std::string("--headless ShowTeamTaskAuditHistory ") + args);
+        EXPECT_EQ(taken.status, 0) << args << "\n" << taken.out;
+        EXPECT_NE(taken.out.find("result: 1"), std::string::npos) << args << "\n" << taken.out;
+        EXPECT_EQ(taken.out.find("usage:"), std::string::npos) << args << "\n" << taken.out;
+    }
 }
 
 TEST(Host, RefusesWrongArguments) {

@@ -217,7 +217,8 @@ TEST(ImportFaults, FilesWithoutALineToStoreAreRefused) {
 
 // A number of a line that does not fit an int (序号 past 2^31, 数量 below -2^31), or a weight beyond
 // a double, refuses that line, named with its line number, instead of being stored clamped (or as
-// 0); the largest numbers that fit are stored as they are.
+// 0); so does a quantity that is no whole number. The largest numbers that fit, and a negative
+// quantity, are stored as they are.
 TEST(ImportFaults, NumbersThatDoNotFitRefuseTheirLine) {
     vqtest::DbWorkspace ws(0);
     RememberAllColumns(ws);
@@ -227,13 +228,17 @@ TEST(ImportFaults, NumbersThatDoNotFitRefuseTheirLine) {
                      "\"P\",\"99999999999999999999\",\"X-1\",\"a\",\"\",\"1\",\"0\",\"\",\"\"\r\n" // 2
                      "\"P\",\"1\",\"X-2\",\"b\",\"\",\"-4294967297\",\"0\",\"\",\"\"\r\n"          // 3
                      "\"P\",\"3\",\"X-4\",\"d\",\"\",\"1\",\"1e999\",\"\",\"\"\r\n"                // 4
-                     "\"P\",\"2147483647\",\"X-3\",\"c\",\"\",\"-2147483648\",\"0\",\"\",\"\"\r\n");
+                     "\"P\",\"2147483647\",\"X-3\",\"c\",\"\",\"-2147483648\",\"0\",\"\",\"\"\r\n"
+                     "\"P\",\"5\",\"X-5\",\"e\",\"\",\"2.5\",\"0\",\"\",\"\"\r\n"   // 6
+                     "\"P\",\"6\",\"X-6\",\"f\",\"\",\"12abc\",\"0\",\"\",\"\"\r\n" // 7
+                     "\"P\",\"7\",\"X-7\",\"g\",\"\",\"-3\",\"0\",\"\",\"\"\r\n");
     vq::ScriptedUser user;
     user.Dialog("产品结构数据导入");
     ReadCsv(user, csv)
-        .Message("有 3 行数据不能导入，已略去:\n第 2 行: 序号 99999999999999999999 超出了整数的范围\n第 3 "
+        .Message("有 5 行数据不能导入，已略去:\n第 2 行: 序号 99999999999999999999 超出了整数的范围\n第 3 "
                  "行: 数量 "
-                 "-4294967297 超出了整数的范围\n第 4 行: 重量 1e999 超出了数值的范围",
+                 "-4294967297 超出了整数的范围\n第 4 行: 重量 1e999 超出了数值的范围\n第 6 行: 数量 2.5 "
+                 "不是整数\n第 7 行: 数量 12abc 不是整数",
                  IDOK)
         .Select(1062, 1)
         .Click(1329)
@@ -241,8 +246,8 @@ TEST(ImportFaults, NumbersThatDoNotFitRefuseTheirLine) {
         .Click(IDCANCEL);
     EXPECT_EQ(ImportProductDataFromFile("", "admin"), 1);
     EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
-    EXPECT_EQ(Rows(ws, "SELECT Dcode, Ditem, Dquantity FROM VqkorvelTeam_detail"),
-              (std::vector<std::string>{"X-3|2147483647|-2147483648"}));
+    EXPECT_EQ(Rows(ws, "SELECT Dcode, Ditem, Dquantity FROM VqkorvelTeam_detail ORDER BY Dcode"),
+              (std::vector<std::string>{"X-3|2147483647|-2147483648", "X-7|7|-3"}));
 }
 
 // A file saved in UTF-8, with or without a byte order mark, is read as UTF-8, and one with CR-only

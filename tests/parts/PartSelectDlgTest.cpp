@@ -11,7 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -76,6 +82,7 @@ public:
     FakeCodingManager() { m_old = vq::SetCodingManager(this); }
     ~FakeCodingManager() override { vq::SetCodingManager(m_old); }
     bool IsLoaded() override { return loaded; }
+    CString LoadFault() override { return fault; }
     bool HasVersionExport() override { return version; }
     void NewCode(CString& code) override {
         ++calls;
@@ -83,6 +90,7 @@ public:
     }
     bool loaded = true;
     bool version = true;
+    CString fault;
     CString next;
     int calls = 0;
 
@@ -360,6 +368,10 @@ TEST(PartSelectCodingManager, AnOldLibraryIsReportedAndAMissingOneIsNotCalled) {
         .Message("功能进行了升级，请更新Vqpdmcod.dll的版本...", IDOK)
         .Do([&](CDialog&) { manager.loaded = false; })
         .Click(1126)
+        // A library named in the settings that cannot be loaded is said with its cause.
+        .Do([&](CDialog&) { manager.fault = "文件 /opt/vq/cod.so 是一个管道(FIFO)，不是普通文件。"; })
+        .Click(1126)
+        .Message("不能加载编码管理库...\n文件 /opt/vq/cod.so 是一个管道(FIFO)，不是普通文件。", IDOK)
         .Click(IDCANCEL);
     CPartSelectDlg dlg;
     dlg.DoModal();
@@ -378,4 +390,37 @@ TEST(PartSelectCodingManager, TheConfiguredLibraryIsLoadedFromTheSettings) {
     CString code = "stale";
     configured.NewCode(code);
     EXPECT_EQ(code, "") << "a library that cannot be loaded produces nothing";
+
+    // What stands at the name is looked at before the loader opens it: nothing waits for a FIFO,
+    // and each file that is no library is named with its cause.
+    namespace fs = std::filesystem;
+    const std::string root = ws.Root().str();
+    ASSERT_EQ(::mkfifo((root + "/fifo.so").c_str(), 0600), 0);
+    fs::create_directory(root + "/folder.so");
+    std::ofstream(root + "/huge.so").close();
+    fs::resize_file(root + "/huge.so", std::uintmax_t{2} << 30);
+    std::ofstream(root + "/text.so") << "not a library\n";
+    fs::create_symlink(root + "/gone.so", root + "/dangling.so");
+    const struct {
+        std::string path;
+        std::string cause;
+    } rows[] = {
+        {root + "/missing.so", " 不存在。"},
+        {root + "/fifo.so", " 是一个管道(FIFO)，不是普通文件。"},
+        {root + "/folder.so", " 是一个文件夹，不是文件。"},
+        {"/dev/zero", " 是一个设备，不是普通文件。"},
+        {root + "/huge.so", " 太大(超过 256 MiB)"},
+        {root + "/text.so", " 不能作为库加载: "},
+        {root + "/dangling.so", " 是一个失效的链接: 它指向的 " + root + "/gone.so 不存在。"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        ws.WriteSetting("编码管理", "编码库文件", CString(row.path));
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(configured.IsLoaded());
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << "it waited";
+        const CString fault = configured.LoadFault();
+        EXPECT_NE(fault.Find(CString(row.path)), -1) << fault.c_str();
+        EXPECT_NE(fault.Find(CString(row.cause)), -1) << fault.c_str();
+    }
 }

@@ -47,8 +47,19 @@ TEST(ImportParsing, QuotedLinesTakeOnlyTheTextsBetweenQuotes) {
 
 TEST(ImportParsing, AttributesFillTheirFieldsAndTheLevelTakesItsDigits) {
     CProductStructItem item;
-    EXPECT_EQ(CProductStructImportDlg::ApplyAttribute(item, "数量", "12abc"), -1);
+    EXPECT_EQ(CProductStructImportDlg::ApplyAttribute(item, "数量", "+12"), -1);
     EXPECT_EQ(item.m_nQuantity, 12);
+    // A quantity that is not a whole number refuses its line, never stored as 2, 12 or 0; a
+    // negative one is stored as written, and an empty field as 0.
+    for (const char* quantity : {"2.5", "12abc", "abc", "1 2", "--3", "0x10"})
+        EXPECT_EQ(CProductStructImportDlg::ApplyAttribute(item, "数量", quantity),
+                  CProductStructImportDlg::kNotAWholeNumber)
+            << quantity;
+    EXPECT_EQ(item.m_nQuantity, 12);
+    EXPECT_EQ(CProductStructImportDlg::ApplyAttribute(item, "数量", "-3"), -1);
+    EXPECT_EQ(item.m_nQuantity, -3);
+    EXPECT_EQ(CProductStructImportDlg::ApplyAttribute(item, "数量", ""), -1);
+    EXPECT_EQ(item.m_nQuantity, 0);
     CProductStructImportDlg::ApplyAttribute(item, "序号", "x");
     EXPECT_EQ(item.m_nItem, 0);
     CProductStructImportDlg::ApplyAttribute(item, "重量", "2.75kg");

@@ -143,6 +143,7 @@ TEST(InputFile, EachFaultIsNamedWithTheFile) {
     ws.WriteFile("bad-bom.txt", "\xEF\xBB\xBF\xB9\xAB");
     ASSERT_EQ(::mkfifo((root + "/fifo").c_str(), 0600), 0);
     fs::create_symlink("loop", (root + "/loop").str()); // cannot be read, even by root
+    fs::create_symlink("gone.ini", (root + "/dangling.ini").str());
     using vq::InputFault;
     using vq::InputText;
     const struct {
@@ -152,6 +153,7 @@ TEST(InputFile, EachFaultIsNamedWithTheFile) {
         const char* content; // the text read, or a part of the fault's words
     } rows[] = {
         {"missing", InputText::Cp936, InputFault::Missing, " 不存在。"},
+        {"dangling.ini", InputText::Cp936, InputFault::Missing, " 是一个失效的链接: 它指向的 gone.ini 不存在。"},
         {"loop", InputText::Bytes, InputFault::Unreadable, " 不能读取: "},
         {"", InputText::Bytes, InputFault::Missing, "没有指定文件。"},
         {".", InputText::Bytes, InputFault::Folder, " 是一个文件夹，不是文件。"},
@@ -449,6 +451,17 @@ TEST(ReplaceFileContent, ALinkKeptOutsideTheWorkingFolderIsWrittenThrough) {
     fs::create_symlink(later.str(), (own + "/later.csv").str());
     EXPECT_TRUE(vq::ReplaceFileContent(own + "/later.csv", "a;b"));
     EXPECT_EQ(ws.ReadFile(later), "a;b");
+    // A link to a FIFO or a device is refused at once: nothing waits for a reader of the FIFO,
+    // nothing goes to the device and nothing is left beside the link.
+    ASSERT_EQ(::mkfifo((ws.Root() + "/shared/pipe").c_str(), 0600), 0);
+    fs::create_symlink((ws.Root() + "/shared/pipe").str(), (own + "/pipe.csv").str());
+    fs::create_symlink("/dev/null", (own + "/null.csv").str());
+    for (const CString& special : {own + "/pipe.csv", own + "/null.csv"}) {
+        EXPECT_FALSE(vq::ReplaceFileContent(special, "a;b")) << special.c_str();
+        EXPECT_FALSE(CopyFile(source, special, FALSE)) << special.c_str();
+        EXPECT_TRUE(fs::is_symlink(special.str()));
+    }
+    EXPECT_EQ(4, std::distance(fs::directory_iterator(own.str()), fs::directory_iterator()));
 
     if (!vqtest::CanActAsOtherUser())
         return;

@@ -1046,6 +1046,13 @@ TEST(Folders, OnlyPathsThatStayBelowTheirFolderPassTheCheck) {
         {"\\srv\\x.dwg", false},
         {"C:\\x.dwg", false},
         {"c:x.dwg", false},
+        // A drive or a UNC prefix anywhere: a stored name joined to the folders and words before it.
+        {"P-1000\\B\\C:x.dwg", false},
+        {"Drawings/c:x.dwg", false},
+        {"P-1000\\B\\\\\\srv\\x.dwg", false},
+        {"a:b.dwg", false},
+        {"校对_C:x.dwg.dwf", false},
+        {"校对_\\\\srv\\x.dwg.dwf", false},
         {"a\tb.dwg", false},
         {"a\nb.dwg", false},
         {"a\x7f.dwg", false},

@@ -10,6 +10,7 @@
 // screen has room.
 #include "platform/ui/DC.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/Edit.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/View.h"
@@ -828,6 +829,15 @@ void FillEveryReportList(CDialog& d) {
     }
 }
 
+// A value longer than any read-only field shows at once, as the numbers of the forms can be.
+constexpr const char* kLongValue = "JX-2026-002/JX-2026-003/JX-2026-004/JX-2026-005/JX-2026-006/JX-2026-007";
+
+void FillEveryReadOnlyField(CDialog& d) {
+    for (CWnd* child : d.GetChildren())
+        if (auto* edit = dynamic_cast<CEdit*>(child); edit && edit->IsReadOnly() && !edit->IsMultiLine())
+            edit->SetWindowText(kLongValue);
+}
+
 BEGIN_MESSAGE_MAP(CPictureDlg, CDialog)
     ON_MESSAGE(kSteps, &CPictureDlg::OnSteps)
 END_MESSAGE_MAP()
@@ -886,8 +896,9 @@ TEST_F(QtViewLayoutTest, EveryDialogOfTheProgramFitsALaptopScreen) {
 // With report lists of the kinds of columns the dialogs have: every dialog still fits the screen
 // and opens as wide as without them (a list scrolls sideways rather than widening its dialog); a
 // column is shown as wide as its list keeps it and wide enough for the text it was given for in
-// the system's font; every push button shows its text with room beside it; its window stands on the
-// screen.
+// the system's font; every push button shows its text with room beside it; every read-only field
+// shows the start of a value longer than it (a number "JX-2026-002" read as "2026-002" is another);
+// its window stands on the screen.
 TEST_F(QtViewLayoutTest, EveryDialogOfTheProgramShowsItsColumnsAndButtonTextsWithinTheScreen) {
     const std::vector<const vq::DialogTemplate*> templates = ProgramTemplates();
     std::vector<std::string> faults;
@@ -902,7 +913,10 @@ TEST_F(QtViewLayoutTest, EveryDialogOfTheProgramShowsItsColumnsAndButtonTextsWit
         };
         ASSERT_EQ(empty.DoModal(), IDOK) << caption;
         CPictureDlg dlg(*t);
-        dlg.fill = FillEveryReportList;
+        dlg.fill = [](CPictureDlg& d) {
+            FillEveryReportList(d);
+            FillEveryReadOnlyField(d);
+        };
         dlg.steps = [&](CPictureDlg& d) {
             CRect client;
             d.GetClientRect(&client);
@@ -930,6 +944,9 @@ TEST_F(QtViewLayoutTest, EveryDialogOfTheProgramShowsItsColumnsAndButtonTextsWit
                         if (width < ViewTextWidth(kCellTexts[c]) + kViewCellMargins)
                             faults.push_back(name + " cuts \"" + kCellTexts[c] + "\"");
                     }
+                } else if (auto* edit = dynamic_cast<CEdit*>(child);
+                           edit && edit->IsReadOnly() && !vq::qtinput::ShowsTextStart(*edit)) {
+                    faults.push_back(name + AtScale() + " shows its value from a later part on");
                 } else if (child->GetControlKind() == vq::ControlKind::PushButton &&
                            (child->GetStyle() & BS_TYPEMASK) != BS_OWNERDRAW) {
                     CString text = child->GetWindowTextValue();

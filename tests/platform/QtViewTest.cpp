@@ -233,6 +233,11 @@ TEST_F(QtViewTest, ScreenshotFolderKeepsEveryPictureOfDialogsAndMessageBoxes) {
     // A picture from an earlier run stays as it is.
     const auto first = dir / vq::ScreenshotFileName("任务属性 - 示例").c_str();
     { std::ofstream(first) << "earlier"; }
+    // A dangling link at the next name is never written through: the picture it leads to stays
+    // unmade, out of the folder.
+    const auto outside = fs::temp_directory_path() / "vq-qtview-shot-outside.png";
+    fs::remove(outside);
+    fs::create_symlink(outside, dir / "任务属性 - 示例 (2).png");
     const char* old = std::getenv("VQ_SCREENSHOT_DIR");
     const std::string saved = old ? old : "";
     setenv("VQ_SCREENSHOT_DIR", dir.c_str(), 1);
@@ -265,13 +270,15 @@ TEST_F(QtViewTest, ScreenshotFolderKeepsEveryPictureOfDialogsAndMessageBoxes) {
     std::string text;
     earlier >> text;
     EXPECT_EQ(text, "earlier");
-    // Each dialog opened and closed twice: four new pictures, numbered on.
-    for (int n = 2; n <= 5; ++n) {
+    // Each dialog opened and closed twice: four new pictures, numbered on past the link.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(outside)));
+    EXPECT_TRUE(fs::is_symlink(dir / "任务属性 - 示例 (2).png"));
+    for (int n = 3; n <= 6; ++n) {
         const auto file = dir / ("任务属性 - 示例 (" + std::to_string(n) + ").png");
-        ASSERT_TRUE(fs::exists(file)) << file;
+        ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << file;
         EXPECT_GT(fs::file_size(file), 1000u);
     }
-    EXPECT_FALSE(fs::exists(dir / "任务属性 - 示例 (6).png"));
+    EXPECT_FALSE(fs::exists(dir / "任务属性 - 示例 (7).png"));
     const auto box = dir / vq::ScreenshotFileName("删除任务").c_str();
     ASSERT_TRUE(fs::exists(box));
     EXPECT_GT(fs::file_size(box), 1000u);

@@ -552,8 +552,15 @@ protected:
         auto& edit = static_cast<CEdit&>(Window());
         const CString value = edit.GetWindowTextValue();
         const QString text = Q(value);
-        if (m_line->text() != text)
+        const bool readOnly = edit.IsReadOnly();
+        const bool replaced = m_line->text() != text;
+        if (replaced)
             m_line->setText(text);
+        // A read-only field shows the start of its value whatever its width at the screen's scale:
+        // the text cursor, which the field keeps in sight, goes to the start whenever the value is
+        // set (Qt leaves it at the end) or the field becomes read-only.
+        if (readOnly && (replaced || !m_line->isReadOnly()))
+            m_line->setCursorPosition(0);
         // A selection the code made (all of the text, say, so that typing replaces it) is shown.
         int start = 0, end = 0;
         edit.GetSel(start, end);
@@ -565,7 +572,7 @@ protected:
             if (m_line->selectionStart() != at(start) || m_line->selectionEnd() != at(end))
                 m_line->setSelection(at(start), at(end) - at(start));
         }
-        m_line->setReadOnly(edit.IsReadOnly());
+        m_line->setReadOnly(readOnly);
         m_line->setEchoMode(edit.GetPasswordChar() || (edit.GetStyle() & ES_PASSWORD) ? QLineEdit::Password
                                                                                       : QLineEdit::Normal);
         const DWORD align = edit.GetStyle() & 0x3;

@@ -1,6 +1,7 @@
 #include "platform/ui/qt/QtDialogView.h"
 
 #include "platform/base/EndRequest.h"
+#include "platform/base/File.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/TerminalText.h"
 #include "platform/base/WaitCursor.h"
@@ -18,6 +19,7 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
@@ -1579,7 +1581,8 @@ QImage InWindowFrame(const QImage& client, const QString& caption, bool titled) 
 }
 
 // The path of the next picture of this caption in the screenshot folder: "<caption>.png", else
-// the first free "<caption> (2).png", "<caption> (3).png" ... Empty when no folder is set.
+// the first free "<caption> (2).png", "<caption> (3).png" ... A name that a link takes (a dangling
+// one too) is not free. Empty when no folder is set.
 QString NextScreenshotPath(const CString& caption) {
     const char* dir = std::getenv("VQ_SCREENSHOT_DIR");
     if (!dir || !*dir)
@@ -1589,15 +1592,26 @@ QString NextScreenshotPath(const CString& caption) {
     const QString file = Q(ScreenshotFileName(caption));
     QString path = folder.filePath(file);
     const QString stem = file.left(file.size() - 4); // without ".png"
-    for (int n = 2; QFileInfo::exists(path); ++n)
+    const auto taken = [](const QString& name) {
+        const QFileInfo info(name);
+        return info.exists() || info.isSymLink();
+    };
+    for (int n = 2; taken(path); ++n)
         path = folder.filePath(QStringLiteral("%1 (%2).png").arg(stem).arg(n));
     return path;
 }
 
+// The picture is written as a new file of a free name, never through a link that came to stand
+// at the name (to a FIFO, or out of the folder).
 void SavePicture(const QImage& client, const CString& caption, bool titled = true) {
     const QString path = NextScreenshotPath(caption);
-    if (!path.isEmpty())
-        InWindowFrame(client, Q(caption), titled).save(path, "PNG");
+    if (path.isEmpty())
+        return;
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !InWindowFrame(client, Q(caption), titled).save(&buffer, "PNG"))
+        return;
+    CreateFileWithContent(C(path), std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
 }
 
 // Gives a message box the icon and buttons of the request. `ids` maps each button to its
@@ -2685,6 +2699,17 @@ CString ShownText(CWnd& control) {
     else if (auto* list = qobject_cast<QListWidget*>(w))
         text = list->currentItem() ? list->currentItem()->text() : QString();
     return CString(text.toUtf8().toStdString());
+}
+
+bool ShowsTextStart(CWnd& control) {
+    auto* line = qobject_cast<QLineEdit*>(WidgetFor(control));
+    if (!line || line->text().isEmpty())
+        return true;
+    // The character at the field's left edge, as a click there finds it, once the field is painted
+    // (the paint scrolls the text to keep the cursor in sight).
+    line->grab();
+    const QRect inside = line->contentsRect();
+    return line->cursorPositionAt(QPoint(inside.left() + 1, inside.center().y())) == 0;
 }
 
 namespace {

@@ -127,6 +127,9 @@ bool AnswerPrompt(const CString& value, bool accept = true);
 void WhenReady(std::function<bool()> ready, std::function<void()> action);
 // The text the widget shows (edit, label, button, combo box), or the current row's first column.
 CString ShownText(CWnd& control);
+// Whether a single-line edit field shows its text from the first character on, rather than
+// scrolled to a later part (true for an empty field and for other widgets).
+bool ShowsTextStart(CWnd& control);
 // Every item of a tree's widget, one line each ("\n" after each): two spaces per level, the
 // text, then " +" when the item is open and " *" when it is selected.
 CString ShownTree(CWnd& control);
