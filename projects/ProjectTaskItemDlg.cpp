@@ -922,20 +922,25 @@ bool CProjectTaskItemDlg::StoreExistingItem(const CString&) {
     guard.Also([this, &fields, &stamps, &update](CString&) {
         return m_storedRow->PrepareUpdate(fields, stamps, true, update);
     });
-    CSqlTransaction transaction;
-    if (!transaction.IsActive() || !guard.Check() || (!update.IsEmpty() && !theApp.ExecuteSql(update)))
-        return false;
-    m_storedRow->Written(fields);
-    if (ItemName != ProjectName && !RewriteChildPaths(ProjectPath, ProjectName, ItemName))
-        return false;
-    // A task that is no longer a work-group task loses its work group and the members' rights with
-    // the type, under the item's lock: a member added after the type was stored stays.
-    if (TaskTypeIndex != m_nLoadedTypeIndex && TaskTypeIndex == 0 && !DeleteWorkGroup(ItemNo))
-        return false;
-    if (!transaction.Commit())
-        return false;
-    ProjectName = ItemName;
-    return true;
+    // Judged and stored again when the database refused it as a conflict with another client's
+    // write at the same moment (a task divided or moved below the item among them). The item as
+    // stored is what the window compares its next store with once the transaction has committed.
+    return RunAgainAfterConflict([&] {
+        CSqlTransaction transaction;
+        if (!transaction.IsActive() || !guard.Check() || (!update.IsEmpty() && !theApp.ExecuteSql(update)))
+            return false;
+        if (ItemName != ProjectName && !RewriteChildPaths(ProjectPath, ProjectName, ItemName))
+            return false;
+        // A task that is no longer a work-group task loses its work group and the members' rights
+        // with the type, under the item's lock: a member added after the type was stored stays.
+        if (TaskTypeIndex != m_nLoadedTypeIndex && TaskTypeIndex == 0 && !DeleteWorkGroup(ItemNo))
+            return false;
+        if (!transaction.Commit())
+            return false;
+        m_storedRow->Written(fields);
+        ProjectName = ItemName;
+        return true;
+    });
 }
 
 CString CProjectTaskItemDlg::StoredItemWhat() const {

@@ -299,6 +299,13 @@ int CTeamWorkTaskStateDlg::SetDocumentsState(const CString& state) {
 // work task's new state as one transaction: after a failure nothing of it is stored.
 bool CTeamWorkTaskStateDlg::WorkUpdated(const CString& sql, const CString& state,
                                         const CString& documentsState, bool propagate, Judged judged) {
+    // Judged and stored again when the database refused it as a conflict with another client's
+    // write at the same moment (the sibling works' states carried up among them).
+    return RunAgainAfterConflict([&] { return WorkUpdatedOnce(sql, state, documentsState, propagate, judged); });
+}
+
+bool CTeamWorkTaskStateDlg::WorkUpdatedOnce(const CString& sql, const CString& state,
+                                            const CString& documentsState, bool propagate, Judged judged) {
     CWaitCursor wait;
     CString refusal;
     {
@@ -320,8 +327,11 @@ bool CTeamWorkTaskStateDlg::WorkUpdated(const CString& sql, const CString& state
                 return false;
             if (!documentsState.IsEmpty() && !SetDocumentsState(documentsState))
                 return false;
+            const unsigned long reported = ReportedDbFailureCount();
             if (propagate && !PropagateWorkState(state)) {
-                AfxMessageBox(kPropagationFailed);
+                // A conflict is run again, or said by its own box.
+                if (ReportedDbFailureCount() == reported || LastReportedDbFailure() != DbFailure::Conflict)
+                    AfxMessageBox(kPropagationFailed);
                 return false;
             }
             return transaction.Commit();

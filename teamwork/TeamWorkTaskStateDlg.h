@@ -92,6 +92,8 @@ private:
     // task's lock and the judgement found no refusal (said once the lock is given back).
     bool WorkUpdated(const CString& sql, const CString& state, const CString& documentsState, bool propagate,
                      Judged judged = Judged::Nothing);
+    bool WorkUpdatedOnce(const CString& sql, const CString& state, const CString& documentsState, bool propagate,
+                         Judged judged);
 
     _ConnectionPtr Connection;
     int CloseMode = 0;
