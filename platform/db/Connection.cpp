@@ -771,11 +771,20 @@ void _Connection::SetLockWait(long milliseconds) {
 }
 
 namespace {
-// The advisory lock key of a name: 64-bit FNV-1a of its bytes, the same in every client. Two
-// names with one key only wait for each other.
 // What the lock asked without waiting gives in its error when another transaction holds it.
 constexpr const char* kLockHeldMark = "vq: the lock is held by another transaction";
 
+// "function(key), ..." for each key, in order.
+std::string AdvisoryLockCalls(const char* function, const std::vector<long long>& keys) {
+    std::string calls;
+    for (long long key : keys)
+        calls += (calls.empty() ? "" : ", ") + std::string("pg_catalog.") + function + "(" +
+                 std::to_string(key) + ")";
+    return calls;
+}
+
+// The advisory lock key of a name: 64-bit FNV-1a of its bytes, the same in every client. Two
+// names with one key only wait for each other.
 long long AdvisoryLockKey(const std::string& name) {
     std::uint64_t hash = 14695981039346656037ull;
     for (unsigned char c : name) {
@@ -801,18 +810,23 @@ void _Connection::LockUntilTransactionEnds(const CString& name, bool withNextSta
         // waited for outside the transaction (TakeHeldLocks). After a read the wait can only be
         // taken in place: what the holder committed meanwhile is then refused by the server as a
         // conflict, never written over.
-        const std::string wait = " WHERE pg_catalog.set_config('lock_timeout', '" + std::to_string(m_lockWait) +
-                                 "', true) IS NOT NULL";
         if (m_readInTransaction)
-            m_pendingLock = "SELECT pg_catalog.pg_advisory_xact_lock(" + std::to_string(key) + ")" + wait;
+            m_pendingLock =
+                "SELECT " + AdvisoryLockCalls("pg_advisory_xact_lock", {key}) + LockWaitCondition();
         else
-            m_pendingLock = "SELECT CAST(CASE WHEN pg_catalog.pg_try_advisory_xact_lock(" + std::to_string(key) +
-                            ") THEN '0' ELSE '" + kLockHeldMark + "' END AS integer)" + wait;
+            m_pendingLock = "SELECT CAST(CASE WHEN " + AdvisoryLockCalls("pg_try_advisory_xact_lock", {key}) +
+                            " THEN '0' ELSE '" + kLockHeldMark + "' END AS integer)" + LockWaitCondition();
         if (!withNextStatement)
             TakePendingLock();
     } else if (m_engine == Engine::SQLite) {
         TakeSqliteWriteLock();
     }
+}
+
+std::string _Connection::LockWaitCondition() const {
+    // Set for the transaction before the lock is asked.
+    return " WHERE pg_catalog.set_config('lock_timeout', '" + std::to_string(m_lockWait) +
+           "', true) IS NOT NULL";
 }
 
 void _Connection::TakeSqliteWriteLock() {
@@ -828,8 +842,7 @@ void _Connection::Close() {
     if (!m_dbc)
         return;
     ++m_uses;
-    m_pendingLock.clear();
-    m_pendingIsolation = false;
+    ClearPending();
     m_sqliteWriteLock = false;
     SQLHDBC dbc = static_cast<SQLHDBC>(m_dbc);
     // The driver frees the statements of a connection with it: free them first.
@@ -931,8 +944,7 @@ void EndTransaction(void* dbc, bool commit, bool& inTransaction) {
 
 void _Connection::FinishTransaction(bool commit) {
     ++m_uses;
-    m_pendingLock.clear(); // nothing ran under it
-    m_pendingIsolation = false;
+    ClearPending(); // nothing ran under it
     m_sqliteWriteLock = false;
     // The transaction has ended however it ended: its kept reports run now, before the error.
     try {
@@ -1004,9 +1016,18 @@ ResultData _Connection::RunOne(const std::string& sql, const std::vector<_varian
     ++m_uses;
     if (HasPendingStatements() && parameters.empty())
         return InStatementSpelling(m_engine, sql, [&] { return RunPending(sql); });
+    BeforeStatement();
+    return InStatementSpelling(m_engine, sql, [&] { return vq::db::ExecuteOdbc(m_dbc, sql, parameters); });
+}
+
+void _Connection::BeforeStatement() {
     TakePendingLock();
     m_readInTransaction = m_inTransaction;
-    return InStatementSpelling(m_engine, sql, [&] { return vq::db::ExecuteOdbc(m_dbc, sql, parameters); });
+}
+
+void _Connection::ClearPending() {
+    m_pendingLock.clear();
+    m_pendingIsolation = false;
 }
 
 bool _Connection::HasPendingStatements() const {
@@ -1046,20 +1067,20 @@ ResultData _Connection::RunPending(const std::string& sql) {
             text.pop_back(); // the last statement's line end
             --leading;
         }
+        ResultData data;
         try {
             m_readInTransaction = m_readInTransaction || !sql.empty();
-            ResultData data = vq::db::ExecuteOdbc(m_dbc, text, {}, leading);
-            m_pendingLock.clear();
-            m_pendingIsolation = false;
-            return data;
+            data = vq::db::ExecuteOdbc(m_dbc, text, {}, leading);
         } catch (const _com_error& e) {
-            if (!LockWasHeld(e)) {
-                m_pendingLock.clear();
-                m_pendingIsolation = false;
-                throw;
+            if (LockWasHeld(e)) {
+                TakeHeldLocks();
+                continue;
             }
-            TakeHeldLocks();
+            ClearPending();
+            throw;
         }
+        ClearPending();
+        return data;
     }
 }
 
@@ -1070,12 +1091,9 @@ void _Connection::TakeHeldLocks() {
     // its snapshot is taken once they are held, after the holder's commit.
     SQLHDBC dbc = static_cast<SQLHDBC>(m_dbc);
     SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
-    std::string keys;
-    for (long long key : m_lockKeys)
-        keys += (keys.empty() ? "" : ", ") + std::string("pg_catalog.pg_advisory_lock(") + std::to_string(key) + ")";
     try {
-        vq::db::ExecuteOdbc(m_dbc, "SELECT " + keys + " WHERE pg_catalog.set_config('lock_timeout', '" +
-                                       std::to_string(m_lockWait) + "', true) IS NOT NULL", {});
+        vq::db::ExecuteOdbc(
+            m_dbc, "SELECT " + AdvisoryLockCalls("pg_advisory_lock", m_lockKeys) + LockWaitCondition(), {});
         if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT)))
             throw vq::db::DiagnosticError(SQL_HANDLE_DBC, m_dbc);
     } catch (const _com_error&) {
@@ -1087,17 +1105,12 @@ void _Connection::TakeHeldLocks() {
             // A session that cannot run this any more holds nothing once it ends.
         }
         SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
-        m_pendingLock.clear();
+        ClearPending();
         throw;
     }
-    std::string take, release;
-    for (long long key : m_lockKeys) {
-        take += std::string(take.empty() ? "" : ", ") + "pg_catalog.pg_advisory_xact_lock(" + std::to_string(key) + ")";
-        release += ", pg_catalog.pg_advisory_unlock(" + std::to_string(key) + ")";
-    }
     m_pendingIsolation = true;
-    m_pendingLock = "SELECT " + take + release + " WHERE pg_catalog.set_config('lock_timeout', '" +
-                    std::to_string(m_lockWait) + "', true) IS NOT NULL";
+    m_pendingLock = "SELECT " + AdvisoryLockCalls("pg_advisory_xact_lock", m_lockKeys) + ", " +
+                    AdvisoryLockCalls("pg_advisory_unlock", m_lockKeys) + LockWaitCondition();
 }
 
 std::shared_ptr<vq::db::PreparedStatement> _Connection::Prepare(const CString& text) {
@@ -1117,8 +1130,7 @@ ResultData _Connection::RunPrepared(vq::db::PreparedStatement& statement,
                                     const std::vector<_variant_t>& parameters) {
     CheckOpen();
     ++m_uses;
-    TakePendingLock();
-    m_readInTransaction = m_inTransaction;
+    BeforeStatement();
     return InStatementSpelling(m_engine, statement.Sql(), [&] { return statement.Execute(parameters); });
 }
 
@@ -1126,8 +1138,7 @@ long _Connection::RunPreparedArray(vq::db::PreparedStatement& statement,
                                    const std::vector<std::vector<_variant_t>>& sets) {
     CheckOpen();
     ++m_uses;
-    TakePendingLock();
-    m_readInTransaction = m_inTransaction;
+    BeforeStatement();
     return InStatementSpelling(m_engine, statement.Sql(), [&] { return statement.ExecuteArray(sets); });
 }
 
@@ -1193,8 +1204,7 @@ _RecordsetPtr _Connection::Execute(const CString& statement, long* recordsAffect
 
 std::vector<CString> _Connection::PrimaryKeyColumns(const CString& table) {
     CheckOpen();
-    TakePendingLock(); // the isolation goes before the catalogue's query
-    m_readInTransaction = m_inTransaction;
+    BeforeStatement(); // the isolation goes before the catalogue's query
     std::string name = table.str();
     if (m_engine == Engine::PostgreSQL && name.find('"') == std::string::npos)
         name = Lower(name); // as PostgreSQL stores an unquoted name

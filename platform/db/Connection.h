@@ -169,7 +169,12 @@ private:
     // Asks the lock (and the isolation) kept for the next statement now, on its own (before a
     // prepared statement).
     void TakePendingLock();
+    // Before a statement that does not carry the kept ones: sends them, and notes the read.
+    void BeforeStatement();
+    void ClearPending();
     bool HasPendingStatements() const;
+    // " WHERE ..." that sets the transaction's lock wait, for a statement that asks locks.
+    std::string LockWaitCondition() const;
     // Runs the statements kept for the next one, then sql (none when empty), in one round trip.
     vq::db::ResultData RunPending(const std::string& sql);
     // The statements kept for the next one, each ended by ";\n"; count: how many.
