@@ -62,6 +62,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -2144,6 +2146,8 @@ struct WriteRoad {
     const char* command;
     const char* dependsOn; // nullptr: nothing the window read (the write replaces what is stored)
     std::vector<const char*> conflicts;
+    // The functions of the code whose statements or file-server calls make the road's write.
+    std::vector<const char*> sites;
     const char* elsewhere = nullptr;
 };
 
@@ -2153,6 +2157,9 @@ const WriteRoad kInventory[] = {
      "确定 (临时/正式)",
      "the notice (there or not, its state, who prepared it when); the fields and parts the person changed",
      {"change notice publication"},
+     {"CECOChangeNotice::StoreHeader", "CECOChangeNotice::StoreParts", "CStoredRowEdit::PrepareUpdate",
+      "CECOAuditSetup::CreateAuditTask", "CECOAuditSetup::OpenSteps", "CECOPublisher::ProcessDirectImpact",
+      "CECOPublisher::InsertIndirectRows", "CECOPublisher::WriteMessageRows"},
      "StoredRowMergeTest (ChangeNotice, ChangeNoticeParts), ChangeItemDlgTest"},
     {"修改通知单 - 改蓝图",
      "确定",
@@ -2162,23 +2169,27 @@ const WriteRoad kInventory[] = {
       "modification notice stored after another client deleted it",
       "modification notice stored after another client made it again",
       "modification notice drawings stored after another client added a drawing"},
+     {"CECOModifyItemDlg::StoreNotice", "ReplaceModifyParts", "CStoredRowEdit::PrepareUpdate"},
      "StoredRowMergeTest (ModificationNotice, ModificationNoticeDrawings)"},
     {"更改通知单 / 修改通知单",
      "附加文档 删除...",
      "the notice in its preparer's hands; the document as listed (name, type, size)",
      {"stored document deleted from a notice sent for review meanwhile",
       "stored document of a notice replaced under its description meanwhile"},
+     {"DeleteStoredDocumentRow"},
      "RelateDocPanelTest"},
     {"更改通知单 / 修改通知单",
      "附加文档 增加... (stored with the notice)",
      "the notice in its preparer's hands; no document under the description",
      {"notice document stored after another client sent the notice to review"},
+     {"CRelateDocPanel::StoreNewDocument", "RemoveOwnRow"},
      "RelateDocPanelTest"},
     {"设计更改标记管理",
      "删除...",
      "the notice in its preparer's hands; the label as listed",
      {"change label deletion of a notice published meanwhile", "change label of a notice changed meanwhile",
-      "change label deleted after another client deleted the notice"}},
+      "change label deleted after another client deleted the notice"},
+     {"CECOChangeLableMaintainDlg::DeleteLabelRow"}},
     {"设计更改标记管理",
      "增加... / 确定",
      "the notice in its preparer's hands; no label of the mark",
@@ -2186,7 +2197,8 @@ const WriteRoad kInventory[] = {
       "change label added after another client sent the notice to review",
       "change label added after another client deleted the notice",
       "change label added after another client stored the same label",
-      "change label added after another client made the notice again"}},
+      "change label added after another client made the notice again"},
+     {"CChangeLableItemDlg::InsertSql"}},
     {"设计更改标记管理",
      "修改... / 确定",
      "the notice in its preparer's hands; the label as read",
@@ -2195,123 +2207,166 @@ const WriteRoad kInventory[] = {
       "change label modified after another client deleted the notice",
       "change label modified after another client made the notice again",
       "change label modified after another client deleted it"},
+     {"CStoredRowEdit::PrepareUpdate"},
      "StoredRowMergeTest (ChangeOrderDocumentLabel)"},
-    {"零部件更改标记管理", "删除...", "the label as listed", {"part change label"}},
+    {"零部件更改标记管理", "删除...", "the label as listed", {"part change label"},
+     {"CPartChangeLableMaintainDlg::DeleteLabelRow"}},
     {"零部件更改标记管理",
      "增加... / 修改... / 确定",
      "no label of the mark; the label as read",
      {"part change label added after another client stored the same label"},
+     {"CChangeLableItemDlg::InsertSql", "CStoredRowEdit::PrepareUpdate"},
      "ChangeLableItemDlgTest, StoredRowMergeTest (PartChangeLabel)"},
     {"更改单—协助评审任务管理",
      "重新评审",
      "the task as listed",
      {"assisting-review task restarted after its reviewer finished it meanwhile",
-      "assisting-review task restarted after it was deleted meanwhile"}},
+      "assisting-review task restarted after it was deleted meanwhile"},
+     {"CECONextAuditTaskDlg::OnReReview", "CECONextAuditTaskDlg::SendTaskNotice"}},
     {"更改单—协助评审任务管理",
      "删除",
      "the task as listed",
-     {"assisting-review task deleted after it was handed to another reviewer meanwhile"}},
+     {"assisting-review task deleted after it was handed to another reviewer meanwhile"},
+     {"CECONextAuditTaskDlg::OnDeleteTask"}},
     {"更改单—协助评审任务管理",
      "增加...",
      "the auditor without a task in the step; the name free",
      {"change order's assisting task added after another client gave the auditor one"},
+     {"CECONextAuditTaskDlg::AddTaskFor", "CECONextAuditTaskDlg::SendTaskNotice"},
      "NextAuditTaskTest"},
     {"更改单—协助评审任务",
      "修改... / 确定",
      "the task as read",
      {"change order's assisting task's request written after another client wrote another"},
+     {"CStoredRowEdit::PrepareUpdate"},
      "NextAuditTaskTest, StoredRowMergeTest"},
     {"更改通知单 / 修改通知单",
      "编号...",
      "no reservation of the serial (the unique key)",
      {},
+     {"CECONumbering::ApplySerialNo", "CECONumbering::DeleteSerialNo"},
      "ECONumberingClientsTest"},
     // Parts.
-    {"借用关系浏览", "解除所有借用关系", "no borrowing below those released", {"release of all borrowings"}},
-    {"借用关系浏览", "解除借用关系", "no borrowing below the one released", {"release of one borrowing"}},
+    {"借用关系浏览", "解除所有借用关系", "no borrowing below those released", {"release of all borrowings"},
+     {"CBorrowRelationDlg::ReleaseAllBelow"}},
+    {"借用关系浏览", "解除借用关系", "no borrowing below the one released", {"release of one borrowing"},
+     {"CBorrowRelationDlg::ReleaseOne"}},
     {"浏览图号版本信息",
      "(opening) the first revision of a part",
      "no revision recorded",
      {"first revision of a part recorded after another client recorded it"},
+     {"CPartRevisionTreeDlg::RecordFirstRevision"},
      "PartRevisionTreeDlgTest"},
-    {"图纸完整性查询", "审查", nullptr, {}},
-    {"产品结构数据导入", "导入", nullptr, {}},
+    // A verdict replaces the part's stored one in one transaction; two at once leave one
+    // (DrawingCheckDlgTest).
+    {"图纸完整性查询", "审查", nullptr, {}, {"CDrawingCheckDlg::OnAudit"}},
+    {"产品结构数据导入",
+     "导入",
+     "which assemblies' lines are stored, read in the store's own transaction and run again on a conflict",
+     {},
+     {"CProductStructImportDlg::PrepareStoreCommands", "CProductStructImportDlg::StoreTitleUnit",
+      "CProductStructImportDlg::StoreDetailsAsText"},
+     "ImportStoreTest (two clients store the same lines at once)"},
     // Projects.
     {"设计项目管理",
      "增加... / 确定 (with its first work task)",
      "the number not taken",
      {"project added after another client stored its number"},
+     {"NewItemRowStatement", "InsertFirstWorkTask", "WriteAssignTaskLog", "COperationLog::WriteLog"},
      "DesignProjectManageDlgTest"},
-    {"设计项目管理", "删除", "the project not started", {"design project deletion"}},
+    {"设计项目管理", "删除", "the project not started", {"design project deletion"},
+     {"DeleteProjectOnce", "COperationLog::WriteLog"}},
     {"数据删除确认",
      "确定",
      "the node's state; no work task on the subtree; the subtree's rows as listed; the task documents "
      "as counted; nothing stored below a task or the subtree since the re-check",
      {"project subtree deletion",
       "project subtree deletion after another client stored a work task below it"},
+     {"TaskDeletionStatements", "CDataDeleteConfirmDlg::DeleteProjectRows",
+      "CDataDeleteConfirmDlg::RemoveTaskFolder", "CDataDeleteConfirmDlg::EmptyFtpFolder",
+      "RemoveWorkDocumentCopies"},
      "DataDeleteConfirmDlgTest"},
     {"项目/任务项属性",
      "修改",
      "the item as read, where it stands",
      {"task properties stored after another client moved the task",
       "task properties stored after another client deleted the task"},
+     {"CStoredRowEdit::PrepareUpdate", "RewriteChildPaths", "CProjectTaskItemDlg::DeleteWorkGroup",
+      "COperationLog::WriteLog"},
      "StoredRowMergeTest (ProjectTaskItem)"},
     {"项目/任务项属性",
      "取消 (a new item whose number it locked)",
      "no project or task stored under the number",
      {"new project's rows taken back after another client stored a project under its number"},
+     {"CProjectTaskItemDlg::DeleteWhatThisDialogStored", "CProjectTaskItemDlg::DeleteWorkGroup"},
      "ProjectTaskItemLinksTest"},
     {"设计项目结构管理 — WBS分解",
      "分解... / 确定 (with its first work task)",
      "the parent where it stood; the number not taken",
      {"project task divided after another client deleted its parent"},
+     {"NewItemRowStatement", "InsertFirstWorkTask", "WriteAssignTaskLog", "COperationLog::WriteLog"},
      "ProjectTaskRecordsTest"},
     {"项目组成员管理",
      "增加成员... / 从工作任务刷新",
      "the group's project or task; the user no member",
      {"group member added after another client deleted the project",
-      "group member added after another client added the same member"}},
-    {"项目组成员管理", "设为组长", "the member in the group", {"group leader"}},
+      "group member added after another client added the same member"},
+     {"StoreTeamMember"}},
+    {"项目组成员管理", "设为组长", "the member in the group", {"group leader"},
+     {"CProjectTeamDlg::MakeLeader"}},
     {"项目组成员管理",
      "删除成员",
      "the member as shown (leader or not)",
-     {"group member deleted after another client made it leader"}},
+     {"group member deleted after another client made it leader"},
+     {"CProjectTeamDlg::OnDeleteMember"}},
     // Work-group work.
     {"工作任务管理 / 设计工作组工作管理",
      "删除任务... / 删除...",
      "the work task's state; no sub-work task, no work document; the work row as re-read",
      {"work task deletion", "work task deletion from the list"},
+     {"DeleteRowsOnce", "DeletionStatements", "RemoveWorkDocumentCopies", "CTeamWorkLog::WriteLog"},
      "DeleteWorkCascadeTest"},
     {"设计工作组工作管理",
      "退出 (after work tasks were added)",
      "the task and the tasks above it not started",
      {"work-group task started on leaving after another client sent it to review"},
+     {"CWorkStateUpdater::MarkAncestorTasksStarted"},
      "AssignTeamTaskDlgTest"},
     {"工作任务分解",
      "确定 (a new work task)",
      "the parent work task or project task; the number not taken (else the next, its resources with it)",
      {"new work stored with its resources after another client took its number"},
+     {"CTeamTaskItemDlg::StoreNewWork", "CTeamWorkLog::WriteLog"},
      "TeamTaskItemDlgTest"},
     {"工作任务分解",
      "取消 (a new work task)",
      "the resources this window stored, by their identifiers",
-     {"new work's resources taken back after another client stored a work under its number"}},
+     {"new work's resources taken back after another client stored a work under its number"},
+     {"CTeamTaskItemDlg::OnCancel"}},
     {"工作任务分解",
      "确定 (a work task's properties)",
      "the work task as read",
      {},
+     {"CStoredRowEdit::PrepareUpdate"},
      "StoredRowMergeTest (WorkTaskItem)"},
-    {"工作任务状态维护", "标记更改...", "the work task finished", {"work task marked changed"}},
-    {"工作任务状态维护", "标记完成...", "every document of the work formal", {"work task marked complete"}},
+    {"工作任务状态维护", "标记更改...", "the work task finished", {"work task marked changed"},
+     {"CTeamWorkTaskStateDlg::OnMarkChanged", "CWorkStateUpdater::SetTeamWorkState"}},
+    {"工作任务状态维护", "标记完成...", "every document of the work formal", {"work task marked complete"},
+     {"CTeamWorkTaskStateDlg::OnMarkComplete", "CWorkStateUpdater::SetTeamWorkState",
+      "CWorkStateUpdater::MarkAncestorTasksStarted", "CECOAuditLevel::AdvanceFileLevel"}},
     {"工作任务状态维护",
      "更改文件...",
      "the chosen documents formal or archived",
-     {"work documents changed"}},
-    {"设计产品结构管理", "(opening) 接受此任务", "the work task waiting for acceptance", {"task acceptance"}},
+     {"work documents changed"},
+     {"CTeamWorkTaskStateDlg::StoreDocumentsChanged", "CTeamWorkTaskStateDlg::SetDocumentsState"}},
+    {"设计产品结构管理", "(opening) 接受此任务", "the work task waiting for acceptance", {"task acceptance"},
+     {"CTaskPartDlg::ConfirmAcceptTask", "CWorkStateUpdater::SetTeamWorkInProgress",
+      "CWorkStateUpdater::MarkAncestorTasksStarted"}},
     {"设计产品结构管理",
      "删除零部件...",
      "whether the part's design is stored; the parts linked below",
      {"work part deleted after another client stored its design"},
+     {"DeleteWorkPartRows"},
      "TaskPartDlgTest"},
     {"增加设计零部件",
      "确定",
@@ -2320,37 +2375,49 @@ const WriteRoad kInventory[] = {
      {"new design part stored after another client deleted its parent part",
       "new design part stored after another client sent the work to review",
       "new design part stored after another window stored the same code"},
+     {"CDesignPartDlg::StorePart", "CStoredRowEdit::PrepareUpdate"},
      "StoredRowMergeTest (DesignPartBelowAPart)"},
     {"任务资源管理 (work task)",
      "删除",
      "the resource as listed",
      {"work resource replaced under its identifier meanwhile"},
+     {"CTaskResourceDlg::DeleteWorkResource"},
      "TaskResourceDlgTest"},
     {"任务资源管理 (project task)",
      "删除",
      "the document as listed",
      {"project-task document replaced under its description meanwhile"},
+     {"DeleteStoredDocumentRow"},
      "TaskResourceDlgTest"},
     {"任务资源管理",
      "存储... / 确定",
      "no document under the description; the work task",
      {"work resource stored after another client deleted the work"},
+     {"CTaskResourceDlg::StoreWorkResource", "CTaskResourceDlg::StoreTaskDocument"},
      "TaskResourceDlgTest"},
     // Reviews.
-    {"设计文档提交评审", "提交", "the document in work and its flow", {"design document submission"}},
-    {"工作文档评审结果", "更换负责人", "the step open", {"hand-over of a review step"}},
+    {"设计文档提交评审", "提交", "the document in work and its flow", {"design document submission"},
+     {"CDesignFileAuditSender::ChooseTemplateAndStart", "CDesignFileAuditSender::StartReview",
+      "CDesignFileAuditSender::StartStep", "CDesignFileAuditSender::MarkWaitingForReview",
+      "CDesignFileAuditSender::ReadReviewRowsLocked", "WriteUserNoticeRow", "NoticeCommand"}},
+    {"工作文档评审结果", "更换负责人", "the step open", {"hand-over of a review step"},
+     {"CWorkDocAuditResultDlg::HandOverLocked"}},
     {"设计过程—协助评审任务管理",
      "重新启动",
      "the document under review; the task as listed",
-     {"work document's assisting task restarted after the document was released meanwhile"}},
+     {"work document's assisting task restarted after the document was released meanwhile"},
+     {"CAssistAuditDlg::OnRestartTask", "CAssistAuditDlg::SendAssistNotice"}},
     {"设计过程—协助评审任务管理",
      "删除",
      "the task as listed",
-     {"work document's assisting task deleted after it was handed to another reviewer meanwhile"}},
+     {"work document's assisting task deleted after it was handed to another reviewer meanwhile"},
+     {"CAssistAuditDlg::OnDeleteTask", "CAssistAuditDlg::DeleteTaskMarkup"}},
     {"设计过程—协助评审任务管理 / 设计过程—协助评审任务",
      "增加... / 确定",
      "the step open; the task as read",
      {"work document's assisting task added after another window decided the step"},
+     {"CAssistAuditDlg::AddTaskFor", "CAssistAuditDlg::ReadStepClosed", "CAssistAuditDlg::SendAssistNotice",
+      "CStoredRowEdit::PrepareUpdate"},
      "AssistAuditDlgTest"},
     {"评审意见 (设计文档)",
      "确定 (通过 / 不通过 / 稍后)",
@@ -2358,6 +2425,14 @@ const WriteRoad kInventory[] = {
      {"work-document pass after the step was handed over meanwhile",
       "work-document fail after another window passed the step meanwhile",
       "work-document decided later after another window passed the step meanwhile"},
+     {"CAuditFlowEngine::StoreDecision", "CAuditFlowEngine::CheckStepUnderLock",
+      "CAuditFlowEngine::LockDocument", "CAuditFlowEngine::StoreOpinionInTransaction",
+      "CAuditFlowEngine::DriveAuditFlow", "CAuditFlowEngine::StartNextLevel",
+      "CAuditFlowEngine::ReturnToEarlierStep", "CAuditFlowEngine::WriteReturnRecord",
+      "CAuditFlowEngine::FinishAudit", "CAuditFlowEngine::WriteAuditLog", "CAuditFlowEngine::WriteNotice",
+      "CECOAuditLevel::AdvanceFileLevel", "CECOAuditLevel::AdvanceOnServer",
+      "CECOAuditLevel::RejectECOFiles", "CECOAuditLevel::ReleaseWaitingResults",
+      "CECOAuditLevel::ResetWaitingAudits", "NoticeCommand"},
      "AuditConcurrencyTest"},
     {"评审意见 (项目任务)",
      "确定 (通过 / 不通过 / 稍后)",
@@ -2366,31 +2441,45 @@ const WriteRoad kInventory[] = {
       "project-task fail after another window passed the step meanwhile",
       "project-task decided later after another window decided the step meanwhile",
       "project-task decided later after another window passed the step meanwhile"},
+     {"CProjectTaskDecision::StepIsStillOurs", "CProjectTaskDecision::LockTask",
+      "CProjectTaskDecision::UpdateStepRow", "CProjectTaskDecision::SaveFileResults",
+      "CProjectTaskDecision::OpenNextLevel", "CProjectTaskDecision::FinishTask",
+      "CProjectTaskDecision::WriteTaskLog", "CProjectTaskDecision::SaveDecideLater",
+      "CProjectTaskAuditDlg::UploadOpinion", "CProjectTaskAuditDlg::PlaceOpinion",
+      "CProjectTaskAuditDlg::FinishOpinion", "CProjectTaskAuditDlg::EnterAuditFolder",
+      "CProjectTaskAuditDlg::RemoveUploadedFile", "WriteUserNoticeRow"},
      "AuditConcurrencyTest"},
     {"评审意见 (项目任务)",
      "取消 / 保存审查文档结果",
      "the task under review",
-     {"project task review closed with its document results"}},
+     {"project task review closed with its document results"},
+     {"CProjectTaskDecision::SaveFileResults"}},
     {"评审意见 (项目任务)",
      "附加红线",
      "the step open and the reviewer's; the files it names",
      {"project-task redline attached after the step was handed over meanwhile"},
+     {"CProjectTaskAuditDlg::OnAttachRedline", "CProjectTaskAuditDlg::RecordRedlineFile",
+      "CProjectTaskAuditDlg::RemoveUploadedFile", "CProjectTaskAuditDlg::EnterAuditFolder"},
      "ProjectTaskAuditTest"},
     {"设计文档评审意见",
      "确定 (通过 / 不通过 / 稍后)",
      "the step open and the reviewer's",
      {"design document passed in its review window after another window passed the step"},
+     {"CAuditFlowEngine::StoreDecision", "CAuditFlowEngine::CheckStepUnderLock"},
      "AuditConcurrencyTest (LastStepDesignDocDialog, MiddleStepDesignDocDialog)"},
     {"评审意见 / 设计文档评审意见 (an assisting task)",
      "确定",
      "the assisting task there; its step open",
      {"assisting decision after another window of the reviewer decided the task"},
+     {"CAuditFlowEngine::StoreAssistInTransaction", "CAuditFlowEngine::CheckStepUnderLock"},
      "AuditConcurrencyTest (AssistingReviewers, AssistingTasksDeletedWhileDecided)"},
     {"设计文档评审意见",
      "红线批注 (store)",
      "the step open and the reviewer's; the markup as read",
      {"redline markup stored after the step was handed over meanwhile",
       "redline markup stored after another window passed the step meanwhile"},
+     {"CDesignMarkupStore::WriteRows", "CDesignMarkupStore::InsertStatement",
+      "CDesignMarkupStore::DeleteMarkupById"},
      "AuditConcurrencyTest"},
     // The automatic signing once a decision passed a step: the document fetched, signed and stored
     // back over the document as stored then.
@@ -2400,18 +2489,30 @@ const WriteRoad kInventory[] = {
      "as read",
      {"Word document signed after another reviewer signed it meanwhile",
       "change task's report signed after another client published its notice"},
+     {"StoreSigned", "StoreRows", "FileChangeOrderSheet"},
      "ReviewSignerTest"},
     // Marks of presence: written whatever is stored, and nothing is decided by them (a decision
     // reads its step again under the document's lock).
     {"设计文档评审意见 / 评审意见 (项目任务) / 协助评审",
      "(opening, closing) the step's Working mark",
-     nullptr,
-     {}},
+     "whether another window marks the step (said to the person, nothing decided by it)",
+     {},
+     {"CDesignDocAuditDlg::TakeHold", "CDesignDocAuditDlg::ReleaseHold",
+      "CProjectTaskAuditDlg::LoadStepRecord", "CProjectTaskAuditDlg::PostNcDestroy",
+      "CAuditFlowEngine::MarkAssistWorking", "CAuditFlowEngine::ClearWorking"},
+     "DesignDocAuditDlgTest"},
     // Writes the chosen flow to the task only where it is opened to (the task execution view),
     // and that view opens it read-only, 确定 disabled: no person reaches the write.
-    {"任务评审流程图", "确定 (written to the task)", nullptr, {}},
+    {"任务评审流程图", "确定 (written to the task)", "the template's path, read with the write", {},
+     {"CTaskAuditFlowDlg::OnOK"},
+     "TaskAuditFlowDlgTest"},
     // By its key, a sequence number no other markup ever takes.
-    {"设计文档评审意见", "(opening) a stored markup that cannot be shown is deleted", nullptr, {}},
+    {"设计文档评审意见", "(opening) a stored markup that cannot be shown is deleted", nullptr, {},
+     {"CDesignMarkupStore::DeleteStoredMarkup"}},
+    // Folders of the file store made where missing when a session starts: a folder made twice is
+    // the same folder.
+    {"(every road that connects to the file server)", "(connecting) the store's folders", nullptr, {},
+     {"CVqConnectHolder::OpenFtpConnection"}},
 };
 
 // Each road in each dialect, with the other client's write while the person is asked, and where
@@ -2514,6 +2615,203 @@ TEST_P(AnsweredWriteRoadsTest, WhatAnotherClientWritesWhileAskedStopsTheAnswered
 
 namespace {
 
+// A function of the product's code that writes: statements that insert, update or delete rows,
+// and calls that store, rename or remove a file or a folder on the server.
+struct WriteSite {
+    std::string file;
+    int writes = 0;
+    bool readsFirst = false; // a statement that reads comes before its first write
+};
+
+// The code of a source file as pieces of code and string literals, comments left out; literals
+// side by side are one text ("UPDATE X " "SET ...").
+struct SourcePiece {
+    bool literal;
+    std::string text;
+};
+
+std::vector<SourcePiece> SplitLiterals(const std::string& src) {
+    std::vector<SourcePiece> pieces;
+    std::string code;
+    const auto blank = [](const std::string& text) {
+        return text.find_first_not_of(" \t\r\n") == std::string::npos;
+    };
+    for (std::size_t i = 0; i < src.size();) {
+        if (src.compare(i, 2, "//") == 0) {
+            i = std::min(src.find('\n', i), src.size());
+        } else if (src.compare(i, 2, "/*") == 0) {
+            const std::size_t end = src.find("*/", i + 2);
+            i = end == std::string::npos ? src.size() : end + 2;
+            code += ' ';
+        } else if (src[i] == '"' ||
+                   (src[i] == '\'' && (i == 0 || !std::isalnum(static_cast<unsigned char>(src[i - 1]))))) {
+            const char quote = src[i];
+            std::string text;
+            for (++i; i < src.size() && src[i] != quote; ++i) {
+                if (src[i] == '\\' && i + 1 < src.size())
+                    text += src[i++];
+                text += src[i];
+            }
+            ++i;
+            if (quote == '\'') {
+                code += "' '";
+            } else if (!pieces.empty() && pieces.back().literal && blank(code)) {
+                pieces.back().text += text;
+                code.clear();
+            } else {
+                pieces.push_back({false, std::move(code)});
+                code.clear();
+                pieces.push_back({true, std::move(text)});
+            }
+        } else {
+            code += src[i++];
+        }
+    }
+    pieces.push_back({false, std::move(code)});
+    return pieces;
+}
+
+// The name a brace opens, from the text before it: a namespace, a class, a function (its name,
+// with the class it stands in), or a block or initializer of no name.
+struct Scope {
+    enum Kind { Namespace, Class, Function, Block } kind;
+    std::string name;
+};
+
+Scope ScopeOpenedBy(const std::string& head, const std::vector<Scope>& outer) {
+    static const std::regex kNamespace(R"(^\s*(inline\s+)?namespace\b|^\s*extern\s*' '\s*$|^\s*extern\s*$)");
+    static const std::regex kClass(R"(\b(class|struct|union|enum)\s+(class\s+|struct\s+)?(\w+))");
+    static const std::regex kFunctionName(R"(([\w:~]+)\s*$)");
+    const std::string beforeParams = head.substr(0, head.find('('));
+    std::smatch match;
+    if (std::regex_search(head, kNamespace))
+        return {Scope::Namespace, {}};
+    if (std::regex_search(beforeParams, match, kClass))
+        return {Scope::Class, match[3]};
+    // A table or a lambda of namespace scope is named after its variable.
+    static const std::regex kVariable(R"((\w+)\s*(\[\s*\])?\s*=)");
+    if (std::regex_search(beforeParams, match, kVariable))
+        return {Scope::Function, match[1]};
+    if (head.find('(') == std::string::npos)
+        return {Scope::Block, {}};
+    if (!std::regex_search(beforeParams, match, kFunctionName))
+        return {Scope::Block, {}};
+    std::string name = match[1];
+    for (auto scope = outer.rbegin(); scope != outer.rend(); ++scope)
+        if (scope->kind == Scope::Class && name.find("::") == std::string::npos) {
+            name = scope->name + "::" + name;
+            break;
+        }
+    return {Scope::Function, name};
+}
+
+// What a statement text does, from its words: writes (INSERT INTO, UPDATE <table> SET, a text that
+// begins with UPDATE, DELETE FROM, REPLACE INTO) or reads (SELECT).
+struct StatementWords {
+    bool writes = false;
+    bool reads = false;
+};
+
+StatementWords WordsOfStatement(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : text + " ") {
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+            word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        } else if (!word.empty()) {
+            words.push_back(std::move(word));
+            word.clear();
+        }
+    }
+    StatementWords what;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string next = i + 1 < words.size() ? words[i + 1] : "";
+        what.reads |= words[i] == "SELECT";
+        what.writes |= (words[i] == "INSERT" && next == "INTO") || (words[i] == "DELETE" && next == "FROM") ||
+                       (words[i] == "REPLACE" && next == "INTO") ||
+                       (words[i] == "UPDATE" && (i == 0 || (i + 2 < words.size() && words[i + 2] == "SET")));
+    }
+    return what;
+}
+
+// Adds the write sites of one source file, by the function they stand in (a lambda's site is its
+// function's).
+void ScanWriteSites(const std::filesystem::path& file, const std::string& relative,
+                    std::map<std::string, WriteSite>& sites) {
+    static const std::regex kFileCall(
+        R"(Ftp\w*\s*->\s*(PutFile|Rename|Remove|CreateDirectory|RemoveDirectory)\s*\(|)"
+        R"(\b(PutVQPDMFileToFTP|DeleteVQPDMFileInFTP|PushFileToDB|PushBytesToDB)\s*\()");
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string src = text.str();
+    std::vector<Scope> scopes;
+    std::string head;
+    std::map<std::string, bool> readSeen;
+    const auto function = [&scopes]() -> const std::string* {
+        for (auto scope = scopes.rbegin(); scope != scopes.rend(); ++scope)
+            if (scope->kind == Scope::Function)
+                return &scope->name;
+        return nullptr;
+    };
+    const auto note = [&](bool writes, bool reads) {
+        const std::string* name = function();
+        if (!name)
+            return;
+        if (writes) {
+            WriteSite& site = sites[*name];
+            if (site.writes++ == 0) {
+                site.file = relative;
+                site.readsFirst = readSeen[*name];
+            }
+        } else if (reads) {
+            readSeen[*name] = true;
+        }
+    };
+    for (const SourcePiece& piece : SplitLiterals(src)) {
+        if (piece.literal) {
+            const StatementWords what = WordsOfStatement(piece.text);
+            note(what.writes, what.reads);
+            head += "\"\"";
+            continue;
+        }
+        for (const char c : piece.text) {
+            if (c == '{') {
+                scopes.push_back(function() ? Scope{Scope::Block, {}} : ScopeOpenedBy(head, scopes));
+            } else if (c == '}' && !scopes.empty()) {
+                scopes.pop_back();
+            }
+            if ((c == '{' || c == '}' || c == ';') &&
+                (head.find("Ftp") != std::string::npos || head.find("FTP") != std::string::npos ||
+                 head.find("Push") != std::string::npos)) {
+                for (auto call = std::sregex_iterator(head.begin(), head.end(), kFileCall);
+                     call != std::sregex_iterator(); ++call)
+                    note(true, false);
+            }
+            if (c == '{' || c == '}' || c == ';') {
+                head.clear();
+            } else {
+                head += c;
+            }
+        }
+    }
+}
+
+// Every write site of the product's code, its platform layer left out (the layer runs the
+// statements the code gives it).
+std::map<std::string, WriteSite> WriteSitesOfTheCode() {
+    std::map<std::string, WriteSite> sites;
+    const std::filesystem::path root(VQ_SOURCE_DIR);
+    for (const char* folder :
+         {"changeorders", "controls", "core", "host", "mail", "parts", "projects", "review", "teamwork"})
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / folder)) {
+            const std::string extension = entry.path().extension().string();
+            if (entry.is_regular_file() && (extension == ".cpp" || extension == ".h"))
+                ScanWriteSites(entry.path(), std::filesystem::relative(entry.path(), root).string(), sites);
+        }
+    return sites;
+}
+
 // Whether a road's dependency names a state (open, finished, formal, not started, in someone's
 // hands, under review) or whether a row is there (a parent, a key taken, a row below), rather
 // than only the columns of a row as read.
@@ -2582,4 +2880,30 @@ TEST(WriteRoadInventoryTest, EveryRoadMeetsAConflictingWriteAndEveryConflictIsAR
     for (const Road& road : kRoads)
         EXPECT_EQ(claimed[road.name], 1) << road.name;
     EXPECT_EQ(claimed.size(), std::size(kRoads)) << "a conflict names no row of kRoads";
+}
+
+// The inventory follows from the code: every function whose statements write rows or whose calls
+// change files on the server belongs to a road, every function a road names writes, and a road
+// whose functions read before they write says what its write depends on.
+TEST(WriteRoadInventoryTest, EveryWriteOfTheCodeBelongsToARoad) {
+    const std::map<std::string, WriteSite> sites = WriteSitesOfTheCode();
+    std::map<std::string, int> named;
+    for (const WriteRoad& road : kInventory) {
+        SCOPED_TRACE(std::string(road.dialog) + " " + road.command);
+        EXPECT_FALSE(road.sites.empty());
+        for (const char* name : road.sites) {
+            ++named[name];
+            const auto site = sites.find(name);
+            if (site == sites.end()) {
+                ADD_FAILURE() << name << " writes nothing";
+                continue;
+            }
+            if (!road.dependsOn) {
+                EXPECT_FALSE(site->second.readsFirst) << name << " reads before it writes";
+            }
+        }
+    }
+    for (const auto& [name, site] : sites)
+        EXPECT_GT(named[name], 0) << site.file << ": " << name << " (" << site.writes << " writes"
+                                  << (site.readsFirst ? ", reads first" : "") << ") belongs to no road";
 }
