@@ -62,6 +62,10 @@ ConflictHold HoldBackConflicts(ConflictHold hold) {
     return std::exchange(g_conflictHold, hold);
 }
 
+bool NoteConflictHeldBack() {
+    return HeldBack(DbFailure::Conflict);
+}
+
 void ReportFailedCommit(const _com_error& e) {
     const DbFailure failure = ClassifyDbError(e);
     if (HeldBack(failure))

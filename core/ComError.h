@@ -32,6 +32,9 @@ struct ConflictHold {
     bool held = false; // a conflict was noted since the hold began
 };
 ConflictHold HoldBackConflicts(ConflictHold hold);
+// For a write that says its own failures: notes a conflict of its run as held back, so that the
+// run is repeated. False when no hold is on (the last run), and the caller says it.
+bool NoteConflictHeldBack();
 
 // Shows a message box (OK button) about a database failure: at once, or, while the product
 // connection of the current call holds a transaction, once that transaction has ended. Every

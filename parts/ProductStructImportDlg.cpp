@@ -5,6 +5,7 @@
 #include "core/ComError.h"
 #include "core/IndexPlans.h"
 #include "core/Settings.h"
+#include "core/SqlTransaction.h"
 #include "core/VqDesignTaskApp.h"
 #include "parts/ParentDwgDlg.h"
 #include "parts/ProductDataMatchDlg.h"
@@ -23,12 +24,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <unordered_set>
 
 namespace {
@@ -864,15 +863,14 @@ void CProductStructImportDlg::Store() {
     progress->ShowWindow(SW_SHOW);
     progress->m_progress.SetRange(0, 10);
     // A store that another client's store at the same moment made the database refuse, having
-    // stored nothing and asked nothing, is run again from its first read, as one after the other,
-    // after a pause that gives the other client's transaction time to end (longer each time).
-    constexpr int kAttempts = 5;
-    for (int attempt = 1;; ++attempt) {
+    // stored nothing and asked nothing, is run again from its first read, as one after the other;
+    // the last run's refusal is said in the store's own message.
+    RunAgainAfterConflict([this, progress, separate] {
         StoreOnce(progress, separate);
-        if (!m_bConflicted || !m_bAllOrNothing || !m_bStoreFailed || m_bPersonAnswered || attempt == kAttempts)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100 << (attempt - 1)));
-    }
+        if (m_bConflicted && m_bAllOrNothing && m_bStoreFailed && !m_bPersonAnswered)
+            NoteConflictHeldBack();
+        return !m_bStoreFailed;
+    });
     progress->m_progress.SetPos(10);
     progress->DestroyWindow();
     delete progress;
