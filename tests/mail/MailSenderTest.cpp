@@ -345,21 +345,39 @@ TEST(MailSender, EveryReaderReadsTheTextsAndNamesAsWritten) {
 // with one box that blames the server in its own words, not the receivers' addresses as the fault:
 // a demand for an encrypted connection (which this client cannot make) is said as such wherever it
 // comes. MAIL FROM goes once unless a log-on the server took could change its answer, and the mails
-// after the first are not tried.
+// after the first are not tried. Every other refusal, drop and stall at every step is said with the
+// server's line or what the network did, and whose it is: only receivers refused at RCPT TO are
+// named as not having received the mail, and only a reply that says so is a full disk.
 TEST(MailSender, ARefusalByTheServerIsSaidOnceInItsOwnWords) {
     struct Row {
         const char* name;
         const char* authReply;     // the reply to AUTH LOGIN; null: the accepting server's
-        const char* mailFromReply; // the reply to MAIL FROM
+        const char* mailFromReply; // the reply to MAIL FROM; null: the accepting server's
         const char* rcptReply;     // the reply to RCPT TO; null: the accepting server's
         bool skipLogOn;            // "不进行安全帐号校验" set
         const char* box;
         int mailFroms;
+        // Replies to the other steps, as above ("": no answer at all; kDrop: the connection closed).
+        const char* greeting = nullptr;
+        const char* ehloReply = nullptr;
+        const char* dataReply = nullptr;
+        const char* endReply = nullptr; // to the end of the message text
+        bool quits = true;              // the session ends with QUIT
+        std::size_t messages = 0;       // message texts the server received
     };
+    const char* const drop = vqtest::ScriptedSmtpServer::kDrop;
     const std::string encryption =
         "邮件服务器要求使用加密的连接，本程序不支持加密连接，不能发送邮件，请与邮件服务器的管理员联系...";
-    const std::string notSent = "\n以下收件人没有收到邮件：\n张三 <a@x>\nb@x";
+    const std::string notSent = "\n以下邮件没有发送：\n张三 <a@x>\nb@x";
     const std::string starttls = "530 5.7.0 Must issue a STARTTLS command first";
+    const std::string jobFailed = "不能自动发送邮件信息...\n";
+    const std::string connectFailed = "连接邮件服务器失败，不能发送邮件信息...\n";
+    const std::string dataRefused =
+        "原因（邮件服务器）：邮件服务器拒绝了 DATA：554 5.5.1 Error: no valid recipients";
+    const std::string fullBox =
+        "原因（邮件服务器）：邮件服务器拒绝了邮件正文：552 5.2.2 Mailbox full（邮件服务器称存储空间不足）";
+    const std::string queueError =
+        "原因（邮件服务器）：邮件服务器拒绝了邮件正文：451 4.3.0 Error: queue file write error";
     const std::string texts[] = {
         "邮件服务器拒绝了发件人的地址，不能发送邮件...\n发件人：pdm@x\n邮件服务器的应答：553 5.7.1 Sender "
         "address rejected" +
@@ -372,6 +390,27 @@ TEST(MailSender, ARefusalByTheServerIsSaidOnceInItsOwnWords) {
         encryption +
             "\n邮件服务器的应答：538 5.7.11 Encryption required for requested authentication mechanism",
         "验证不成功!\n邮件服务器拒绝了登录：\n504 5.5.4 Unrecognized authentication type",
+        "send null fail\n原因（邮件服务器）：邮件服务器关闭了连接：421 4.3.2 Service shutting down",
+        "send null fail\n原因（网络）：等待邮件服务器的问候时连接断开了。",
+        connectFailed + "原因（邮件服务器）：邮件服务器关闭了连接：421 4.7.0 Too many connections",
+        connectFailed + "原因（网络）：1 秒内没有收到邮件服务器对 EHLO 的应答。",
+        "验证不成功!\n原因（网络）：等待邮件服务器对 AUTH LOGIN 的应答时连接断开了。",
+        jobFailed + "原因（邮件服务器）：邮件服务器关闭了连接：421 4.4.2 Idle timeout" + notSent,
+        jobFailed + "原因（邮件服务器）：邮件服务器拒绝了 MAIL FROM：451 4.3.0 Temporary lookup failure" +
+            notSent,
+        jobFailed +
+            "原因（邮件服务器）：邮件服务器拒绝了 MAIL FROM：452 4.3.1 Insufficient system storage"
+            "（邮件服务器称存储空间不足）" +
+            notSent,
+        jobFailed + "以下收件人没有收到邮件：\na@x（收件人被邮件服务器拒绝：550 5.1.1 No such user）\n"
+                    "b@x（收件人被邮件服务器拒绝：550 5.1.1 No such user）",
+        jobFailed + "原因（邮件服务器）：邮件服务器关闭了连接：421 4.3.2 Shutting down" + notSent,
+        jobFailed + "原因（网络）：等待邮件服务器对 RCPT TO 的应答时连接断开了。" + notSent,
+        jobFailed + "以下邮件没有发送：\n张三 <a@x>（" + dataRefused + "）\nb@x（" + dataRefused + "）",
+        jobFailed + "以下邮件没有发送：\n张三 <a@x>（" + fullBox + "）\nb@x（" + fullBox + "）",
+        jobFailed + "以下邮件没有发送：\n张三 <a@x>（" + queueError + "）\nb@x（" + queueError + "）",
+        jobFailed + "原因（网络）：1 秒内没有收到邮件服务器对邮件正文的应答。\n以下邮件没有发送：\n"
+                    "张三 <a@x>（邮件正文已发出，邮件服务器没有确认收到）\nb@x",
     };
     const Row rows[] = {
         {"sender refused", nullptr, "553 5.7.1 Sender address rejected", nullptr, false, texts[0].c_str(), 1},
@@ -390,19 +429,60 @@ TEST(MailSender, ARefusalByTheServerIsSaidOnceInItsOwnWords) {
          texts[4].c_str(), 0},
         {"AUTH LOGIN not offered", "504 5.5.4 Unrecognized authentication type", "250 OK", nullptr, false,
          texts[5].c_str(), 0},
+        {"greeting 421", nullptr, nullptr, nullptr, false, texts[6].c_str(), 0,
+         "421 4.3.2 Service shutting down", nullptr, nullptr, nullptr, false},
+        {"greeting dropped", nullptr, nullptr, nullptr, false, texts[7].c_str(), 0, drop, nullptr, nullptr,
+         nullptr, false},
+        // The server closing is no refusal of EHLO: no HELO follows.
+        {"EHLO answered 421", nullptr, nullptr, nullptr, false, texts[8].c_str(), 0, nullptr,
+         "421 4.7.0 Too many connections", nullptr, nullptr, false},
+        {"EHLO not answered", nullptr, nullptr, nullptr, false, texts[9].c_str(), 0, nullptr, "", nullptr,
+         nullptr, false},
+        {"AUTH dropped", drop, nullptr, nullptr, false, texts[10].c_str(), 0, nullptr, nullptr, nullptr,
+         nullptr, false},
+        {"MAIL FROM answered 421", nullptr, "421 4.4.2 Idle timeout", nullptr, false, texts[11].c_str(), 1,
+         nullptr, nullptr, nullptr, nullptr, false},
+        {"MAIL FROM answered 451, no full disk", nullptr, "451 4.3.0 Temporary lookup failure", nullptr,
+         false, texts[12].c_str(), 1},
+        {"MAIL FROM answered 452 for storage", nullptr, "452 4.3.1 Insufficient system storage", nullptr,
+         false, texts[13].c_str(), 1},
+        // Only here are receivers named as not having received the mail.
+        {"every recipient refused", nullptr, nullptr, "550 5.1.1 No such user", false, texts[14].c_str(), 2},
+        {"RCPT TO answered 421", nullptr, nullptr, "421 4.3.2 Shutting down", false, texts[15].c_str(), 1,
+         nullptr, nullptr, nullptr, nullptr, false},
+        {"RCPT TO dropped", nullptr, nullptr, drop, false, texts[16].c_str(), 1, nullptr, nullptr, nullptr,
+         nullptr, false},
+        // Refused for one mail, the next still goes.
+        {"DATA refused", nullptr, nullptr, nullptr, false, texts[17].c_str(), 2, nullptr, nullptr,
+         "554 5.5.1 Error: no valid recipients"},
+        {"message refused, mailbox full", nullptr, nullptr, nullptr, false, texts[18].c_str(), 2, nullptr,
+         nullptr, nullptr, "552 5.2.2 Mailbox full", true, 2},
+        {"message refused in other words", nullptr, nullptr, nullptr, false, texts[19].c_str(), 2, nullptr,
+         nullptr, nullptr, "451 4.3.0 Error: queue file write error", true, 2},
+        {"message not answered", nullptr, nullptr, nullptr, false, texts[20].c_str(), 1, nullptr, nullptr,
+         nullptr, "", false, 1},
+    };
+    const auto answer = [](const char* reply) -> std::vector<std::string> {
+        if (std::string(reply).empty())
+            return {};
+        if (std::string(reply) == vqtest::ScriptedSmtpServer::kDrop)
+            return {reply};
+        return {std::string(reply) + "\r\n"};
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         vqtest::Workspace ws;
-        vqtest::ScriptedSmtpServer server([&row](const std::string& command) -> std::vector<std::string> {
-            if (row.authReply && command.rfind("AUTH", 0) == 0)
-                return {std::string(row.authReply) + "\r\n"};
-            if (command.rfind("MAIL FROM", 0) == 0)
-                return {std::string(row.mailFromReply) + "\r\n"};
-            if (row.rcptReply && command.rfind("RCPT TO", 0) == 0)
-                return {std::string(row.rcptReply) + "\r\n"};
-            return vqtest::ScriptedSmtpServer::Accepting(command);
-        });
+        const std::vector<std::pair<const char*, const char*>> replies{
+            {"AUTH", row.authReply}, {"MAIL FROM", row.mailFromReply}, {"RCPT TO", row.rcptReply},
+            {"EHLO", row.ehloReply}, {"DATA", row.dataReply},          {".", row.endReply}};
+        vqtest::ScriptedSmtpServer server(
+            [&](const std::string& command) -> std::vector<std::string> {
+                for (const auto& [word, reply] : replies)
+                    if (reply && command.rfind(word, 0) == 0)
+                        return answer(reply);
+                return vqtest::ScriptedSmtpServer::Accepting(command);
+            },
+            row.greeting ? answer(row.greeting) : std::vector<std::string>{"220 fake.vq.test ESMTP\r\n"});
         WriteScriptedServerSettings(ws);
         ws.WriteSetting(kSection, "SMTP邮件发送帐号", "设计部门 <pdm@x>");
         if (row.skipLogOn)
@@ -411,6 +491,10 @@ TEST(MailSender, ARefusalByTheServerIsSaidOnceInItsOwnWords) {
         boxes.Expect(row.box);
         CMailSender job;
         job.SmtpPort = server.Port();
+        // A row that waits for an answer waits one second, not the client's thirty.
+        for (const auto& [word, reply] : replies)
+            if (reply && !*reply)
+                job.SmtpTimeout = 1;
         job.To = "a@x";
         job.Items.Add(CMailItem("", "张三 <a@x>", "s", "1"));
         job.Items.Add(CMailItem("", "b@x", "s", "2"));
@@ -426,12 +510,19 @@ TEST(MailSender, ARefusalByTheServerIsSaidOnceInItsOwnWords) {
         if (row.mailFroms > 0) {
             EXPECT_NE(std::find(commands.begin(), commands.end(), "MAIL FROM: <pdm@x>"), commands.end());
         }
+        EXPECT_EQ(0, std::count_if(commands.begin(), commands.end(),
+                                   [](const std::string& command) { return command.rfind("HELO", 0) == 0; }));
         // Refused at a recipient, the mail transaction is reset before the session ends.
-        if (row.rcptReply) {
+        if (row.rcptReply && row.quits) {
             EXPECT_EQ(commands.end()[-2], "RSET");
         }
-        EXPECT_EQ("QUIT", commands.back());
-        EXPECT_TRUE(server.Messages().empty());
+        if (row.quits) {
+            ASSERT_FALSE(commands.empty());
+            EXPECT_EQ("QUIT", commands.back());
+        } else {
+            EXPECT_EQ(0, std::count(commands.begin(), commands.end(), "QUIT"));
+        }
+        EXPECT_EQ(row.messages, server.Messages().size());
     }
 }
 
