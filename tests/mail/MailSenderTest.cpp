@@ -149,7 +149,8 @@ TEST(MailSender, JobWithARefusedRecipientArrivesByteForByte) {
 // A refused receiver does not stop the others: the server's 550 to one record and the job's own
 // refusal of an address that would break its command line or of a list it cannot read whole each
 // leave the records after them to be sent, and one message at the end names every receiver who got
-// nothing.
+// nothing. An address that does not read as one, or whose local part is not ASCII where the server
+// offers no SMTPUTF8, is named with why before anything of its mail is sent.
 TEST(MailSender, RefusedRecordsAreNamedOnceAndTheOthersStillGo) {
     vqtest::Workspace ws;
     vqtest::SmtpServer server("mailer@vq.example", "s3cret", {"gone@vq.example"});
@@ -164,6 +165,18 @@ TEST(MailSender, RefusedRecordsAreNamedOnceAndTheOthersStillGo) {
     job.Items.Add(CMailItem("c", "third@vq.example", "three", "3"));
     // A list that cannot be read whole goes to none of it, not to the part before the fault.
     job.Items.Add(CMailItem("f", "sixth@vq.example;broken <x@vq.example", "six", "6"));
+    const std::pair<const char*, const char*> malformed[] = {
+        {"wangwu@@localhost", "地址中有多个'@'"},
+        {"lisi@", "地址缺少'@'后的域名"},
+        {"ok@vq.example;.zs@vq.example", "'@'前的用户名不能以'.'开头或结尾"},
+        {"li(si)@vq.example", "'@'前的用户名含有不允许的字符'('"},
+        {"wu@vq..example", "'@'后的域名不能以'.'开头或结尾"},
+        {"张三@vq.example", "的用户名含有非ASCII字符，而邮件服务器不支持 SMTPUTF8"},
+    };
+    for (const auto& [address, why] : malformed)
+        job.Items.Add(CMailItem("g", address, "seven", "7"));
+    // A quoted local part goes as written.
+    job.Items.Add(CMailItem("h", "\"wang wu\"@vq.example", "eight", "8"));
     job.Items.Add(CMailItem("d", "bad@vq.example\r\nRCPT TO: <evil@vq.example>", "four", "4"));
     job.Items.Add(CMailItem("e", "fifth@vq.example", "five", "5"));
     EXPECT_EQ(0, job.Send(0));
@@ -176,12 +189,19 @@ TEST(MailSender, RefusedRecordsAreNamedOnceAndTheOthersStillGo) {
     EXPECT_EQ(text.Find("first@vq.example"), -1) << text.str();
     EXPECT_EQ(text.Find("third@vq.example"), -1) << text.str();
     EXPECT_EQ(text.Find('\n', text.Find("bad@vq.example")), -1) << "a name stays on its line";
-    ASSERT_TRUE(server.WaitForMails(3));
+    for (const auto& [address, why] : malformed) {
+        const int line = text.Find("\n" + CString(address) + "（");
+        EXPECT_GE(line, 0) << address << "\n" << text.str();
+        EXPECT_LT(text.Find(why, line), text.Find('\n', line + 1)) << address << "\n" << text.str();
+    }
+    EXPECT_EQ(text.Find("wang wu"), -1) << text.str();
+    ASSERT_TRUE(server.WaitForMails(4));
     auto mails = server.Received();
-    ASSERT_EQ(3u, mails.size());
+    ASSERT_EQ(4u, mails.size());
     EXPECT_EQ((std::vector<CString>{"first@vq.example"}), mails[0].recipients);
     EXPECT_EQ((std::vector<CString>{"third@vq.example"}), mails[1].recipients);
-    EXPECT_EQ((std::vector<CString>{"fifth@vq.example"}), mails[2].recipients);
+    EXPECT_EQ((std::vector<CString>{"\"wang wu\"@vq.example"}), mails[2].recipients);
+    EXPECT_EQ((std::vector<CString>{"fifth@vq.example"}), mails[3].recipients);
 }
 
 // A record whose recipients the server refuses leaves no mail transaction open: the next record
@@ -257,7 +277,7 @@ TEST(MailSender, ChineseTextDecodesBackFromTheWire) {
 // texts GB2312 holds keeps that charset.
 TEST(MailSender, EveryReaderReadsTheTextsAndNamesAsWritten) {
     vqtest::Workspace ws;
-    vqtest::SmtpServer server;
+    vqtest::SmtpServer server("mailer@vq.example", "s3cret", {}, true); // offering SMTPUTF8
     WriteSmtpSettings(ws, server);
     vqtest::MessageBoxRecorder boxes;
     // A name that one encoded word holds, but not on the line of "To: ".
@@ -271,6 +291,8 @@ TEST(MailSender, EveryReaderReadsTheTextsAndNamesAsWritten) {
         const char* text;
         const char* charset;
         std::vector<CString> shownAddresses; // sender, then receivers
+        std::vector<CString> envelope = {};  // the RCPT TO addresses, when given
+        bool utf8LocalPart = false;          // an address goes in UTF-8 (SMTPUTF8), not in ASCII
     };
     const Case cases[] = {
         {"设计部门 <pdm@vq.example>",
@@ -292,6 +314,25 @@ TEST(MailSender, EveryReaderReadsTheTextsAndNamesAsWritten) {
          "• 价格 100€ — 已确认",
          "gb18030",
          {"pdm@vq.example", CString(longName) + " <long@vq.example>"}},
+        // Encoded words stored in a name are read back (the blank between two of them is no part
+        // of the name) and encoded once; an internationalised domain goes as its A-labels, a quoted
+        // local part as written, in the envelope as well.
+        {"=?UTF-8?B?6K6+6K6h?= =?UTF-8?B?6YOo6Zeo?= <pdm@vq.example>",
+         "=?UTF-8?B?5byg5LiJ?= <zs@例子.测试>;=?GB2312?Q?=C0=EE=CB=C4?= <\"li si\"@vq.example>",
+         "Status",
+         "通知",
+         "gb2312",
+         {"设计部门 <pdm@vq.example>", "张三 <zs@xn--fsqu00a.xn--0zwm56d>", "李四 <\"li si\"@vq.example>"},
+         {"zs@xn--fsqu00a.xn--0zwm56d", "\"li si\"@vq.example"}},
+        // A local part outside ASCII goes to a server that offered SMTPUTF8.
+        {"pdm@vq.example",
+         "王五 <王五@例子.测试>",
+         "Status",
+         "通知",
+         "gb2312",
+         {"pdm@vq.example", "王五 <王五@xn--fsqu00a.xn--0zwm56d>"},
+         {"王五@xn--fsqu00a.xn--0zwm56d"},
+         true},
     };
     std::size_t count = 0;
     for (const Case& c : cases) {
@@ -304,10 +345,17 @@ TEST(MailSender, EveryReaderReadsTheTextsAndNamesAsWritten) {
         ASSERT_TRUE(server.WaitForMails(++count));
         const vqtest::SmtpServer::Mail mail = server.Received().back();
         EXPECT_EQ(mail.from, "pdm@vq.example");
+        if (!c.envelope.empty()) {
+            EXPECT_EQ(mail.recipients, c.envelope);
+        }
+        EXPECT_EQ(mail.smtpUtf8, c.utf8LocalPart);
         const auto read = vqtest::SmtpServer::ReadAsMailReaders(mail.data);
         ASSERT_TRUE(read.ran) << (read.defects.empty() ? "" : read.defects[0].str());
+        // A reader of mail without SMTPUTF8 remarks on a local part in UTF-8, as it should.
         for (const CString& defect : read.defects)
-            ADD_FAILURE() << defect.str() << "\n" << mail.data;
+            if (!c.utf8LocalPart ||
+                (defect.Find("NonASCIILocalPartDefect") < 0 && defect.Find("UndecodableBytesDefect") < 0))
+                ADD_FAILURE() << defect.str() << "\n" << mail.data;
         EXPECT_EQ(read.charset, c.charset);
         EXPECT_EQ(read.subject, c.subject);
         EXPECT_EQ(read.oldSubject, c.subject);
@@ -316,8 +364,9 @@ TEST(MailSender, EveryReaderReadsTheTextsAndNamesAsWritten) {
         EXPECT_EQ(read.oldBody, text);
         std::vector<CString> shown = read.addresses;
         EXPECT_EQ(shown, c.shownAddresses) << mail.data;
-        // The second reader shows the same names beside the same addresses.
-        for (const CString& address : c.shownAddresses) {
+        // The second reader shows the same names beside the same addresses (an older reader does not
+        // read the encoded words of a header that holds UTF-8).
+        for (const CString& address : c.utf8LocalPart ? std::vector<CString>() : c.shownAddresses) {
             CString name = address.Find('<') > 0 ? address.Left(address.Find('<')) : CString();
             name.Trim();
             EXPECT_TRUE((read.oldFrom + read.oldTo).Find(name) >= 0)
@@ -331,9 +380,10 @@ TEST(MailSender, EveryReaderReadsTheTextsAndNamesAsWritten) {
             end = end == std::string::npos ? head.size() : end;
             const std::string line = head.substr(start, end - start);
             EXPECT_LE(line.size(), 76u) << line;
-            EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char ch) {
-                return (ch >= 0x20 && ch < 0x7F) || ch == '\t';
-            })) << line;
+            EXPECT_TRUE(c.utf8LocalPart ||
+                        std::all_of(line.begin(), line.end(),
+                                    [](char ch) { return (ch >= 0x20 && ch < 0x7F) || ch == '\t'; }))
+                << line;
             if (end == head.size())
                 break;
         }
@@ -573,6 +623,12 @@ TEST(MailSender, AddressChecksComeBeforeAnyConnection) {
         {"设计部门 <pdm@x> 张三", "a@x", "", "", "邮件发件人的地址格式不正确"},
         {"pdm@x <设计部门>", "a@x", "", "", "邮件发件人的地址格式不正确"},
         {"Design Dept <pdm x@y>", "a@x", "", "", "邮件发件人的地址格式不正确"},
+        // The address of the sender is read as a receiver's is, and named with why.
+        {"wangwu@@localhost", "a@x", "", "",
+         "邮件发件人的地址格式不正确，不能发送邮件...\n发件人：wangwu@@localhost\n地址中有多个'@'"},
+        {"设计部门 <@localhost>", "a@x", "", "", "\n地址缺少'@'前的用户名"},
+        {"pdm@-vq.example", "a@x", "", "", "\n'@'后的域名中的一段不能以'-'开头或结尾"},
+        {"pdm@★.测试", "a@x", "", "", "\n'@'后的域名 ★.测试 不是有效的国际化域名"},
     };
     for (const Case& c : cases) {
         ws.WriteSetting(kSection, "SMTP邮件发送帐号", c.sender);
