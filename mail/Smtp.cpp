@@ -520,7 +520,10 @@ int CSmtp::MailFrom(const char* address) {
         LoggedOn = 0;
         AuthLogin();
         if (!LoggedOn) {
+            // The refusal stays what is said, not the log-on's own answer.
             LastReply = refusal;
+            m_step = "MAIL FROM";
+            m_wire = Wire::Answered;
             break;
         }
         code = SendStep("MAIL FROM", line);
