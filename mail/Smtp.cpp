@@ -291,6 +291,13 @@ int CSmtp::ReadReply() {
             return -1;
         }
     const int code = std::atoi(text.substr(0, 3).c_str());
+    // A 421 that came right after the reply (the server closing once it answered) is no part of
+    // it: it answers the next command.
+    if (const std::size_t closing = text.find("\n421"); code != 421 && closing != std::string::npos) {
+        m_closing = CString(text.substr(closing + 1));
+        LastReply = CString(text.substr(0, closing)).TrimRight("\r");
+        InSession = 0;
+    }
     // The server closes the connection after 421, whatever the command was: no QUIT follows.
     if (code == 421)
         InSession = 0;
@@ -311,7 +318,11 @@ int CSmtp::SendCommand(const char* command) {
     if (command) {
         // A server that closes the session between two commands (a time-out of its own, a
         // shutdown) says so with 421 first: that is its answer to the command it did not wait for.
-        const CString discarded = DiscardPendingInput();
+        CString discarded = DiscardPendingInput();
+        if (!m_closing.IsEmpty()) {
+            discarded = m_closing + "\n";
+            m_closing.Empty();
+        }
         if (discarded.Left(3) == "421" && discarded.Find('\n') > 0) {
             LastReply = discarded.Left(discarded.Find('\n'));
             LastReply.TrimRight("\r");
@@ -343,6 +354,7 @@ int CSmtp::Connect() {
     Fault = SmtpFault::None;
     OffersSmtpUtf8 = 0;
     m_step.Empty();
+    m_closing.Empty();
     if (!Socket.Connect(Host, Port, WaitLimitMs())) {
         m_wire = Wire::NotConnected;
         NoteFault(SmtpFault::Network);

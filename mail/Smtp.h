@@ -153,6 +153,7 @@ private:
 
     vq::TcpSocket Socket;
     bool m_mailUtf8 = false; // the message being sent needs SMTPUTF8 (MAIL FROM says so)
+    CString m_closing;       // a 421 the server sent after a reply: the answer to the next command
     CString m_step;          // the step of the last command
     Wire m_wire = Wire::Answered;
     CString m_faultStep; // the step, reply and wire of the noted fault

@@ -414,6 +414,7 @@ TEST(MailSender, ARefusalByTheServerIsSaidOnceInItsOwnWords) {
         const char* endReply = nullptr; // to the end of the message text
         bool quits = true;              // the session ends with QUIT
         std::size_t messages = 0;       // message texts the server received
+        const char* sender = "设计部门 <pdm@x>";
     };
     const char* const drop = vqtest::ScriptedSmtpServer::kDrop;
     const std::string encryption =
@@ -461,6 +462,11 @@ TEST(MailSender, ARefusalByTheServerIsSaidOnceInItsOwnWords) {
         jobFailed + "以下邮件没有发送：\n张三 <a@x>（" + queueError + "）\nb@x（" + queueError + "）",
         jobFailed + "原因（网络）：1 秒内没有收到邮件服务器对邮件正文的应答。\n以下邮件没有发送：\n"
                     "张三 <a@x>（邮件正文已发出，邮件服务器没有确认收到）\nb@x",
+        jobFailed +
+            "原因（邮件服务器）：邮件服务器关闭了连接：421 4.4.2 Idle timeout\n以下邮件没有发送：\nb@x",
+        "邮件发件人的地址不能使用，不能发送邮件...\n发件人：张三@x\n"
+        "地址的用户名含有非ASCII字符，而邮件服务器不支持 SMTPUTF8。" +
+            notSent,
     };
     const Row rows[] = {
         {"sender refused", nullptr, "553 5.7.1 Sender address rejected", nullptr, false, texts[0].c_str(), 1},
@@ -511,6 +517,12 @@ TEST(MailSender, ARefusalByTheServerIsSaidOnceInItsOwnWords) {
          nullptr, nullptr, "451 4.3.0 Error: queue file write error", true, 2},
         {"message not answered", nullptr, nullptr, nullptr, false, texts[20].c_str(), 1, nullptr, nullptr,
          nullptr, "", false, 1},
+        // A 421 right after a reply answers the next command.
+        {"421 after the message was taken", nullptr, nullptr, nullptr, false, texts[21].c_str(), 1, nullptr,
+         nullptr, nullptr, "250 OK\r\n421 4.4.2 Idle timeout", false, 1},
+        // A sender whose local part is not ASCII cannot go to a server without SMTPUTF8.
+        {"sender outside ASCII", nullptr, nullptr, nullptr, false, texts[22].c_str(), 0, nullptr, nullptr,
+         nullptr, nullptr, true, 0, "设计部门 <张三@x>"},
     };
     const auto answer = [](const char* reply) -> std::vector<std::string> {
         if (std::string(reply).empty())
@@ -534,7 +546,7 @@ TEST(MailSender, ARefusalByTheServerIsSaidOnceInItsOwnWords) {
             },
             row.greeting ? answer(row.greeting) : std::vector<std::string>{"220 fake.vq.test ESMTP\r\n"});
         WriteScriptedServerSettings(ws);
-        ws.WriteSetting(kSection, "SMTP邮件发送帐号", "设计部门 <pdm@x>");
+        ws.WriteSetting(kSection, "SMTP邮件发送帐号", row.sender);
         if (row.skipLogOn)
             ws.WriteSetting(kSection, "不进行安全帐号校验", "1");
         vqtest::MessageBoxRecorder boxes;
