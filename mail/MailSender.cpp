@@ -4,6 +4,7 @@
 #include "core/InstallPath.h"
 #include "core/Settings.h"
 #include "mail/LfsrCipher.h"
+#include "mail/MailAddress.h"
 #include "mail/MimeMessage.h"
 #include "mail/Smtp.h"
 #include "platform/base/InputFile.h"
@@ -50,54 +51,115 @@ CString InCharset(const CString& text, const CString& charset) {
 
 // The sender account as written in the settings: an address alone, or a display name before the
 // address in angle brackets ("设计部门 <pdm@vq.example>", "\"Design Dept\" <pdm@vq.example>"), read as
-// a recipient's entry is. False when the address cannot go between the brackets of MAIL FROM: a "<"
-// without its ">", text after the ">", or an address that is empty, holds no "@", or holds a blank,
-// bracket or control character.
-bool SplitSender(const CString& account, CString& name, CString& address) {
+// a recipient's entry is; the address as it goes on the wire. False, with why, when it cannot go
+// into MAIL FROM: a "<" without its ">", text after the ">", an address that does not read as one
+// (ReadMailAddress), or a line break in the name.
+bool SplitSender(const CString& account, CString& name, CString& address, CString& fault) {
     CMimeAddress entry;
     CString after;
-    if (!CMimeMessage::ParseAddress(account, entry, &after) || !after.IsEmpty())
+    if (!CMimeMessage::ParseAddress(account, entry, &after)) {
+        fault = "'<'后没有'>'";
         return false;
-    address = entry.Address;
-    name = entry.Name;
-    if (address.IsEmpty() || address.Find('@') < 0)
-        return false;
-    for (const char ch : address.str()) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte <= ' ' || byte == 127 || ch == '<' || ch == '>' || ch == '"')
-            return false;
     }
-    return name.FindOneOf("\r\n") < 0;
+    if (!after.IsEmpty()) {
+        fault = "'>'后还有其他文字";
+        return false;
+    }
+    const MailAddressForm form = ReadMailAddress(entry.Address);
+    if (!form.fault.IsEmpty()) {
+        fault = form.fault;
+        return false;
+    }
+    address = form.wire;
+    name = DecodeEncodedWords(entry.Name);
+    if (name.FindOneOf("\r\n") >= 0) {
+        fault = "名称中有换行符";
+        return false;
+    }
+    return true;
 }
 
-// The receivers who got nothing, one a line after the job's message; a control character in a
-// stored address shows as a blank, so that each name keeps its line.
-CString NotSentText(const CString& message, const std::vector<CString>& receivers) {
-    CString text = message;
-    if (receivers.empty())
-        return text;
-    text += "\n以下收件人没有收到邮件：";
-    for (const CString& receiver : receivers) {
-        std::string name = receiver.str();
-        for (char& ch : name)
-            if (static_cast<unsigned char>(ch) < ' ' || ch == 127)
-                ch = ' ';
-        text += "\n" + CString(name);
-    }
-    return text;
+// A stored text on one line of a box: a control character shows as a blank.
+CString OnOneLine(const CString& text) {
+    std::string line = text.str();
+    for (char& ch : line)
+        if (static_cast<unsigned char>(ch) < ' ' || ch == 127)
+            ch = ' ';
+    return CString(line);
 }
+
+// What the job could not deliver, said in one box at its end: the receivers the server refused at
+// RCPT TO, each with its reply (theirs alone is the fault), then the mails not sent, each by its
+// record's address text and, where the cause is its own, why.
+class Undelivered {
+public:
+    void Refused(const std::vector<SmtpRefusal>& refusals) {
+        for (const SmtpRefusal& refusal : refusals)
+            m_refused.push_back({refusal.address, refusal.reply});
+    }
+    void NotSent(const CString& address, const CString& why = CString()) {
+        m_notSent.push_back({address, why});
+    }
+    bool Empty() const { return m_refused.empty() && m_notSent.empty(); }
+
+    CString Text(const CString& headline) const {
+        CString text = headline;
+        if (!m_refused.empty())
+            text += "\n以下收件人没有收到邮件：";
+        for (const auto& [address, reply] : m_refused) {
+            CString line = OnOneLine(SmtpReplyText(reply));
+            if (SmtpSaysStorageFull(reply))
+                line += "，邮件服务器称存储空间不足";
+            text += "\n" + OnOneLine(address) + "（收件人被邮件服务器拒绝：" + line + "）";
+        }
+        if (!m_notSent.empty())
+            text += "\n以下邮件没有发送：";
+        for (const auto& [address, why] : m_notSent)
+            text += "\n" + OnOneLine(address) + (why.IsEmpty() ? CString() : "（" + why + "）");
+        return text;
+    }
+
+private:
+    std::vector<std::pair<CString, CString>> m_refused;
+    std::vector<std::pair<CString, CString>> m_notSent;
+};
 
 // Why no mail can go from the sender: the server refused its MAIL FROM (or a RCPT TO) for want of an
 // encrypted connection, which this client cannot make, or of a log-on (530: one that it was not
-// given), or refused the address itself; the server's reply says which.
-CString SenderRefusalText(const CString& sender, const CString& reply) {
-    CString text = SmtpWantsEncryption(reply) ? SmtpEncryptionText()
-                   : reply.Left(3) == "530"
-                       ? CString("邮件服务器要求先登录才能发送邮件，不能发送邮件...")
-                       : "邮件服务器拒绝了发件人的地址，不能发送邮件...\n发件人：" + sender;
+// given), or refused the address itself (5xx); the server's reply says which. Another answer (a
+// 4xx) is said as the server's fault in general.
+CString SenderRefusalText(const CString& sender, const CString& reply, const CString& fault) {
+    CString text;
+    if (SmtpWantsEncryption(reply))
+        text = SmtpEncryptionText();
+    else if (reply.Left(3) == "530")
+        text = "邮件服务器要求先登录才能发送邮件，不能发送邮件...";
+    else if (reply.Left(1) == "5")
+        text = "邮件服务器拒绝了发件人的地址，不能发送邮件...\n发件人：" + sender;
+    else
+        return "不能自动发送邮件信息...\n" + fault;
     if (!reply.IsEmpty())
         text += "\n邮件服务器的应答：" + SmtpReplyText(reply);
     return text;
+}
+
+// The recipients of a record's message as they go on the wire: each address read (ReadMailAddress),
+// each display name with its stored encoded words read back. Why the record cannot be sent; empty
+// when it can.
+CString PrepareRecipients(CMimeMessage& message, bool smtpUtf8) {
+    for (CMimeAddress& to : message.ToList) {
+        to.Name = DecodeEncodedWords(to.Name);
+        // An empty entry (a list ending in ";") gets no RCPT TO.
+        if (to.Address.IsEmpty())
+            continue;
+        const MailAddressForm form = ReadMailAddress(to.Address);
+        if (!form.fault.IsEmpty())
+            return "收件人地址 " + OnOneLine(to.Address) + " 格式不正确：" + form.fault;
+        if (form.utf8LocalPart && !smtpUtf8)
+            return "收件人地址 " + to.Address + " 的用户名含有非ASCII字符，而邮件服务器不支持 SMTPUTF8";
+        to.Address = form.wire;
+    }
+    return CString();
 }
 
 // The progress window of the SMTP way, hidden and destroyed when the way ends. Its cancel
@@ -229,9 +291,11 @@ int CMailSender::SendBySmtp() {
         AfxMessageBox("邮件服务器的口令文件不能读取，不能发送邮件...\n" + m_strPasswordFault, MB_OK);
         return 0;
     }
-    CString senderName, senderAddress;
-    if (!SplitSender(SenderAccount, senderName, senderAddress)) {
-        AfxMessageBox("邮件发件人的地址格式不正确，不能发送邮件...\n发件人：" + SenderAccount, MB_OK);
+    CString senderName, senderAddress, senderFault;
+    if (!SplitSender(SenderAccount, senderName, senderAddress, senderFault)) {
+        AfxMessageBox("邮件发件人的地址格式不正确，不能发送邮件...\n发件人：" + SenderAccount + "\n" +
+                          senderFault,
+                      MB_OK);
         return 0;
     }
 
@@ -254,8 +318,8 @@ int CMailSender::SendBySmtp() {
         client->Timeout = SmtpTimeout;
     client->Deadline = std::chrono::steady_clock::now() +
                        std::chrono::seconds(SmtpJobTimeout > 0 ? SmtpJobTimeout : kSmtpJobLimit);
-    // The receivers who got nothing (UTF-8), and how many mails went out.
-    std::vector<CString> notSent;
+    // What was not delivered, and how many mails went out.
+    Undelivered undelivered;
     int sent = 0;
     // A cancel or the job's limit ends the conversation at once; the mails before it stay sent.
     auto stopped = [&]() {
@@ -265,15 +329,25 @@ int CMailSender::SendBySmtp() {
         text.Format(client->cancelled ? "邮件发送已取消：已发送 %d 封邮件，其余 %d 封邮件未发送。"
                                       : "邮件发送超过时限：已发送 %d 封邮件，其余 %d 封邮件未发送。",
                     sent, static_cast<int>(Items.GetSize()) - sent);
-        AfxMessageBox(NotSentText(text, notSent), MB_OK);
+        AfxMessageBox(undelivered.Text(text), MB_OK);
+        return 0;
+    };
+    // A fault that no later mail would pass ends the job at record `from`: it and the records after
+    // it are named as not sent (the first with why, when the headline does not say it).
+    auto endAt = [&](int from, const CString& headline, const CString& whyFirst) {
+        for (int rest = from; rest < Items.GetSize(); ++rest)
+            undelivered.NotSent(Items[rest].Address, rest == from ? whyFirst : CString());
+        client->Disconnect();
+        progress.Step(10);
+        AfxMessageBox(undelivered.Text(headline), MB_OK);
         return 0;
     };
     if (!client->Connect()) {
         if (client->Stopped)
             return stopped();
-        // A refused log-on has said so, with the server's words.
-        if (!client->LogonRefused)
-            AfxMessageBox("连接邮件服务器失败，不能发送邮件信息...", MB_OK);
+        // A refused greeting or log-on has said so itself, with the server's words.
+        if (!client->FailureSaid)
+            AfxMessageBox("连接邮件服务器失败，不能发送邮件信息...\n" + client->FaultText(), MB_OK);
         progress.Step(10);
         return 0;
     }
@@ -285,10 +359,14 @@ int CMailSender::SendBySmtp() {
         }
         const CMailItem& item = Items[i];
         CMimeMessage message;
-        // The addresses go as stored; the texts a reader shows go in one charset that holds them. A
-        // list that cannot be read whole goes to nobody of it: the record is named as not sent.
-        if (!message.AddRecipients(item.Address)) {
-            notSent.push_back(item.Address);
+        // The addresses go as they are written on the wire; the texts a reader shows go in one
+        // charset that holds them. A list that cannot be read whole, or one address of it that
+        // cannot go, sends the record to nobody: it is named as not sent, with why.
+        const CString why = message.AddRecipients(item.Address)
+                                ? PrepareRecipients(message, client->OffersSmtpUtf8 != 0)
+                                : CString("收件人地址列表不能读取：'<'后没有'>'");
+        if (!why.IsEmpty()) {
+            undelivered.NotSent(item.Address, why);
             continue;
         }
         std::vector<const CString*> texts{&senderName, &item.Subject, &item.Text};
@@ -305,38 +383,34 @@ int CMailSender::SendBySmtp() {
         sent += accepted ? 1 : 0;
         if (client->Stopped)
             return stopped();
-        if (!accepted && client->SenderRefused) {
+        // Receivers refused at RCPT TO are theirs alone: the mail went to the others, or to nobody.
+        undelivered.Refused(client->Refused);
+        if (accepted || client->Fault == SmtpFault::Recipients)
+            continue;
+        const CString fault = client->FaultText();
+        if (client->SenderRefused) {
             // Every mail goes from the same sender: none of the others would be taken either.
-            for (int rest = i; rest < Items.GetSize(); ++rest)
-                notSent.push_back(Items[rest].Address);
-            client->Disconnect();
-            progress.Step(10);
-            AfxMessageBox(NotSentText(SenderRefusalText(senderAddress, client->SenderReply), notSent), MB_OK);
-            return 0;
+            const CString headline =
+                client->Fault == SmtpFault::Client
+                    ? "邮件发件人的地址不能使用，不能发送邮件...\n发件人：" + senderAddress + "\n" + fault
+                    : SenderRefusalText(senderAddress, client->SenderReply, fault);
+            return endAt(i, headline, CString());
         }
-        // A mail not sent is named by its record's address text as stored; of a mail sent, the
-        // recipients the server refused.
-        if (!accepted)
-            notSent.push_back(item.Address);
-        else
-            for (const CString& refused : client->Refused)
-                notSent.push_back(refused);
-        if (!client->InSession) {
-            // The connection is gone: the mails after this one cannot go either.
-            for (int rest = i + 1; rest < Items.GetSize(); ++rest)
-                notSent.push_back(Items[rest].Address);
-            client->Disconnect();
-            AfxMessageBox(NotSentText("不能自动发送邮件信息...", notSent), MB_OK);
-            progress.Step(10);
-            return 0;
+        if (client->Fault == SmtpFault::Network || !client->InSession) {
+            // The connection is gone (or the server closed it): the mails after this one cannot go
+            // either. A mail whose text went whole may have arrived without the server saying so.
+            const bool textSent = client->Fault == SmtpFault::Network && client->FaultStep() == "邮件正文";
+            return endAt(i, "不能自动发送邮件信息...\n" + fault,
+                         textSent ? CString("邮件正文已发出，邮件服务器没有确认收到") : CString());
         }
+        // Refused for this mail alone (its text, or an address the client cannot send): the next
+        // mails still go.
+        undelivered.NotSent(item.Address, fault);
     }
-    if (!notSent.empty()) {
-        // A refused receiver stops nobody else; the job says who got nothing, and that not every
-        // mail went out.
+    if (!undelivered.Empty()) {
         client->Disconnect();
         progress.Step(10);
-        AfxMessageBox(NotSentText("不能自动发送邮件信息...", notSent), MB_OK);
+        AfxMessageBox(undelivered.Text("不能自动发送邮件信息..."), MB_OK);
         return 0;
     }
     client->Disconnect();

@@ -5,8 +5,15 @@
 // are shown inside the job; the caller only sees 1 or 0.
 //
 // Texts are UTF-8 in memory. On the SMTP way each mail's subject, body and display names go out
-// in GB2312 when it holds all of them, else in GB18030; addresses go as stored. The sender account
-// may carry a display name ("设计部门 <pdm@vq.example>"); MAIL FROM takes its address alone.
+// in GB2312 when it holds all of them, else in GB18030 (a stored encoded word read back first, so
+// that it is encoded once); addresses go as the wire writes them (MailAddress.h): an address that
+// cannot go, or one whose local part is not ASCII to a server without SMTPUTF8, keeps its mail
+// from being sent, and the job names it with why. The sender account may carry a display name
+// ("设计部门 <pdm@vq.example>"); MAIL FROM takes its address alone.
+//
+// Every mail not delivered is said at the end of the job in one box, with whose the fault is: the
+// receivers the server refused at RCPT TO with its reply, and the mails not sent with the server's
+// reply or what the network did.
 #pragma once
 
 #include "platform/base/Collections.h"

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -43,13 +44,45 @@ bool HasLineBreak(const CString& text) {
 
 // An address goes between "<" and ">" of MAIL FROM or RCPT TO: a bracket, a blank or a control
 // character in it would end the address early and let the rest pass as parameters of the command.
+// A blank may stand only inside the quotes of a quoted local part ("a b"@x), which servers read
+// as one.
 bool IsUnsafeAddress(const CString& address) {
-    for (char ch : address.str()) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte <= ' ' || byte == 127 || byte == '<' || byte == '>')
+    const std::string& text = address.str();
+    const std::size_t quoteEnd = text.rfind('"');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool quoted = text[0] == '"' && quoteEnd != std::string::npos && i < quoteEnd;
+        if ((byte == ' ' && !quoted) || byte < ' ' || byte == 127 || byte == '<' || byte == '>')
             return true;
     }
     return false;
+}
+
+bool HasNonAscii(const CString& text) {
+    const std::string& bytes = text.str();
+    return std::any_of(bytes.begin(), bytes.end(),
+                       [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; });
+}
+
+bool ListHasNonAscii(const std::vector<CMimeAddress>& list) {
+    return std::any_of(list.begin(), list.end(),
+                       [](const CMimeAddress& entry) { return HasNonAscii(entry.Address); });
+}
+
+// A reply of several lines on one line of a box (lists name one recipient a line).
+CString OneLine(const CString& text) {
+    std::string line = text.str();
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    return CString(line);
+}
+
+// Whether the words of a reply (after its code) hold one of the words given, in any case.
+bool ReplyNames(const CString& reply, std::initializer_list<const char*> words) {
+    std::string text = reply.str().size() > 3 ? reply.str().substr(3) : std::string();
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char ch) { return static_cast<char>(std::tolower(static_cast<unsigned char>(ch))); });
+    return std::any_of(words.begin(), words.end(),
+                       [&](const char* word) { return text.find(word) != std::string::npos; });
 }
 
 bool IsUnsafeEntry(const CMimeAddress& entry) {
@@ -101,6 +134,13 @@ CString SmtpEncryptionText() {
     return "邮件服务器要求使用加密的连接，本程序不支持加密连接，不能发送邮件，请与邮件服务器的管理员联系...";
 }
 
+bool SmtpSaysStorageFull(const CString& reply) {
+    const CString code = reply.Left(3);
+    if (code != "452" && code != "552")
+        return false;
+    return ReplyNames(reply, {"storage", "disk", "space", "quota", "full", "存储", "磁盘", "空间"});
+}
+
 CSmtp::CSmtp() {
     int port = vq::ServicePort("SMTP", "tcp");
     Port = port > 0 ? port : 25;
@@ -143,12 +183,17 @@ void CSmtp::SetPassword(const char* password) {
     Password = password ? password : "";
 }
 
-void CSmtp::DiscardPendingInput() {
+CString CSmtp::DiscardPendingInput() {
+    std::string discarded;
     char buffer[kPieceSize];
     while (Socket.WaitReadable(0) == 1) {
-        if (Socket.Receive(buffer, sizeof buffer, 0) <= 0)
+        const long n = Socket.Receive(buffer, sizeof buffer, 0);
+        if (n <= 0)
             break;
+        if (discarded.size() < kReplyLimit)
+            discarded.append(buffer, static_cast<std::size_t>(n));
     }
+    return CString(discarded);
 }
 
 int CSmtp::WaitLimitMs() const {
@@ -211,17 +256,25 @@ int CSmtp::ReadReply() {
     std::string text;
     char buffer[kPieceSize];
     bool complete = false;
+    m_wire = Wire::Garbled; // a reply too long to be one
     while (!complete && text.size() < kReplyLimit) {
         auto remaining =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (remaining <= 0 || Wait(true, static_cast<long>(remaining)) != 1)
+        const int ready = remaining <= 0 ? 0 : Wait(true, static_cast<long>(remaining));
+        if (ready != 1) {
+            m_wire = ready == 0 || Stopped ? Wire::Stalled : Wire::Dropped;
             break;
+        }
         long n = Socket.Receive(buffer, sizeof buffer, 0);
-        if (n <= 0)
-            break; // the server closed the connection
+        if (n <= 0) {
+            m_wire = Wire::Dropped; // the server closed the connection
+            break;
+        }
         text.append(buffer, static_cast<std::size_t>(n));
         complete = HasLastLine(text);
     }
+    if (complete)
+        m_wire = Wire::Answered;
     // The reply's text ends before its last CR LF.
     std::size_t end = text.rfind('\n');
     if (end != std::string::npos) {
@@ -230,26 +283,66 @@ int CSmtp::ReadReply() {
             text.pop_back();
     }
     LastReply = text;
-    if (!complete || text.size() < 3)
+    if (!complete)
         return -1;
-    for (int i = 0; i < 3; ++i)
-        if (text[static_cast<std::size_t>(i)] < '0' || text[static_cast<std::size_t>(i)] > '9')
+    for (std::size_t i = 0; i < 3; ++i)
+        if (i >= text.size() || text[i] < '0' || text[i] > '9') {
+            m_wire = Wire::Garbled;
             return -1;
-    return std::atoi(text.substr(0, 3).c_str());
+        }
+    const int code = std::atoi(text.substr(0, 3).c_str());
+    // A 421 that came right after the reply (the server closing once it answered) is no part of
+    // it: it answers the next command.
+    if (const std::size_t closing = text.find("\n421"); code != 421 && closing != std::string::npos) {
+        m_closing = CString(text.substr(closing + 1));
+        LastReply = CString(text.substr(0, closing)).TrimRight("\r");
+        InSession = 0;
+    }
+    // The server closes the connection after 421, whatever the command was: no QUIT follows.
+    if (code == 421)
+        InSession = 0;
+    return code;
+}
+
+int CSmtp::SendStep(const char* step, const char* command) {
+    m_step = step;
+    return SendCommand(command);
 }
 
 int CSmtp::SendCommand(const char* command) {
     LastReply.Empty();
-    if (!Socket.IsOpen() || Stopped)
+    if (!Socket.IsOpen() || Stopped) {
+        m_wire = Wire::Dropped;
         return -1;
+    }
     if (command) {
-        DiscardPendingInput();
-        if (!SendPieces(command))
+        // A server that closes the session between two commands (a time-out of its own, a
+        // shutdown) says so with 421 first: that is its answer to the command it did not wait for.
+        CString discarded = DiscardPendingInput();
+        if (!m_closing.IsEmpty()) {
+            discarded = m_closing + "\n";
+            m_closing.Empty();
+        }
+        if (discarded.Left(3) == "421" && discarded.Find('\n') > 0) {
+            LastReply = discarded.Left(discarded.Find('\n'));
+            LastReply.TrimRight("\r");
+            m_wire = Wire::Answered;
+            InSession = 0;
+            return 421;
+        }
+        if (!SendPieces(command)) {
+            m_wire = Stopped ? Wire::Stalled : Wire::SendFailed;
+            InSession = 0;
             return -1;
+        }
     }
     int code = ReadReply();
-    if (code == -1)
+    if (code == -1) {
+        // No reply: the session is over, and is closed without QUIT.
+        if (m_wire != Wire::Garbled)
+            InSession = 0;
         return -1;
+    }
     OnResponse(command, code, LastReply);
     return code;
 }
@@ -257,13 +350,23 @@ int CSmtp::SendCommand(const char* command) {
 int CSmtp::Connect() {
     Disconnect();
     Stopped = 0;
-    LogonRefused = 0;
-    if (!Socket.Connect(Host, Port, WaitLimitMs()))
+    FailureSaid = 0;
+    Fault = SmtpFault::None;
+    OffersSmtpUtf8 = 0;
+    m_step.Empty();
+    m_closing.Empty();
+    if (!Socket.Connect(Host, Port, WaitLimitMs())) {
+        m_wire = Wire::NotConnected;
+        NoteFault(SmtpFault::Network);
         return 0;
-    int code = SendCommand(nullptr);
+    }
+    int code = SendStep("", nullptr);
     if (code != 220) {
-        if (!Stopped)
-            AfxMessageBox("send null fail");
+        NoteFault(WireFault());
+        if (!Stopped) {
+            AfxMessageBox("send null fail\n" + FaultText());
+            FailureSaid = 1;
+        }
         ReportError(code);
         Disconnect();
         return 0;
@@ -287,18 +390,21 @@ int CSmtp::Hello() {
     int code = -1;
     Esmtp = 0;
     if (TryEsmtp) {
-        code = SendCommand("EHLO " + name + "\r\n");
-        if (code == 250)
+        code = SendStep("EHLO", "EHLO " + name + "\r\n");
+        if (code == 250) {
             Esmtp = 1;
-        else if (code == -1) {
-            // No answer at all: a HELO would only wait as long again.
+            ReadExtensions();
+        } else if (code == -1 || code == 421) {
+            // No answer at all, or the server closing: a HELO would only wait as long again.
+            NoteFault(WireFault());
             ReportError(code);
             return code;
         }
     }
     if (!Esmtp) {
-        code = SendCommand("HELO " + name + "\r\n");
+        code = SendStep("HELO", "HELO " + name + "\r\n");
         if (code != 250) {
+            NoteFault(WireFault());
             ReportError(code);
             return code;
         }
@@ -306,11 +412,15 @@ int CSmtp::Hello() {
     InSession = 1;
     if (Esmtp && AuthLogin() != 0) {
         // The server's own words say why (a wrong password, a log-on it does not offer, one it takes
-        // only over an encrypted connection).
-        LogonRefused = 1;
+        // only over an encrypted connection); a drop or a stall is the network's, and 421 the
+        // server closing.
+        NoteFault(WireFault());
+        FailureSaid = 1;
         if (!Stopped) {
             CString text = "验证不成功!";
-            if (SmtpWantsEncryption(LastReply))
+            if (m_wire != Wire::Answered || LastReply.Left(3) == "421")
+                text += "\n" + FaultText();
+            else if (SmtpWantsEncryption(LastReply))
                 text = SmtpEncryptionText() + "\n邮件服务器的应答：" + SmtpReplyText(LastReply);
             else if (!LastReply.IsEmpty())
                 text += "\n邮件服务器拒绝了登录：\n" + SmtpReplyText(LastReply);
@@ -319,6 +429,26 @@ int CSmtp::Hello() {
         return -1;
     }
     return 0;
+}
+
+void CSmtp::ReadExtensions() {
+    // Each line of the EHLO reply after the first names one extension: "250-SMTPUTF8", "250 SIZE 10".
+    const std::string& text = LastReply.str();
+    std::size_t start = text.find('\n');
+    while (start != std::string::npos) {
+        ++start;
+        const std::size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (line.size() > 4) {
+            std::string keyword = line.substr(4, line.find_first_of(" \r", 4) - 4);
+            std::transform(keyword.begin(), keyword.end(), keyword.begin(), [](char ch) {
+                return static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            });
+            if (keyword == "SMTPUTF8")
+                OffersSmtpUtf8 = 1;
+        }
+        start = end;
+    }
 }
 
 int CSmtp::AuthLogin() {
@@ -338,7 +468,7 @@ int CSmtp::AuthLogin() {
     LoggedOn = 0;
     const CString user = vq::Utf8ToGbk(User.str());
     for (;;) {
-        int code = SendCommand("AUTH LOGIN\r\n");
+        int code = SendStep("AUTH LOGIN", "AUTH LOGIN\r\n");
         if (code != 334) {
             ReportRecoverable(code);
             return code;
@@ -362,7 +492,7 @@ int CSmtp::AuthLogin() {
             }
             CBase64 encoder;
             encoder.Encode(answer->c_str(), static_cast<unsigned>(answer->GetLength()));
-            code = SendCommand(CString(encoder.EncodedMessage()) + "\r\n");
+            code = SendStep("AUTH LOGIN", CString(encoder.EncodedMessage()) + "\r\n");
             if (code == 334)
                 continue;
             if (code == 235) {
@@ -391,8 +521,8 @@ int CSmtp::AuthLogin() {
 }
 
 int CSmtp::MailFrom(const char* address) {
-    const CString line = CString("MAIL FROM: <") + address + ">\r\n";
-    int code = SendCommand(line);
+    const CString line = CString("MAIL FROM: <") + address + (m_mailUtf8 ? "> SMTPUTF8\r\n" : ">\r\n");
+    int code = SendStep("MAIL FROM", line);
     for (int attempt = 1; code == 530 && !SmtpWantsEncryption(LastReply) && attempt < kMailFromAttempts;
          ++attempt) {
         // Only a log-on the server took can change its answer: a skipped or refused one leaves the
@@ -402,10 +532,13 @@ int CSmtp::MailFrom(const char* address) {
         LoggedOn = 0;
         AuthLogin();
         if (!LoggedOn) {
+            // The refusal stays what is said, not the log-on's own answer.
             LastReply = refusal;
+            m_step = "MAIL FROM";
+            m_wire = Wire::Answered;
             break;
         }
-        code = SendCommand(line);
+        code = SendStep("MAIL FROM", line);
     }
     if (code == 250)
         return 0;
@@ -414,7 +547,7 @@ int CSmtp::MailFrom(const char* address) {
 }
 
 int CSmtp::RcptTo(const char* address) {
-    int code = SendCommand(CString("RCPT TO: <") + address + ">\r\n");
+    int code = SendStep("RCPT TO", CString("RCPT TO: <") + address + ">\r\n");
     if (code == 250 || code == 251)
         return 0;
     ReportRecoverable(code);
@@ -422,7 +555,7 @@ int CSmtp::RcptTo(const char* address) {
 }
 
 int CSmtp::Data(CMimeMessage& message) {
-    int code = SendCommand("DATA\r\n");
+    int code = SendStep("DATA", "DATA\r\n");
     if (code != 354) {
         ReportError(code);
         return code;
@@ -430,7 +563,7 @@ int CSmtp::Data(CMimeMessage& message) {
     CString text;
     message.BuildText(text);
     text += "\r\n.\r\n";
-    code = SendCommand(text);
+    code = SendStep("邮件正文", text);
     if (code == 250)
         return 0;
     ReportError(code);
@@ -440,7 +573,7 @@ int CSmtp::Data(CMimeMessage& message) {
 int CSmtp::Quit() {
     if (!InSession)
         return 0;
-    int code = SendCommand("QUIT\r\n");
+    int code = SendStep("QUIT", "QUIT\r\n");
     if (code != 221)
         ReportError(code);
     InSession = 0;
@@ -451,22 +584,43 @@ int CSmtp::SendMessage(CMimeMessage& message) {
     Refused.clear();
     SenderRefused = 0;
     SenderReply.Empty();
+    Fault = SmtpFault::None;
     if (message.From.Address.IsEmpty() || IsUnsafeEntry(message.From)) {
         SenderRefused = 1;
+        NoteClientFault("发件人的地址不能用于 MAIL FROM 命令。");
         return -1;
     }
-    if (message.ToList.empty())
+    if (message.ToList.empty()) {
+        NoteClientFault("邮件没有收件人。");
         return -1;
+    }
     // A line break in a name or the subject would end the header line early and let the rest
     // pass as headers or commands of its own; an address must not leave its brackets. Such a
     // message is not sent at all.
-    if (HasLineBreak(message.Subject) || ListHasUnsafeEntry(message.ToList) ||
-        ListHasUnsafeEntry(message.CcList) || ListHasUnsafeEntry(message.BccList))
+    if (HasLineBreak(message.Subject)) {
+        NoteClientFault("邮件主题含有换行符。");
         return -1;
+    }
+    if (ListHasUnsafeEntry(message.ToList) || ListHasUnsafeEntry(message.CcList) ||
+        ListHasUnsafeEntry(message.BccList)) {
+        NoteClientFault("收件人的地址或名称含有空格、尖括号、换行符或控制字符。");
+        return -1;
+    }
+    // An address whose local part is not ASCII goes only to a server that takes it (SMTPUTF8); to
+    // any other it would arrive as bytes the server may read as another mailbox.
+    m_mailUtf8 = HasNonAscii(message.From.Address) || ListHasNonAscii(message.ToList) ||
+                 ListHasNonAscii(message.CcList) || ListHasNonAscii(message.BccList);
+    if (m_mailUtf8 && !OffersSmtpUtf8) {
+        SenderRefused = HasNonAscii(message.From.Address) ? 1 : 0;
+        NoteClientFault("地址的用户名含有非ASCII字符，而邮件服务器不支持 SMTPUTF8。");
+        return -1;
+    }
     int result = MailFrom(message.From.Address);
     if (result != 0) {
-        SenderRefused = result != -1 ? 1 : 0;
+        // Refused for the sender (not the server closing): none of the job's mails would pass.
+        SenderRefused = result != -1 && result != 421 ? 1 : 0;
         SenderReply = LastReply;
+        NoteFault(WireFault());
         return result;
     }
     int accepted = 0;
@@ -476,37 +630,105 @@ int CSmtp::SendMessage(CMimeMessage& message) {
             if (recipient.Address.IsEmpty())
                 continue;
             last = RcptTo(recipient.Address);
-            if (last == -1) {
-                // The connection is gone: the other recipients would only wait in vain.
-                ReportError(-1);
-                return -1;
+            if (last == -1 || last == 421) {
+                // The connection is gone, or going: the other recipients would only wait in vain.
+                NoteFault(WireFault());
+                ReportError(last);
+                return last;
             }
             if (last == 530 || SmtpWantsEncryption(LastReply)) {
                 // Refused for the session (a log-on or an encrypted connection it wants), not for the
                 // address: no recipient would pass, and the fault is not theirs.
                 SenderRefused = 1;
                 SenderReply = LastReply;
+                NoteFault(SmtpFault::Server);
                 if (InSession)
-                    SendCommand("RSET\r\n");
+                    SendStep("RSET", "RSET\r\n");
                 return last;
             }
             if (last == 0)
                 ++accepted;
             else
-                Refused.push_back(recipient.Address);
+                Refused.push_back({recipient.Address, LastReply});
         }
     }
     if (accepted > 0) {
         result = Data(message);
+        if (result != 0)
+            NoteFault(WireFault());
     } else {
+        Fault = SmtpFault::Recipients;
         ReportError(last);
         result = last;
     }
     // The mail transaction begun by MAIL FROM ends here, so that the next message can begin its
     // own (a server refuses a MAIL FROM inside an open one).
     if (result != 0 && result != -1 && InSession)
-        SendCommand("RSET\r\n");
+        SendStep("RSET", "RSET\r\n");
     return result;
+}
+
+SmtpFault CSmtp::WireFault() const {
+    return m_wire == Wire::Answered || m_wire == Wire::Garbled ? SmtpFault::Server : SmtpFault::Network;
+}
+
+void CSmtp::NoteFault(SmtpFault fault) {
+    Fault = fault;
+    m_faultStep = m_step;
+    m_faultReply = LastReply;
+    m_faultWire = m_wire;
+}
+
+void CSmtp::NoteClientFault(const CString& why) {
+    Fault = SmtpFault::Client;
+    m_faultStep.Empty();
+    m_faultReply = why;
+    m_faultWire = Wire::Answered;
+}
+
+CString CSmtp::FaultText() const {
+    if (Fault == SmtpFault::None || Fault == SmtpFault::Recipients)
+        return CString();
+    if (Fault == SmtpFault::Client)
+        return m_faultReply;
+    // What the server was to answer: its greeting, or its reply to a command (a command word stands
+    // between blanks, a step in words does not).
+    const bool word = !m_faultStep.IsEmpty() && !HasNonAscii(m_faultStep);
+    const CString step = word ? " " + m_faultStep + " " : m_faultStep;
+    const CString awaited = m_faultStep.IsEmpty() ? CString("的问候") : "对" + step + "的应答";
+    const CString line = OneLine(SmtpReplyText(m_faultReply));
+    CString text;
+    switch (m_faultWire) {
+    case Wire::NotConnected:
+        text.Format("原因（网络）：不能连接到邮件服务器 %s 的端口 %d"
+                    "（服务器名不能解析、该端口上没有邮件服务，或网络不通）。",
+                    Host.c_str(), Port);
+        return text;
+    case Wire::Dropped:
+        return "原因（网络）：等待邮件服务器" + awaited + "时连接断开了。";
+    case Wire::Stalled:
+        text.Format("原因（网络）：%d 秒内没有收到邮件服务器%s。", Timeout, awaited.c_str());
+        return text;
+    case Wire::SendFailed:
+        return "原因（网络）：发送" + step + "时连接断开了。";
+    case Wire::Garbled:
+        return "原因（邮件服务器）：邮件服务器" + awaited + "不是SMTP应答：" + line;
+    case Wire::Answered:
+        break;
+    }
+    const int code = std::atoi(m_faultReply.Left(3).c_str());
+    if (code == 421)
+        text = "原因（邮件服务器）：邮件服务器关闭了连接：" + line;
+    else if (m_faultStep.IsEmpty())
+        text = "原因（邮件服务器）：邮件服务器拒绝了连接：" + line;
+    else if (code >= 400)
+        text =
+            "原因（邮件服务器）：邮件服务器拒绝了" + (word ? " " + m_faultStep : m_faultStep) + "：" + line;
+    else
+        text = "原因（邮件服务器）：邮件服务器" + awaited + "不是预期的应答：" + line;
+    if (SmtpSaysStorageFull(m_faultReply))
+        text += "（邮件服务器称存储空间不足）";
+    return text;
 }
 
 void CSmtp::ReportError(int code) {

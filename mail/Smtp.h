@@ -24,6 +24,20 @@ CString SmtpReplyText(const CString& reply);
 bool SmtpWantsEncryption(const CString& reply);
 // The cause of such a refusal as a box says it, before the server's reply.
 CString SmtpEncryptionText();
+// Whether a refusal says the server's storage is short: 452 or 552 whose words name storage, a
+// disk, space, a quota or a full mailbox. Any other refusal is no full disk, whatever its code.
+bool SmtpSaysStorageFull(const CString& reply);
+
+// Whose fault ended a conversation or a message: nobody's; the client's own refusal before sending
+// (an address or text it cannot send); the recipients' (each refused at RCPT TO); the server's (a
+// refusal of anything else, or 421 at any point); the network's (no connection, a drop, a stall).
+enum class SmtpFault { None, Client, Recipients, Server, Network };
+
+// A recipient the server refused at RCPT TO, with its reply.
+struct SmtpRefusal {
+    CString address;
+    CString reply;
+};
 
 class CSmtp {
 public:
@@ -69,21 +83,33 @@ public:
     CString LastReply;
     int InSession = 0;
     int Esmtp = 0;
+    // 1 when the server offered SMTPUTF8 in its EHLO reply: addresses whose local part is not ASCII
+    // may go, with MAIL FROM ... SMTPUTF8; without it such a message is refused before sending.
+    int OffersSmtpUtf8 = 0;
     // The end of the whole conversation (the limit of a mail job); the zero time point: none.
     std::chrono::steady_clock::time_point Deadline{};
     // 1 once a wait was given up because the deadline passed or OnWaiting asked for it: the
     // conversation is over, and the connection is closed without QUIT.
     int Stopped = 0;
-    // The recipient addresses the server refused in the last SendMessage.
-    std::vector<CString> Refused;
+    // The recipients the server refused in the last SendMessage, with its replies.
+    std::vector<SmtpRefusal> Refused;
     // 1 when the last SendMessage failed at its sender: an address that cannot go into MAIL FROM,
     // a MAIL FROM the server refused (530 when it wants a log-on first, or an encrypted connection),
     // or a RCPT TO refused so, which no recipient would pass; SenderReply is then the server's
     // reply, empty for an address not sent.
     int SenderRefused = 0;
     CString SenderReply;
-    // 1 when the last Connect failed at the log-on (and said so, with the server's reply).
-    int LogonRefused = 0;
+    // 1 when the last Connect failed at the greeting or the log-on and said so itself, with the
+    // server's reply or the network's fault.
+    int FailureSaid = 0;
+    // Whose fault ended the last Connect or SendMessage (None when it succeeded).
+    SmtpFault Fault = SmtpFault::None;
+    // That fault as a box says it: whose it is, the step and the server's reply, or what the
+    // network did ("原因（网络）：..."). Empty when there was none.
+    CString FaultText() const;
+    // The step at which it came: "EHLO", "MAIL FROM", "邮件正文" (the text after DATA); empty for
+    // the greeting.
+    CString FaultStep() const { return m_faultStep; }
 
 protected:
     // 1 once the AuthLogin running now (or the last one) was accepted by the server (235).
@@ -99,6 +125,20 @@ protected:
     virtual int OnWaiting() { return 1; }
 
 private:
+    // How the last command's reply came: read whole, or not at all for a reason of the network.
+    enum class Wire { Answered, NotConnected, Dropped, Stalled, SendFailed, Garbled };
+
+    // Keeps whose the fault of the last command is, with its step, reply and wire, for FaultText
+    // (a later RSET or QUIT leaves it as it was).
+    void NoteFault(SmtpFault fault);
+    // The client refuses the message before sending it, for the reason given.
+    void NoteClientFault(const CString& why);
+    // Whose the fault of the last command is by how its reply came: the server's when it answered.
+    SmtpFault WireFault() const;
+    // Sends the command of a step ("EHLO", "MAIL FROM", "邮件正文"; the greeting: empty).
+    int SendStep(const char* step, const char* command);
+    void ReadExtensions();
+
     // Waits until the socket can be read (or written) within timeoutMs, in short slices that end
     // at the deadline and ask OnWaiting whether to go on: 1 ready, 0 the time ran out, -1 an
     // error or a stop.
@@ -107,7 +147,16 @@ private:
     int WaitLimitMs() const;
     int ReadReply();
     bool SendPieces(const char* command);
-    void DiscardPendingInput();
+    // Reads and throws away what the server sent unasked (the rest of an earlier reply, or a 421
+    // before it closed); gives the bytes thrown away.
+    CString DiscardPendingInput();
 
     vq::TcpSocket Socket;
+    bool m_mailUtf8 = false; // the message being sent needs SMTPUTF8 (MAIL FROM says so)
+    CString m_closing;       // a 421 the server sent after a reply: the answer to the next command
+    CString m_step;          // the step of the last command
+    Wire m_wire = Wire::Answered;
+    CString m_faultStep; // the step, reply and wire of the noted fault
+    CString m_faultReply;
+    Wire m_faultWire = Wire::Answered;
 };

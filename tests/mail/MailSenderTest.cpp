@@ -149,7 +149,8 @@ TEST(MailSender, JobWithARefusedRecipientArrivesByteForByte) {
 // A refused receiver does not stop the others: the server's 550 to one record and the job's own
 // refusal of an address that would break its command line or of a list it cannot read whole each
 // leave the records after them to be sent, and one message at the end names every receiver who got
-// nothing.
+// nothing. An address that does not read as one, or whose local part is not ASCII where the server
+// offers no SMTPUTF8, is named with why before anything of its mail is sent.
 TEST(MailSender, RefusedRecordsAreNamedOnceAndTheOthersStillGo) {
     vqtest::Workspace ws;
     vqtest::SmtpServer server("mailer@vq.example", "s3cret", {"gone@vq.example"});
@@ -164,6 +165,18 @@ TEST(MailSender, RefusedRecordsAreNamedOnceAndTheOthersStillGo) {
     job.Items.Add(CMailItem("c", "third@vq.example", "three", "3"));
     // A list that cannot be read whole goes to none of it, not to the part before the fault.
     job.Items.Add(CMailItem("f", "sixth@vq.example;broken <x@vq.example", "six", "6"));
+    const std::pair<const char*, const char*> malformed[] = {
+        {"wangwu@@localhost", "地址中有多个'@'"},
+        {"lisi@", "地址缺少'@'后的域名"},
+        {"ok@vq.example;.zs@vq.example", "'@'前的用户名不能以'.'开头或结尾"},
+        {"li(si)@vq.example", "'@'前的用户名含有不允许的字符'('"},
+        {"wu@vq..example", "'@'后的域名不能以'.'开头或结尾"},
+        {"张三@vq.example", "的用户名含有非ASCII字符，而邮件服务器不支持 SMTPUTF8"},
+    };
+    for (const auto& [address, why] : malformed)
+        job.Items.Add(CMailItem("g", address, "seven", "7"));
+    // A quoted local part goes as written.
+    job.Items.Add(CMailItem("h", "\"wang wu\"@vq.example", "eight", "8"));
     job.Items.Add(CMailItem("d", "bad@vq.example\r\nRCPT TO: <evil@vq.example>", "four", "4"));
     job.Items.Add(CMailItem("e", "fifth@vq.example", "five", "5"));
     EXPECT_EQ(0, job.Send(0));
@@ -176,12 +189,19 @@ TEST(MailSender, RefusedRecordsAreNamedOnceAndTheOthersStillGo) {
     EXPECT_EQ(text.Find("first@vq.example"), -1) << text.str();
     EXPECT_EQ(text.Find("third@vq.example"), -1) << text.str();
     EXPECT_EQ(text.Find('\n', text.Find("bad@vq.example")), -1) << "a name stays on its line";
-    ASSERT_TRUE(server.WaitForMails(3));
+    for (const auto& [address, why] : malformed) {
+        const int line = text.Find("\n" + CString(address) + "（");
+        EXPECT_GE(line, 0) << address << "\n" << text.str();
+        EXPECT_LT(text.Find(why, line), text.Find('\n', line + 1)) << address << "\n" << text.str();
+    }
+    EXPECT_EQ(text.Find("wang wu"), -1) << text.str();
+    ASSERT_TRUE(server.WaitForMails(4));
     auto mails = server.Received();
-    ASSERT_EQ(3u, mails.size());
+    ASSERT_EQ(4u, mails.size());
     EXPECT_EQ((std::vector<CString>{"first@vq.example"}), mails[0].recipients);
     EXPECT_EQ((std::vector<CString>{"third@vq.example"}), mails[1].recipients);
-    EXPECT_EQ((std::vector<CString>{"fifth@vq.example"}), mails[2].recipients);
+    EXPECT_EQ((std::vector<CString>{"\"wang wu\"@vq.example"}), mails[2].recipients);
+    EXPECT_EQ((std::vector<CString>{"fifth@vq.example"}), mails[3].recipients);
 }
 
 // A record whose recipients the server refuses leaves no mail transaction open: the next record
@@ -257,7 +277,7 @@ TEST(MailSender, ChineseTextDecodesBackFromTheWire) {
 // texts GB2312 holds keeps that charset.
 TEST(MailSender, EveryReaderReadsTheTextsAndNamesAsWritten) {
     vqtest::Workspace ws;
-    vqtest::SmtpServer server;
+    vqtest::SmtpServer server("mailer@vq.example", "s3cret", {}, true); // offering SMTPUTF8
     WriteSmtpSettings(ws, server);
     vqtest::MessageBoxRecorder boxes;
     // A name that one encoded word holds, but not on the line of "To: ".
@@ -271,6 +291,8 @@ TEST(MailSender, EveryReaderReadsTheTextsAndNamesAsWritten) {
         const char* text;
         const char* charset;
         std::vector<CString> shownAddresses; // sender, then receivers
+        std::vector<CString> envelope = {};  // the RCPT TO addresses, when given
+        bool utf8LocalPart = false;          // an address goes in UTF-8 (SMTPUTF8), not in ASCII
     };
     const Case cases[] = {
         {"设计部门 <pdm@vq.example>",
@@ -292,6 +314,25 @@ TEST(MailSender, EveryReaderReadsTheTextsAndNamesAsWritten) {
          "• 价格 100€ — 已确认",
          "gb18030",
          {"pdm@vq.example", CString(longName) + " <long@vq.example>"}},
+        // Encoded words stored in a name are read back (the blank between two of them is no part
+        // of the name) and encoded once; an internationalised domain goes as its A-labels, a quoted
+        // local part as written, in the envelope as well.
+        {"=?UTF-8?B?6K6+6K6h?= =?UTF-8?B?6YOo6Zeo?= <pdm@vq.example>",
+         "=?UTF-8?B?5byg5LiJ?= <zs@例子.测试>;=?GB2312?Q?=C0=EE=CB=C4?= <\"li si\"@vq.example>",
+         "Status",
+         "通知",
+         "gb2312",
+         {"设计部门 <pdm@vq.example>", "张三 <zs@xn--fsqu00a.xn--0zwm56d>", "李四 <\"li si\"@vq.example>"},
+         {"zs@xn--fsqu00a.xn--0zwm56d", "\"li si\"@vq.example"}},
+        // A local part outside ASCII goes to a server that offered SMTPUTF8.
+        {"pdm@vq.example",
+         "王五 <王五@例子.测试>",
+         "Status",
+         "通知",
+         "gb2312",
+         {"pdm@vq.example", "王五 <王五@xn--fsqu00a.xn--0zwm56d>"},
+         {"王五@xn--fsqu00a.xn--0zwm56d"},
+         true},
     };
     std::size_t count = 0;
     for (const Case& c : cases) {
@@ -304,10 +345,17 @@ TEST(MailSender, EveryReaderReadsTheTextsAndNamesAsWritten) {
         ASSERT_TRUE(server.WaitForMails(++count));
         const vqtest::SmtpServer::Mail mail = server.Received().back();
         EXPECT_EQ(mail.from, "pdm@vq.example");
+        if (!c.envelope.empty()) {
+            EXPECT_EQ(mail.recipients, c.envelope);
+        }
+        EXPECT_EQ(mail.smtpUtf8, c.utf8LocalPart);
         const auto read = vqtest::SmtpServer::ReadAsMailReaders(mail.data);
         ASSERT_TRUE(read.ran) << (read.defects.empty() ? "" : read.defects[0].str());
+        // A reader of mail without SMTPUTF8 remarks on a local part in UTF-8, as it should.
         for (const CString& defect : read.defects)
-            ADD_FAILURE() << defect.str() << "\n" << mail.data;
+            if (!c.utf8LocalPart ||
+                (defect.Find("NonASCIILocalPartDefect") < 0 && defect.Find("UndecodableBytesDefect") < 0))
+                ADD_FAILURE() << defect.str() << "\n" << mail.data;
         EXPECT_EQ(read.charset, c.charset);
         EXPECT_EQ(read.subject, c.subject);
         EXPECT_EQ(read.oldSubject, c.subject);
@@ -316,8 +364,9 @@ TEST(MailSender, EveryReaderReadsTheTextsAndNamesAsWritten) {
         EXPECT_EQ(read.oldBody, text);
         std::vector<CString> shown = read.addresses;
         EXPECT_EQ(shown, c.shownAddresses) << mail.data;
-        // The second reader shows the same names beside the same addresses.
-        for (const CString& address : c.shownAddresses) {
+        // The second reader shows the same names beside the same addresses (an older reader does not
+        // read the encoded words of a header that holds UTF-8).
+        for (const CString& address : c.utf8LocalPart ? std::vector<CString>() : c.shownAddresses) {
             CString name = address.Find('<') > 0 ? address.Left(address.Find('<')) : CString();
             name.Trim();
             EXPECT_TRUE((read.oldFrom + read.oldTo).Find(name) >= 0)
@@ -331,9 +380,10 @@ TEST(MailSender, EveryReaderReadsTheTextsAndNamesAsWritten) {
             end = end == std::string::npos ? head.size() : end;
             const std::string line = head.substr(start, end - start);
             EXPECT_LE(line.size(), 76u) << line;
-            EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char ch) {
-                return (ch >= 0x20 && ch < 0x7F) || ch == '\t';
-            })) << line;
+            EXPECT_TRUE(c.utf8LocalPart ||
+                        std::all_of(line.begin(), line.end(),
+                                    [](char ch) { return (ch >= 0x20 && ch < 0x7F) || ch == '\t'; }))
+                << line;
             if (end == head.size())
                 break;
         }
@@ -345,21 +395,40 @@ TEST(MailSender, EveryReaderReadsTheTextsAndNamesAsWritten) {
 // with one box that blames the server in its own words, not the receivers' addresses as the fault:
 // a demand for an encrypted connection (which this client cannot make) is said as such wherever it
 // comes. MAIL FROM goes once unless a log-on the server took could change its answer, and the mails
-// after the first are not tried.
+// after the first are not tried. Every other refusal, drop and stall at every step is said with the
+// server's line or what the network did, and whose it is: only receivers refused at RCPT TO are
+// named as not having received the mail, and only a reply that says so is a full disk.
 TEST(MailSender, ARefusalByTheServerIsSaidOnceInItsOwnWords) {
     struct Row {
         const char* name;
         const char* authReply;     // the reply to AUTH LOGIN; null: the accepting server's
-        const char* mailFromReply; // the reply to MAIL FROM
+        const char* mailFromReply; // the reply to MAIL FROM; null: the accepting server's
         const char* rcptReply;     // the reply to RCPT TO; null: the accepting server's
         bool skipLogOn;            // "不进行安全帐号校验" set
         const char* box;
         int mailFroms;
+        // Replies to the other steps, as above ("": no answer at all; kDrop: the connection closed).
+        const char* greeting = nullptr;
+        const char* ehloReply = nullptr;
+        const char* dataReply = nullptr;
+        const char* endReply = nullptr; // to the end of the message text
+        bool quits = true;              // the session ends with QUIT
+        std::size_t messages = 0;       // message texts the server received
+        const char* sender = "设计部门 <pdm@x>";
     };
+    const char* const drop = vqtest::ScriptedSmtpServer::kDrop;
     const std::string encryption =
         "邮件服务器要求使用加密的连接，本程序不支持加密连接，不能发送邮件，请与邮件服务器的管理员联系...";
-    const std::string notSent = "\n以下收件人没有收到邮件：\n张三 <a@x>\nb@x";
+    const std::string notSent = "\n以下邮件没有发送：\n张三 <a@x>\nb@x";
     const std::string starttls = "530 5.7.0 Must issue a STARTTLS command first";
+    const std::string jobFailed = "不能自动发送邮件信息...\n";
+    const std::string connectFailed = "连接邮件服务器失败，不能发送邮件信息...\n";
+    const std::string dataRefused =
+        "原因（邮件服务器）：邮件服务器拒绝了 DATA：554 5.5.1 Error: no valid recipients";
+    const std::string fullBox =
+        "原因（邮件服务器）：邮件服务器拒绝了邮件正文：552 5.2.2 Mailbox full（邮件服务器称存储空间不足）";
+    const std::string queueError =
+        "原因（邮件服务器）：邮件服务器拒绝了邮件正文：451 4.3.0 Error: queue file write error";
     const std::string texts[] = {
         "邮件服务器拒绝了发件人的地址，不能发送邮件...\n发件人：pdm@x\n邮件服务器的应答：553 5.7.1 Sender "
         "address rejected" +
@@ -372,6 +441,32 @@ TEST(MailSender, ARefusalByTheServerIsSaidOnceInItsOwnWords) {
         encryption +
             "\n邮件服务器的应答：538 5.7.11 Encryption required for requested authentication mechanism",
         "验证不成功!\n邮件服务器拒绝了登录：\n504 5.5.4 Unrecognized authentication type",
+        "send null fail\n原因（邮件服务器）：邮件服务器关闭了连接：421 4.3.2 Service shutting down",
+        "send null fail\n原因（网络）：等待邮件服务器的问候时连接断开了。",
+        connectFailed + "原因（邮件服务器）：邮件服务器关闭了连接：421 4.7.0 Too many connections",
+        connectFailed + "原因（网络）：1 秒内没有收到邮件服务器对 EHLO 的应答。",
+        "验证不成功!\n原因（网络）：等待邮件服务器对 AUTH LOGIN 的应答时连接断开了。",
+        jobFailed + "原因（邮件服务器）：邮件服务器关闭了连接：421 4.4.2 Idle timeout" + notSent,
+        jobFailed + "原因（邮件服务器）：邮件服务器拒绝了 MAIL FROM：451 4.3.0 Temporary lookup failure" +
+            notSent,
+        jobFailed +
+            "原因（邮件服务器）：邮件服务器拒绝了 MAIL FROM：452 4.3.1 Insufficient system storage"
+            "（邮件服务器称存储空间不足）" +
+            notSent,
+        jobFailed + "以下收件人没有收到邮件：\na@x（收件人被邮件服务器拒绝：550 5.1.1 No such user）\n"
+                    "b@x（收件人被邮件服务器拒绝：550 5.1.1 No such user）",
+        jobFailed + "原因（邮件服务器）：邮件服务器关闭了连接：421 4.3.2 Shutting down" + notSent,
+        jobFailed + "原因（网络）：等待邮件服务器对 RCPT TO 的应答时连接断开了。" + notSent,
+        jobFailed + "以下邮件没有发送：\n张三 <a@x>（" + dataRefused + "）\nb@x（" + dataRefused + "）",
+        jobFailed + "以下邮件没有发送：\n张三 <a@x>（" + fullBox + "）\nb@x（" + fullBox + "）",
+        jobFailed + "以下邮件没有发送：\n张三 <a@x>（" + queueError + "）\nb@x（" + queueError + "）",
+        jobFailed + "原因（网络）：1 秒内没有收到邮件服务器对邮件正文的应答。\n以下邮件没有发送：\n"
+                    "张三 <a@x>（邮件正文已发出，邮件服务器没有确认收到）\nb@x",
+        jobFailed +
+            "原因（邮件服务器）：邮件服务器关闭了连接：421 4.4.2 Idle timeout\n以下邮件没有发送：\nb@x",
+        "邮件发件人的地址不能使用，不能发送邮件...\n发件人：张三@x\n"
+        "地址的用户名含有非ASCII字符，而邮件服务器不支持 SMTPUTF8。" +
+            notSent,
     };
     const Row rows[] = {
         {"sender refused", nullptr, "553 5.7.1 Sender address rejected", nullptr, false, texts[0].c_str(), 1},
@@ -390,27 +485,78 @@ TEST(MailSender, ARefusalByTheServerIsSaidOnceInItsOwnWords) {
          texts[4].c_str(), 0},
         {"AUTH LOGIN not offered", "504 5.5.4 Unrecognized authentication type", "250 OK", nullptr, false,
          texts[5].c_str(), 0},
+        {"greeting 421", nullptr, nullptr, nullptr, false, texts[6].c_str(), 0,
+         "421 4.3.2 Service shutting down", nullptr, nullptr, nullptr, false},
+        {"greeting dropped", nullptr, nullptr, nullptr, false, texts[7].c_str(), 0, drop, nullptr, nullptr,
+         nullptr, false},
+        // The server closing is no refusal of EHLO: no HELO follows.
+        {"EHLO answered 421", nullptr, nullptr, nullptr, false, texts[8].c_str(), 0, nullptr,
+         "421 4.7.0 Too many connections", nullptr, nullptr, false},
+        {"EHLO not answered", nullptr, nullptr, nullptr, false, texts[9].c_str(), 0, nullptr, "", nullptr,
+         nullptr, false},
+        {"AUTH dropped", drop, nullptr, nullptr, false, texts[10].c_str(), 0, nullptr, nullptr, nullptr,
+         nullptr, false},
+        {"MAIL FROM answered 421", nullptr, "421 4.4.2 Idle timeout", nullptr, false, texts[11].c_str(), 1,
+         nullptr, nullptr, nullptr, nullptr, false},
+        {"MAIL FROM answered 451, no full disk", nullptr, "451 4.3.0 Temporary lookup failure", nullptr,
+         false, texts[12].c_str(), 1},
+        {"MAIL FROM answered 452 for storage", nullptr, "452 4.3.1 Insufficient system storage", nullptr,
+         false, texts[13].c_str(), 1},
+        // Only here are receivers named as not having received the mail.
+        {"every recipient refused", nullptr, nullptr, "550 5.1.1 No such user", false, texts[14].c_str(), 2},
+        {"RCPT TO answered 421", nullptr, nullptr, "421 4.3.2 Shutting down", false, texts[15].c_str(), 1,
+         nullptr, nullptr, nullptr, nullptr, false},
+        {"RCPT TO dropped", nullptr, nullptr, drop, false, texts[16].c_str(), 1, nullptr, nullptr, nullptr,
+         nullptr, false},
+        // Refused for one mail, the next still goes.
+        {"DATA refused", nullptr, nullptr, nullptr, false, texts[17].c_str(), 2, nullptr, nullptr,
+         "554 5.5.1 Error: no valid recipients"},
+        {"message refused, mailbox full", nullptr, nullptr, nullptr, false, texts[18].c_str(), 2, nullptr,
+         nullptr, nullptr, "552 5.2.2 Mailbox full", true, 2},
+        {"message refused in other words", nullptr, nullptr, nullptr, false, texts[19].c_str(), 2, nullptr,
+         nullptr, nullptr, "451 4.3.0 Error: queue file write error", true, 2},
+        {"message not answered", nullptr, nullptr, nullptr, false, texts[20].c_str(), 1, nullptr, nullptr,
+         nullptr, "", false, 1},
+        // A 421 right after a reply answers the next command.
+        {"421 after the message was taken", nullptr, nullptr, nullptr, false, texts[21].c_str(), 1, nullptr,
+         nullptr, nullptr, "250 OK\r\n421 4.4.2 Idle timeout", false, 1},
+        // A sender whose local part is not ASCII cannot go to a server without SMTPUTF8.
+        {"sender outside ASCII", nullptr, nullptr, nullptr, false, texts[22].c_str(), 0, nullptr, nullptr,
+         nullptr, nullptr, true, 0, "设计部门 <张三@x>"},
+    };
+    const auto answer = [](const char* reply) -> std::vector<std::string> {
+        if (std::string(reply).empty())
+            return {};
+        if (std::string(reply) == vqtest::ScriptedSmtpServer::kDrop)
+            return {reply};
+        return {std::string(reply) + "\r\n"};
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         vqtest::Workspace ws;
-        vqtest::ScriptedSmtpServer server([&row](const std::string& command) -> std::vector<std::string> {
-            if (row.authReply && command.rfind("AUTH", 0) == 0)
-                return {std::string(row.authReply) + "\r\n"};
-            if (command.rfind("MAIL FROM", 0) == 0)
-                return {std::string(row.mailFromReply) + "\r\n"};
-            if (row.rcptReply && command.rfind("RCPT TO", 0) == 0)
-                return {std::string(row.rcptReply) + "\r\n"};
-            return vqtest::ScriptedSmtpServer::Accepting(command);
-        });
+        const std::vector<std::pair<const char*, const char*>> replies{
+            {"AUTH", row.authReply}, {"MAIL FROM", row.mailFromReply}, {"RCPT TO", row.rcptReply},
+            {"EHLO", row.ehloReply}, {"DATA", row.dataReply},          {".", row.endReply}};
+        vqtest::ScriptedSmtpServer server(
+            [&](const std::string& command) -> std::vector<std::string> {
+                for (const auto& [word, reply] : replies)
+                    if (reply && command.rfind(word, 0) == 0)
+                        return answer(reply);
+                return vqtest::ScriptedSmtpServer::Accepting(command);
+            },
+            row.greeting ? answer(row.greeting) : std::vector<std::string>{"220 fake.vq.test ESMTP\r\n"});
         WriteScriptedServerSettings(ws);
-        ws.WriteSetting(kSection, "SMTP邮件发送帐号", "设计部门 <pdm@x>");
+        ws.WriteSetting(kSection, "SMTP邮件发送帐号", row.sender);
         if (row.skipLogOn)
             ws.WriteSetting(kSection, "不进行安全帐号校验", "1");
         vqtest::MessageBoxRecorder boxes;
         boxes.Expect(row.box);
         CMailSender job;
         job.SmtpPort = server.Port();
+        // A row that waits for an answer waits one second, not the client's thirty.
+        for (const auto& [word, reply] : replies)
+            if (reply && !*reply)
+                job.SmtpTimeout = 1;
         job.To = "a@x";
         job.Items.Add(CMailItem("", "张三 <a@x>", "s", "1"));
         job.Items.Add(CMailItem("", "b@x", "s", "2"));
@@ -426,12 +572,19 @@ TEST(MailSender, ARefusalByTheServerIsSaidOnceInItsOwnWords) {
         if (row.mailFroms > 0) {
             EXPECT_NE(std::find(commands.begin(), commands.end(), "MAIL FROM: <pdm@x>"), commands.end());
         }
+        EXPECT_EQ(0, std::count_if(commands.begin(), commands.end(),
+                                   [](const std::string& command) { return command.rfind("HELO", 0) == 0; }));
         // Refused at a recipient, the mail transaction is reset before the session ends.
-        if (row.rcptReply) {
+        if (row.rcptReply && row.quits) {
             EXPECT_EQ(commands.end()[-2], "RSET");
         }
-        EXPECT_EQ("QUIT", commands.back());
-        EXPECT_TRUE(server.Messages().empty());
+        if (row.quits) {
+            ASSERT_FALSE(commands.empty());
+            EXPECT_EQ("QUIT", commands.back());
+        } else {
+            EXPECT_EQ(0, std::count(commands.begin(), commands.end(), "QUIT"));
+        }
+        EXPECT_EQ(row.messages, server.Messages().size());
     }
 }
 
@@ -482,6 +635,12 @@ TEST(MailSender, AddressChecksComeBeforeAnyConnection) {
         {"设计部门 <pdm@x> 张三", "a@x", "", "", "邮件发件人的地址格式不正确"},
         {"pdm@x <设计部门>", "a@x", "", "", "邮件发件人的地址格式不正确"},
         {"Design Dept <pdm x@y>", "a@x", "", "", "邮件发件人的地址格式不正确"},
+        // The address of the sender is read as a receiver's is, and named with why.
+        {"wangwu@@localhost", "a@x", "", "",
+         "邮件发件人的地址格式不正确，不能发送邮件...\n发件人：wangwu@@localhost\n地址中有多个'@'"},
+        {"设计部门 <@localhost>", "a@x", "", "", "\n地址缺少'@'前的用户名"},
+        {"pdm@-vq.example", "a@x", "", "", "\n'@'后的域名中的一段不能以'-'开头或结尾"},
+        {"pdm@★.测试", "a@x", "", "", "\n'@'后的域名 ★.测试 不是有效的国际化域名"},
     };
     for (const Case& c : cases) {
         ws.WriteSetting(kSection, "SMTP邮件发送帐号", c.sender);

@@ -101,6 +101,10 @@ TEST(MimeRecipients, QuotedNamesHoldBracketsAndSemicolonsAndAreQuotedOnce) {
         {"Lee <  l@x\t>;  m@x  ;Ma < m@y (work) >",
          {{"Lee", "l@x"}, {"", "m@x"}, {"Ma", "m@y"}},
          "\"Lee\" <l@x>,\r\n    <m@x>,\r\n    \"Ma\" <m@y>"},
+        // A quoted local part keeps its quotes, and the blank inside them.
+        {"\"wang  wu\"@x;Wu <\"a;b\"@y>",
+         {{"", "\"wang  wu\"@x"}, {"Wu", "\"a;b\"@y"}},
+         "<\"wang  wu\"@x>,\r\n    \"Wu\" <\"a;b\"@y>"},
     };
     // One mail to every entry of the rows, for the reader.
     CMimeMessage all = JobMessage("", "s", "t");

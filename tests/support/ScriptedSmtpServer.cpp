@@ -77,7 +77,7 @@ void ScriptedSmtpServer::ServeConnection(int fd) {
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             if (i > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (!SendAll(fd, pieces[i]))
+            if (pieces[i] == kDrop || !SendAll(fd, pieces[i]))
                 return false;
         }
         return true;

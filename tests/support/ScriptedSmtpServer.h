@@ -3,7 +3,8 @@
 // connection at a time on a thread of the test process: it sends the greeting, then passes every
 // command line (without its CR LF) to the responder and sends the pieces the responder returns,
 // a short pause between pieces. After a reply beginning "354" it collects the message text up to
-// the line "." and passes "." to the responder. No pieces: no answer at all.
+// the line "." and passes "." to the responder. No pieces: no answer at all; the piece kDrop
+// closes the connection.
 #pragma once
 
 #include <atomic>
@@ -32,6 +33,9 @@ public:
     std::vector<std::string> Messages() const;
     // Every chunk of bytes as it arrived from the client.
     std::vector<std::size_t> ReceiveSizes() const;
+
+    // A piece that closes the connection in place of a reply (a server or a network that drops it).
+    static constexpr const char* kDrop = "\x04drop";
 
     // Replies of a server that accepts everything and offers AUTH LOGIN with any password.
     static std::vector<std::string> Accepting(const std::string& command);

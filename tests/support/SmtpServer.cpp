@@ -19,9 +19,11 @@
 namespace vqtest {
 namespace {
 
-// argv: folder, user, password, refused recipients (comma-separated). Prints the port first.
-// Each accepted mail becomes NNNNN.eml: "MAIL FROM:", "RCPT TO:" lines, "LOGIN:", an empty
-// line, then the message text; it is written under another name and renamed when complete.
+// argv: folder, user, password, refused recipients (comma-separated), "1" to offer SMTPUTF8. Prints
+// the port first.
+// Each accepted mail becomes NNNNN.eml: "MAIL FROM:", "RCPT TO:" lines, "LOGIN:", "SMTPUTF8" when
+// MAIL FROM asked for it, an empty line, then the message text; it is written under another name and renamed
+// when complete.
 const char* kServerScript = R"PY(
 import asyncio, logging, os, sys, warnings
 warnings.simplefilter("ignore")
@@ -30,6 +32,7 @@ from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 folder = sys.argv[1]
 user, password = sys.argv[2].encode(), sys.argv[3].encode()
 refused = set(a for a in sys.argv[4].split(",") if a)
+smtputf8 = sys.argv[5] == "1"
 
 class Server(SMTP):
     AuthLoginUsernameChallenge = "Username:"
@@ -46,10 +49,11 @@ class Handler:
         Handler.count += 1
         base = os.path.join(folder, "%05d" % Handler.count)
         with open(base + ".tmp", "wb") as f:
-            f.write(b"MAIL FROM:" + envelope.mail_from.encode("latin-1") + b"\n")
+            f.write(b"MAIL FROM:" + envelope.mail_from.encode("utf-8", "surrogateescape") + b"\n")
             for r in envelope.rcpt_tos:
-                f.write(b"RCPT TO:" + r.encode("latin-1") + b"\n")
-            f.write(b"LOGIN:" + (session.login_data or b"") + b"\n\n")
+                f.write(b"RCPT TO:" + r.encode("utf-8", "surrogateescape") + b"\n")
+            f.write(b"LOGIN:" + (session.login_data or b"") + b"\n")
+            f.write(b"SMTPUTF8\n\n" if envelope.smtp_utf8 else b"\n")
             f.write(envelope.original_content)
         os.rename(base + ".tmp", base + ".eml")
         return "250 OK"
@@ -64,7 +68,8 @@ async def main():
     handler = Handler()
     server = await loop.create_server(
         lambda: Server(handler, decode_data=False, authenticator=authenticate, auth_required=True,
-                       auth_require_tls=False, hostname="mail.vq.test"), "127.0.0.1", 0)
+                       auth_require_tls=False, hostname="mail.vq.test", enable_SMTPUTF8=smtputf8),
+        "127.0.0.1", 0)
     print(server.sockets[0].getsockname()[1], flush=True)
     await server.serve_forever()
 
@@ -80,7 +85,8 @@ std::string Slurp(const std::filesystem::path& path) {
 
 } // namespace
 
-SmtpServer::SmtpServer(const CString& user, const CString& password, const std::vector<CString>& refused)
+SmtpServer::SmtpServer(const CString& user, const CString& password, const std::vector<CString>& refused,
+                       bool smtpUtf8)
     : m_user(user), m_password(password) {
     std::string templ = (std::filesystem::temp_directory_path() / "vqsmtp.XXXXXX").string();
     if (!::mkdtemp(templ.data())) {
@@ -93,7 +99,8 @@ SmtpServer::SmtpServer(const CString& user, const CString& password, const std::
         refusedList += (refusedList.empty() ? "" : ",") + each.str();
 
     m_port = vqtest::StartPythonServer(
-        kServerScript, {m_folder.str(), m_user.str(), m_password.str(), refusedList}, m_pid);
+        kServerScript, {m_folder.str(), m_user.str(), m_password.str(), refusedList, smtpUtf8 ? "1" : "0"},
+        m_pid);
     if (m_port == 0)
         ADD_FAILURE() << "the SMTP server did not start (python3-aiosmtpd installed?)";
 }
@@ -128,6 +135,8 @@ std::vector<SmtpServer::Mail> SmtpServer::Received() const {
                 mail.recipients.push_back(line.substr(8));
             else if (line.rfind("LOGIN:", 0) == 0)
                 mail.login = line.substr(6);
+            else if (line == "SMTPUTF8")
+                mail.smtpUtf8 = true;
         }
         mail.data = text.substr(blank + 2);
         mails.push_back(std::move(mail));

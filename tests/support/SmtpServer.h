@@ -21,11 +21,13 @@ public:
         CString from;                    // MAIL FROM address
         std::vector<CString> recipients; // accepted RCPT TO addresses
         CString login;                   // the account the session logged on with
+        bool smtpUtf8 = false;           // MAIL FROM asked for SMTPUTF8
         std::string data;                // the message text, byte for byte
     };
 
+    // smtpUtf8: the server offers SMTPUTF8 (and takes addresses whose local part is not ASCII).
     explicit SmtpServer(const CString& user = "mailer@vq.example", const CString& password = "s3cret",
-                        const std::vector<CString>& refused = {});
+                        const std::vector<CString>& refused = {}, bool smtpUtf8 = false);
     ~SmtpServer();
     SmtpServer(const SmtpServer&) = delete;
     SmtpServer& operator=(const SmtpServer&) = delete;
