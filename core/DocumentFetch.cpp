@@ -101,6 +101,10 @@ CString StoreFailureText(const CFtpConnection* ftp, const CString& usual, const 
     // fault of the network.
     if (const CString reply = ftp ? FtpServerReplyOf(ftp->GetLastErrorText()) : CString(); !reply.IsEmpty())
         return "增加文档失败，FTP服务器的应答：\n" + reply;
+    // Without a reply, what went wrong is said as the connection names it: the server did not answer
+    // in time, the connection was lost, a local file could not be read.
+    if (ftp && !ftp->GetLastErrorText().IsEmpty())
+        return "增加文档失败，" + ftp->GetLastErrorText();
     return usual;
 }
 

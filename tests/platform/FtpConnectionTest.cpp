@@ -640,6 +640,9 @@ TEST(FtpServerAnswerTest, AFileInUseAndNoDataConnectionAreSaidAsSuch) {
          "426 Connection closed; transfer aborted."},
         {vqtest::FtpFault::FetchLocalError, false, vq::FetchFailure::Other,
          "451 Requested action aborted: local error in processing."},
+        // A store refused 451 in words that name no full disk is no full disk.
+        {vqtest::FtpFault::StoreLocalError, true, vq::FetchFailure::Other,
+         "451 Requested action aborted: local error in processing."},
     };
     CInternetSession session("VQQENT");
     for (const auto& c : cases) {
@@ -1139,12 +1142,16 @@ namespace {
 struct ShownTransfers {
     std::vector<FtpTransferState> states;
     double stopAfter = 1e9;
+    // Done on every step shown, before it is recorded (a question the window asks, say).
+    std::function<void(const FtpTransferState&)> also;
 };
 
 class RecordingDisplay : public FtpTransferDisplay {
 public:
     explicit RecordingDisplay(ShownTransfers& shown) : m_shown(shown) {}
     bool Update(const FtpTransferState& state) override {
+        if (m_shown.also)
+            m_shown.also(state);
         m_shown.states.push_back(state);
         return state.seconds < m_shown.stopAfter;
     }
@@ -1217,11 +1224,57 @@ TEST(FtpSlowTransferTest, ALongTransferIsShownAndStopsWhenStopped) {
     EXPECT_EQ("old copy", ReadLocal(local / "图纸.dwg"));
     EXPECT_EQ(2, leftLocally());
 
+    const auto onServer = [&] {
+        return std::distance(std::filesystem::directory_iterator((server.Root() + "/Vq").str()),
+                             std::filesystem::directory_iterator());
+    };
+    // The program is asked to end while the asking thread is held in the store's display (a question
+    // of the window it serves): the store stops and takes what went up back meanwhile, and the end
+    // waits for it no longer.
+    bool takenBackWhileHeld = false;
+    shown.states.clear();
+    shown.also = [&](const FtpTransferState& state) {
+        if (state.done == 0 || vq::EndRequested())
+            return;
+        vq::RequestEnd();
+        const auto held = std::chrono::steady_clock::now();
+        while (!takenBackWhileHeld && std::chrono::steady_clock::now() - held < std::chrono::seconds(10)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            takenBackWhileHeld = !vq::StoresInProgress() && onServer() == 1;
+        }
+    };
+    stoppedWithin([&] { return ftp->PutFile((local / "意见.rtf").c_str(), "/Vq/意见.rtf"); }, 12.0);
+    vq::ClearEndRequest();
+    shown.also = nullptr;
+    EXPECT_TRUE(takenBackWhileHeld);
+    EXPECT_EQ(1, onServer());
+
+    // The server carries a store out and holds its answer, its session hung: the display is looked
+    // at all the while, the stop ends the wait at once, and what went up is taken back on a session
+    // of its own.
+    std::ofstream(local / "short.rtf", std::ios::binary) << "short";
+    shown.states.clear();
+    shown.stopAfter = 1.5;
+    server.HoldAnswer("STOR *");
+    stoppedWithin([&] { return ftp->PutFile((local / "short.rtf").c_str(), "/Vq/short.rtf"); }, 4.0);
+    server.Release();
+    EXPECT_EQ(1, onServer());
+    double longestUnseen = 0;
+    for (std::size_t i = 1; i < shown.states.size(); ++i)
+        longestUnseen = std::max(longestUnseen, shown.states[i].seconds - shown.states[i - 1].seconds);
+    EXPECT_LT(longestUnseen, 0.6) << shown.states.size() << " steps shown";
+
     SetFtpTransferDisplayFactory({});
     // The session still works after the stops.
     server.WriteFile("Vq/small.dwg", "small");
     EXPECT_TRUE(ftp->GetFile("/Vq/small.dwg", (local / "small.dwg").c_str(), FALSE))
         << ftp->GetLastErrorText().c_str();
+    // A server that does not answer the session's goodbye holds its close up a second at most.
+    server.HoldCommand("QUIT");
+    const auto closing = std::chrono::steady_clock::now();
+    ftp.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(3));
+    server.Release();
     std::filesystem::remove_all(local);
 }
 

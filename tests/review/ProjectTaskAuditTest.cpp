@@ -561,7 +561,8 @@ TEST_P(ProjectTaskAuditTest, FailedUploadOrStatementLeavesTheDatabaseAsItWas) {
         .Message("有未审查通过文档，请确认...", IDOK)
         .Check(D::kFailId, 1)
         .Click(IDOK)
-        .MessageContaining("增加文档失败", IDOK)
+        // The server's refusal to enter the folder, in its own words.
+        .MessageContaining("增加文档失败，FTP服务器的应答：\n550 ", IDOK)
         .Do([this](CDialog&) { ftp.MakeFolder("Vq/Auditing"); })
         // A folder where the opinion file should go: the server refuses the upload.
         .Do([this](CDialog&) { ftp.MakeFolder("Vq/Auditing/P-1/校对.rtf"); })
