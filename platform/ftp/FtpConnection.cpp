@@ -1687,7 +1687,7 @@ BOOL CFtpConnection::GetFile(LPCTSTR remoteFile, LPCTSTR localFile, BOOL failIfE
     m_impl->replyOnClose.fetch = true;
     m_bBusy = true;
     CURLcode code = CURLE_OK;
-    RunTransferBeside(&m_impl->open, m_nPort, *watch, [this, out, &watch, &code] {
+    RunTransferBeside(&m_impl->open, m_nPort, *watch, [this, out, &watch, &code, &temp] {
         code = PerformTransfer(
             m_impl->curl, m_impl->errorBuffer, m_impl->responses, m_bPassive,
             [this, out] {
@@ -1699,6 +1699,10 @@ BOOL CFtpConnection::GetFile(LPCTSTR remoteFile, LPCTSTR localFile, BOOL failIfE
                 return true;
             },
             *watch);
+        // Stopped by the program's end: the partial copy goes from here at once, whatever holds the
+        // asking thread meanwhile (the end may not come back to it).
+        if (watch->stopped && vq::EndRequested())
+            ::unlink(temp.c_str());
     });
     // The window goes as the transfer ends (a stop included): nothing the fetch still does waits
     // on the server.
