@@ -1444,7 +1444,8 @@ void CFtpConnection::Connect() {
     RequestWatch watch;
     WatchRequestOf(m_impl->curl, watch, ServerAddress(), true);
     CURLcode code = CURLE_OK;
-    RunRequestBeside(&m_impl->open, m_nPort, watch, [this, &code] { code = curl_easy_perform(m_impl->curl); });
+    RunRequestBeside(&m_impl->open, m_nPort, watch,
+                     [this, &code] { code = curl_easy_perform(m_impl->curl); });
     watch.display.reset();
     if (watch.stopped) {
         Fail("已停止连接FTP服务器。", vq::FetchFailure::Cancelled);

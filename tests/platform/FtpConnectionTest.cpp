@@ -1036,10 +1036,46 @@ TEST(VsftpdPassiveOnlyTest, ASessionInActiveModeTransfersPassivelyWhenTheServerR
     EXPECT_EQ(2u, FindAll(second.get(), "/Vq/Proven/P1/*").size());
 }
 
+namespace {
+
+// Stands for the transfer window: records what it is shown and stops the transfer once it has run
+// for `stopAfter` seconds.
+struct ShownTransfers {
+    std::vector<FtpTransferState> states;
+    double stopAfter = 1e9;
+    // Done on every step shown, before it is recorded (a question the window asks, say).
+    std::function<void(const FtpTransferState&)> also;
+};
+
+class RecordingDisplay : public FtpTransferDisplay {
+public:
+    explicit RecordingDisplay(ShownTransfers& shown) : m_shown(shown) {}
+    bool Update(const FtpTransferState& state) override {
+        if (m_shown.also)
+            m_shown.also(state);
+        m_shown.states.push_back(state);
+        return state.seconds < m_shown.stopAfter;
+    }
+
+private:
+    ShownTransfers& m_shown;
+};
+
+// The longest time between two looks at one transfer's display, in seconds.
+double LongestUnseen(const std::vector<FtpTransferState>& states) {
+    double longest = 0;
+    for (std::size_t i = 1; i < states.size(); ++i)
+        longest = std::max(longest, states[i].seconds - states[i - 1].seconds);
+    return longest;
+}
+
+} // namespace
+
 // A server that takes the data port of active mode and then cannot connect to it (behind NAT or a
 // firewall): the transfer is tried again passively, and every later transfer of the session goes
 // passive at once, whichever transfer comes first. Only the first one of a session waits for the
-// server (at most 10 seconds), so a session's work ends within seconds.
+// server (at most 10 seconds), so a session's work ends within seconds; its display is looked at all
+// the while, also as the transfer goes passive.
 class FtpActiveModeFaultTest : public ::testing::TestWithParam<vqtest::FtpFault> {};
 
 TEST_P(FtpActiveModeFaultTest, TransfersGoPassiveWhenTheServerCannotConnectBack) {
@@ -1052,6 +1088,8 @@ TEST_P(FtpActiveModeFaultTest, TransfersGoPassiveWhenTheServerCannotConnectBack)
     std::filesystem::create_directories(local);
     std::ofstream(local / "opinion.rtf", std::ios::binary) << bytes;
     CInternetSession session("VQQENT");
+    ShownTransfers shown;
+    SetFtpTransferDisplayFactory([&] { return std::make_unique<RecordingDisplay>(shown); });
     enum First { Fetch, Store, List };
     for (First first : {Fetch, Store, List}) {
         SCOPED_TRACE(first);
@@ -1069,14 +1107,18 @@ TEST_P(FtpActiveModeFaultTest, TransfersGoPassiveWhenTheServerCannotConnectBack)
         const std::vector<Transfer> order = first == Fetch   ? std::vector{fetch, store, list}
                                             : first == Store ? std::vector{store, list, fetch}
                                                              : std::vector{list, fetch, store};
-        for (const auto& transfer : order)
+        for (const auto& transfer : order) {
+            shown.states.clear();
             EXPECT_TRUE(transfer()) << ftp->GetLastErrorText().c_str();
+            EXPECT_LT(LongestUnseen(shown.states), 0.6) << shown.states.size() << " steps shown";
+        }
         EXPECT_EQ(bytes, ReadLocal(copy));
         EXPECT_EQ(bytes, server.ReadFile(stored));
     }
     // One active attempt per session; every transfer went passive.
     EXPECT_EQ(3, server.Received("EPRT") + server.Received("PORT"));
     EXPECT_EQ(9, server.Received("EPSV") + server.Received("PASV"));
+    SetFtpTransferDisplayFactory({});
     std::filesystem::remove_all(local);
 }
 
@@ -1134,33 +1176,6 @@ TEST(FtpLateReplyTest, ATransferConfirmedLateSucceedsInActiveMode) {
     EXPECT_EQ(0, server.Received("EPSV") + server.Received("PASV"));
     std::filesystem::remove_all(local);
 }
-
-namespace {
-
-// Stands for the transfer window: records what it is shown and stops the transfer once it has run
-// for `stopAfter` seconds.
-struct ShownTransfers {
-    std::vector<FtpTransferState> states;
-    double stopAfter = 1e9;
-    // Done on every step shown, before it is recorded (a question the window asks, say).
-    std::function<void(const FtpTransferState&)> also;
-};
-
-class RecordingDisplay : public FtpTransferDisplay {
-public:
-    explicit RecordingDisplay(ShownTransfers& shown) : m_shown(shown) {}
-    bool Update(const FtpTransferState& state) override {
-        if (m_shown.also)
-            m_shown.also(state);
-        m_shown.states.push_back(state);
-        return state.seconds < m_shown.stopAfter;
-    }
-
-private:
-    ShownTransfers& m_shown;
-};
-
-} // namespace
 
 // Over a slow link a fetch and a store are shown as they run (the file's name, what moved of the
 // whole) and stop within a second or two when the person stops them or the program is asked to
@@ -1259,10 +1274,7 @@ TEST(FtpSlowTransferTest, ALongTransferIsShownAndStopsWhenStopped) {
     stoppedWithin([&] { return ftp->PutFile((local / "short.rtf").c_str(), "/Vq/short.rtf"); }, 4.0);
     server.Release();
     EXPECT_EQ(1, onServer());
-    double longestUnseen = 0;
-    for (std::size_t i = 1; i < shown.states.size(); ++i)
-        longestUnseen = std::max(longestUnseen, shown.states[i].seconds - shown.states[i - 1].seconds);
-    EXPECT_LT(longestUnseen, 0.6) << shown.states.size() << " steps shown";
+    EXPECT_LT(LongestUnseen(shown.states), 0.6) << shown.states.size() << " steps shown";
 
     SetFtpTransferDisplayFactory({});
     // The session still works after the stops.

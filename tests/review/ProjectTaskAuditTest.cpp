@@ -1199,8 +1199,10 @@ TEST_P(ProjectTaskAuditTest, ALargeRedlineCutOffByTheServerIsSaidInTheServersWor
                       false);
     // A 451 in words that name no full disk is no full disk.
     vqtest::FtpServer failing(vqtest::FtpFault::StoreLocalError);
-    attachToAFullDisk(
-        failing, "增加文档失败，FTP服务器的应答：\n451 Requested action aborted: local error in processing.", false);
+    attachToAFullDisk(failing,
+                      "增加文档失败，FTP服务器的应答：\n"
+                      "451 Requested action aborted: local error in processing.",
+                      false);
 }
 
 namespace {
