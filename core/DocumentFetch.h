@@ -26,8 +26,9 @@ class CFtpConnection;
 CString FetchFailureText(const CString& name, vq::FetchFailure why, const CString& detail = CString());
 // Shows why the document could not be fetched; nothing when the person stopped the fetch. A
 // known cause (not on the server, access refused, a full disk, a name) is always named; any other
-// cause shows `otherwise` when given (the dialog's own message) unless `detail` holds the server's
-// reply that ended the fetch, else the text above.
+// cause shows `otherwise` when given (the dialog's own message), followed by `detail` (what became
+// of the connection), unless `detail` holds the server's reply that ended the fetch, else the text
+// above.
 void ReportFetchFailure(const CString& name, vq::FetchFailure why, const CString& otherwise = CString(),
                         const CString& detail = CString());
 // Fetches `remote` (relative to the connection's current folder) to `local` and records the copy
