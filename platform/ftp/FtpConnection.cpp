@@ -600,12 +600,14 @@ int CloseSocket(void* user, curl_socket_t fd) {
     return reply->open ? reply->open->Close(fd) : ::close(fd);
 }
 
-// Starts a thread that takes no signal: the end signals go to the windows' thread, whose handlers
-// expect them there, and interrupt no wait of the transfer library. False when no thread can be
-// started.
+// Starts a thread that takes no signal sent to the program: the end signals go to the windows'
+// thread, whose handlers expect them there, and interrupt no wait of the transfer library. (The
+// signals of a fault of the thread's own stay open to it.) False when no thread can be started.
 bool StartQuietThread(std::thread& thread, std::function<void()> body) {
     sigset_t all, previous;
     sigfillset(&all);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS})
+        sigdelset(&all, fault);
     if (::pthread_sigmask(SIG_SETMASK, &all, &previous) != 0)
         return false;
     bool started = true;
