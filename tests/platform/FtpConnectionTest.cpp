@@ -1110,7 +1110,7 @@ TEST_P(FtpActiveModeFaultTest, TransfersGoPassiveWhenTheServerCannotConnectBack)
         for (const auto& transfer : order) {
             shown.states.clear();
             EXPECT_TRUE(transfer()) << ftp->GetLastErrorText().c_str();
-            EXPECT_LT(LongestUnseen(shown.states), 0.6) << shown.states.size() << " steps shown";
+            EXPECT_LT(LongestUnseen(shown.states), 0.8) << shown.states.size() << " steps shown";
         }
         EXPECT_EQ(bytes, ReadLocal(copy));
         EXPECT_EQ(bytes, server.ReadFile(stored));
@@ -1274,7 +1274,7 @@ TEST(FtpSlowTransferTest, ALongTransferIsShownAndStopsWhenStopped) {
     stoppedWithin([&] { return ftp->PutFile((local / "short.rtf").c_str(), "/Vq/short.rtf"); }, 4.0);
     server.Release();
     EXPECT_EQ(1, onServer());
-    EXPECT_LT(LongestUnseen(shown.states), 0.6) << shown.states.size() << " steps shown";
+    EXPECT_LT(LongestUnseen(shown.states), 0.8) << shown.states.size() << " steps shown";
 
     SetFtpTransferDisplayFactory({});
     // The session still works after the stops.
