@@ -1,7 +1,8 @@
 // CFtpTransferWindow: how a fetch or a store of the FTP layer is shown. A transfer that takes
 // longer than a second gets a progress window with the file's name, the bytes moved of the
-// whole, the speed and a cancel button (取消, or Esc); pressing it stops the transfer. While the
-// window is up, the window's input (and the host's) is let run between the transfer's steps.
+// whole, the speed and a cancel button (取消, or Esc); pressing it stops the transfer at once. The
+// transfer runs on a thread of the FTP layer's own: the window's input (and the host's) is let run
+// every 40 ms whatever the server does.
 // A store shows what the server has taken, and once it has taken everything, that the server's
 // answer is awaited; the bar stays short of 100 % while the transfer runs.
 //

@@ -53,11 +53,13 @@ void ReportFetchFailure(const CString& name, vq::FetchFailure why, const CString
     if (why == vq::FetchFailure::Cancelled)
         return;
     // A reply of the server that ended the fetch is said in its own words, rather than the caller's
-    // usual text.
+    // usual text; what became of the connection without one (no answer in time, a lost connection)
+    // follows the usual text.
     const bool named = why != vq::FetchFailure::Other && why != vq::FetchFailure::None;
-    AfxMessageBox(named || otherwise.IsEmpty() || !FtpServerReplyOf(detail).IsEmpty()
-                      ? FetchFailureText(name, why, detail)
-                      : otherwise);
+    if (named || otherwise.IsEmpty() || !FtpServerReplyOf(detail).IsEmpty())
+        AfxMessageBox(FetchFailureText(name, why, detail));
+    else
+        AfxMessageBox(detail.IsEmpty() ? otherwise : otherwise + "\n" + detail);
 }
 
 bool FetchDocumentCopy(CFtpConnection* ftp, const CString& remote, const CString& local, const CString& name,
@@ -101,6 +103,10 @@ CString StoreFailureText(const CFtpConnection* ftp, const CString& usual, const 
     // fault of the network.
     if (const CString reply = ftp ? FtpServerReplyOf(ftp->GetLastErrorText()) : CString(); !reply.IsEmpty())
         return "增加文档失败，FTP服务器的应答：\n" + reply;
+    // Without a reply, what went wrong is said as the connection names it: the server did not answer
+    // in time, the connection was lost, a local file could not be read.
+    if (ftp && !ftp->GetLastErrorText().IsEmpty())
+        return "增加文档失败，" + ftp->GetLastErrorText();
     return usual;
 }
 

@@ -26,8 +26,9 @@ class CFtpConnection;
 CString FetchFailureText(const CString& name, vq::FetchFailure why, const CString& detail = CString());
 // Shows why the document could not be fetched; nothing when the person stopped the fetch. A
 // known cause (not on the server, access refused, a full disk, a name) is always named; any other
-// cause shows `otherwise` when given (the dialog's own message) unless `detail` holds the server's
-// reply that ended the fetch, else the text above.
+// cause shows `otherwise` when given (the dialog's own message), followed by `detail` (what became
+// of the connection), unless `detail` holds the server's reply that ended the fetch, else the text
+// above.
 void ReportFetchFailure(const CString& name, vq::FetchFailure why, const CString& otherwise = CString(),
                         const CString& detail = CString());
 // Fetches `remote` (relative to the connection's current folder) to `local` and records the copy
@@ -42,7 +43,8 @@ bool FetchDocumentCopy(CFtpConnection* ftp, const CString& remote, const CString
 // encryption, a data connection that cannot be opened, a file that another program holds (each with
 // the server's line), a name longer than the server keeps and a name it cannot take; any other
 // reply of the server that ended the store is given as the server's line
-// ("增加文档失败，FTP服务器的应答：\n426 ..."); any other failure gives `usual`.
+// ("增加文档失败，FTP服务器的应答：\n426 ..."); a failure without one as the connection says it
+// ("增加文档失败，与FTP服务器的连接已断开。"); `usual` only where the connection says nothing.
 CString StoreFailureText(const CFtpConnection* ftp, const CString& usual, const CString& remote);
 // Shows StoreFailureText; nothing when the person stopped the store (取消, or closing the window it
 // served), as for a fetch.

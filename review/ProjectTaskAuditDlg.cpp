@@ -506,10 +506,11 @@ bool CProjectTaskAuditDlg::EnterAuditFolderToStore(const CString& remote) {
             AfxMessageBox(projects::SharedTaskFolderText(m_strTaskNo, other));
         return false;
     }
-    // A folder that cannot be entered or made fails the upload as loudly as the transfer does:
-    // the reviewer must learn that nothing was stored.
+    // A folder that cannot be entered or made fails the upload as loudly as the transfer does, with
+    // the server's refusal (of the logon, the CWD or the MKD) or what became of the connection: the
+    // reviewer must learn that nothing was stored, and why.
     if (!EnterAuditFolder()) {
-        AfxMessageBox(kUploadFailed);
+        ReportStoreFailure(theApp.m_pFtpConnection, kUploadFailed, remote);
         return false;
     }
     return true;
@@ -770,7 +771,8 @@ bool CProjectTaskAuditDlg::UploadOpinion() {
 bool CProjectTaskAuditDlg::PlaceOpinion(CString& why) {
     const CString remote = m_strStepName + ".rtf";
     if (m_strStagedOpinion.IsEmpty() || !EnterAuditFolder()) {
-        why = kUploadFailed;
+        why = m_strStagedOpinion.IsEmpty() ? CString(kUploadFailed)
+                                           : StoreFailureText(theApp.m_pFtpConnection, kUploadFailed, remote);
         return false;
     }
     // A folder under the step's name is no opinion file to move aside: the server cannot take the

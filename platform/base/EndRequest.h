@@ -43,13 +43,22 @@ inline bool StoresInProgress() noexcept {
     return g_storesInProgress.load(std::memory_order_relaxed) > 0;
 }
 
-// Marks a store as under way for as long as it lives.
+// Marks a store as under way for as long as it lives, or until Release: a store that the end
+// stopped and whose partial file has been taken back (on the store's own thread, while the windows'
+// thread may be held in a question) no longer holds the end up.
 class StoreInProgress {
 public:
     StoreInProgress() noexcept { g_storesInProgress.fetch_add(1, std::memory_order_relaxed); }
-    ~StoreInProgress() { g_storesInProgress.fetch_sub(1, std::memory_order_relaxed); }
+    ~StoreInProgress() { Release(); }
     StoreInProgress(const StoreInProgress&) = delete;
     StoreInProgress& operator=(const StoreInProgress&) = delete;
+    void Release() noexcept {
+        if (!m_released.exchange(true))
+            g_storesInProgress.fetch_sub(1, std::memory_order_relaxed);
+    }
+
+private:
+    std::atomic<bool> m_released{false};
 };
 
 } // namespace vq

@@ -14,25 +14,31 @@
 #include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -190,9 +196,11 @@ CString LastErrorReply(const std::vector<std::string>& responses) {
 // use encryption.", "550 SSL/TLS required on the control channel"), takes no more sessions (421
 // "Too many connections"), refuses service altogether (another 421: "Service not available") or no
 // longer accepts the logon (530), a data connection that cannot be opened (425), a file that
-// another holds (450 to a fetch or a store), or a full disk on the server while storing (451
-// "Failure writing to local file.", 452, 552, or a reply that names the full disk, as "426 No
-// space left on device; transfer aborted.").
+// another holds (450 to a fetch or a store), or a full disk on the server while storing (552, a
+// 451 or 452 whose text says so, as "451 Failure writing to local file." of vsftpd and "452
+// Insufficient storage space in system.", or another reply that names the full disk, as "426 No
+// space left on device; transfer aborted."); a 451 in other words ("451 Requested action aborted:
+// local error in processing.") is no full disk.
 vq::FetchFailure FailureOfReply(const CString& reply, FtpRequest request) {
     const int code = ReplyCode(reply.str());
     const bool storing = request == FtpRequest::Store;
@@ -224,9 +232,11 @@ vq::FetchFailure FailureOfReply(const CString& reply, FtpRequest request) {
         return vq::FetchFailure::FileInUse;
     if (code == 550 && !storing)
         return vq::FetchFailure::NotOnServer;
-    if (storing &&
-        (code == 451 || code == 452 || code == 552 ||
-         Says(reply, {"no space left", "disk full", "disk is full", "insufficient storage", "quota"})))
+    if (storing && (code == 552 || Says(reply, {"no space left", "disk full", "disk is full",
+                                                "insufficient storage", "quota", "storage space"})))
+        return vq::FetchFailure::ServerDiskFull;
+    // vsftpd says a failed write so whatever failed it; of a store it is the full disk.
+    if (storing && code == 451 && Says(reply, {"failure writing to local file"}))
         return vq::FetchFailure::ServerDiskFull;
     return vq::FetchFailure::Other;
 }
@@ -327,7 +337,59 @@ bool ParseListLine(const std::string& line, FtpDirEntry& entry) {
 // kReplyAfterCutOffMs for it) and added to the replies of the request.
 constexpr int kReplyAfterCutOffMs = 3000;
 
+int PortOf(const sockaddr_storage& address);
+int PeerPort(int fd);
+
+// The sockets a connection's requests have open (the transfer library opens and closes them through
+// the functions below), so that a request can be broken off from another thread: shutting a socket
+// down ends every wait on it at once, and the transfer library's thread then sees the connection
+// closed; the number stays the library's to close. The data connection that active mode accepts is
+// not among them (the library closes it without telling, and its number may soon name another
+// socket): data moving calls the transfer's progress function often, which stops it.
+class OpenSockets {
+public:
+    void Add(curl_socket_t fd) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (std::find(m_fds.begin(), m_fds.end(), fd) == m_fds.end())
+            m_fds.push_back(fd);
+    }
+    // Forgets a socket and closes it: a number closed is never shut down again (it may name another
+    // socket by then).
+    int Close(curl_socket_t fd) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_fds.erase(std::remove(m_fds.begin(), m_fds.end(), fd), m_fds.end());
+        return ::close(fd);
+    }
+    // Breaks every connection off: a data connection (one to another port than the server's control
+    // port) is reset, so that the server drops what it still holds of it instead of writing it into
+    // a file; every socket is shut down.
+    void BreakOff(int controlPort) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (curl_socket_t fd : m_fds) {
+            const int peer = PeerPort(fd);
+            if (peer > 0 && peer != controlPort) {
+                sockaddr unspecified{};
+                unspecified.sa_family = AF_UNSPEC;
+                ::connect(fd, &unspecified, sizeof unspecified);
+            }
+            ::shutdown(fd, SHUT_RDWR);
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<curl_socket_t> m_fds;
+};
+
+curl_socket_t OpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+    const curl_socket_t fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (fd != CURL_SOCKET_BAD && user)
+        static_cast<OpenSockets*>(user)->Add(fd);
+    return fd;
+}
+
 struct ReplyOnClose {
+    OpenSockets* open = nullptr; // the sockets of the connection, when it keeps them
     std::vector<std::string>* responses = nullptr;
     INTERNET_PORT serverPort = 0;
     bool armed = false;
@@ -535,8 +597,119 @@ int CloseSocket(void* user, curl_socket_t fd) {
         for (std::string& line : ReadPendingReply(fd, kReplyAfterCutOffMs))
             reply->responses->push_back(std::move(line));
     }
-    return ::close(fd);
+    return reply->open ? reply->open->Close(fd) : ::close(fd);
 }
+
+// Starts a thread that takes no signal sent to the program: the end signals go to the windows'
+// thread, whose handlers expect them there, and interrupt no wait of the transfer library. (The
+// signals of a fault of the thread's own stay open to it.) False when no thread can be started.
+bool StartQuietThread(std::thread& thread, std::function<void()> body) {
+    sigset_t all, previous;
+    sigfillset(&all);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS})
+        sigdelset(&all, fault);
+    if (::pthread_sigmask(SIG_SETMASK, &all, &previous) != 0)
+        return false;
+    bool started = true;
+    try {
+        thread = std::thread(std::move(body));
+    } catch (...) {
+        started = false;
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return started;
+}
+
+// How often the thread that asked for a request looks at the request's display while the request
+// runs (the display lets the windows' input run then), and how often the request's watcher looks
+// whether the program is asked to end.
+constexpr auto kLookEvery = std::chrono::milliseconds(40);
+constexpr auto kEndLookEvery = std::chrono::milliseconds(20);
+
+// Runs a request of the transfer library on a thread of its own, so that the thread that asked for
+// it (the windows' thread) never waits on the network: it calls `look` every kLookEvery until the
+// request has ended, and once more after that, so that a stop the person gave as the request ended
+// still counts. `look` returning false stops the request; so does the program's end (unless the
+// request is itself what the end gives back), seen by a watcher of its own even while the asking
+// thread is held elsewhere (in a question that a window asks from within its look). A stop sets
+// `stopped`, which the request's own checks read (its progress function, a retry about to start),
+// and breaks the connection's sockets off, which ends any wait of the transfer library at once.
+class RequestBeside {
+public:
+    RequestBeside(OpenSockets* open, int controlPort, std::atomic<bool>& stopped, bool stopsAtEnd)
+        : m_open(open), m_controlPort(controlPort), m_stopped(stopped), m_stopsAtEnd(stopsAtEnd) {}
+
+    void Run(const std::function<void()>& work, const std::function<bool()>& look) {
+        std::thread worker;
+        if (!StartQuietThread(worker, [this, &work] {
+                work();
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_done = true;
+                m_ended.notify_all();
+            })) {
+            work();
+            return;
+        }
+        std::thread watcher;
+        if (m_stopsAtEnd)
+            StartQuietThread(watcher, [this] { WatchForTheEnd(); });
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                if (m_ended.wait_for(lock, kLookEvery, [this] { return m_done || m_nudged; }) && m_done)
+                    break;
+                m_nudged = false;
+            }
+            if (look && !m_stopped && !look())
+                Stop();
+        }
+        worker.join();
+        if (watcher.joinable())
+            watcher.join();
+        if (look && !m_stopped && !look())
+            m_stopped = true;
+    }
+
+    void Stop() {
+        m_stopped = true;
+        if (m_open)
+            m_open->BreakOff(m_controlPort);
+    }
+
+    // Has the asking thread look now, not at its next turn (the first data of a transfer moved).
+    void Nudge() {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_nudged = true;
+        m_ended.notify_all();
+    }
+
+private:
+    void WatchForTheEnd() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        bool stopped = false;
+        while (!m_done) {
+            if (!stopped && vq::EndRequested()) {
+                stopped = true;
+                Stop();
+            }
+            m_ended.wait_for(lock, kEndLookEvery);
+        }
+    }
+
+    OpenSockets* m_open;
+    int m_controlPort;
+    std::atomic<bool>& m_stopped;
+    bool m_stopsAtEnd;
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_done = false;
+    bool m_nudged = false;
+};
+
+// How long a closing connection waits for the server's answer to its goodbye (QUIT): nothing
+// depends on it, and a server that does not answer it holds nobody up. When the program is ending,
+// the goodbye is not waited for at all.
+constexpr auto kGoodbyeWait = std::chrono::seconds(1);
 
 } // namespace
 
@@ -545,13 +718,44 @@ struct CFtpConnection::Impl {
     char errorBuffer[CURL_ERROR_SIZE] = {};
     std::vector<std::string> responses;
     curl_slist* quote = nullptr;
+    OpenSockets open;
     ReplyOnClose replyOnClose;
 
     ~Impl() {
+        if (curl)
+            CloseWithinTheGoodbyeWait();
         if (quote)
             curl_slist_free_all(quote);
-        if (curl)
+    }
+
+    // Closes the session, on a thread of its own that is broken off when the server has not answered
+    // the goodbye in time.
+    void CloseWithinTheGoodbyeWait() {
+        if (vq::EndRequested())
+            open.BreakOff(replyOnClose.serverPort);
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        std::thread closer;
+        if (!StartQuietThread(closer, [&] {
+                curl_easy_cleanup(curl);
+                const std::lock_guard<std::mutex> lock(mutex);
+                done = true;
+                ended.notify_all();
+            })) {
+            open.BreakOff(replyOnClose.serverPort);
             curl_easy_cleanup(curl);
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + kGoodbyeWait;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            while (!done && std::chrono::steady_clock::now() < deadline && !vq::EndRequested())
+                ended.wait_for(lock, kEndLookEvery);
+        }
+        if (!done)
+            open.BreakOff(replyOnClose.serverPort);
+        closer.join();
     }
 };
 
@@ -560,6 +764,7 @@ CFtpConnection::CFtpConnection(CString server, INTERNET_PORT port, CString user,
     : m_strServer(std::move(server)), m_nPort(port), m_strUser(std::move(user)),
       m_strPassword(std::move(password)), m_bPassive(passive), m_impl(std::make_unique<Impl>()) {
     m_impl->curl = curl_easy_init();
+    m_impl->replyOnClose.open = &m_impl->open;
     m_impl->replyOnClose.responses = &m_impl->responses;
     m_impl->replyOnClose.serverPort = m_nPort;
 }
@@ -586,6 +791,8 @@ void Prepare(CURL* curl, char* errorBuffer, std::vector<std::string>* responses,
     replyOnClose->dataOpen = false;
     curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, CloseSocket);
     curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, replyOnClose);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, OpenSocket);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, replyOnClose->open);
     errorBuffer[0] = '\0';
     responses->clear();
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
@@ -702,8 +909,8 @@ CURLcode PerformRequest(CURL* curl, char* errorBuffer, std::vector<std::string>&
     return code;
 }
 
-// Watches a transfer while it runs (the transfer library calls WatchTransfer about once a
-// second, and whenever data moves).
+// Watches a transfer while it runs (the transfer library calls WatchTransfer, on the request's
+// thread, about once a second, and whenever data moves; the asking thread shows what it noted).
 //
 // In active mode the server answers the transfer's command and connects to us before any data
 // moves. A server that has neither answered (1xx) nor moved a byte within kConnectBackTimeout of
@@ -713,7 +920,7 @@ CURLcode PerformRequest(CURL* curl, char* errorBuffer, std::vector<std::string>&
 // other reply, kResponseTimeout.
 //
 // A transfer also stops when its display says that the person stopped it, or when the program is
-// asked to end.
+// asked to end (RequestBeside).
 struct TransferWatch {
     const std::vector<std::string>* responses = nullptr;
     bool opening = false; // active mode, the data connection not yet open
@@ -728,15 +935,20 @@ struct TransferWatch {
     CString server;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     ReplyOnClose* replyOnClose = nullptr;
-    bool stopped = false;
+    std::atomic<bool> stopped{false};
     // The sockets the transfer opened, for what a store has handed over and the server not yet
     // taken; the server's port of the control connection.
     std::vector<TransferSocket> sockets;
     int controlPort = -1;
+    // The state (and the sockets above) are noted on the request's thread and shown on the asking
+    // one, which is nudged to look at once when the first data moves.
+    std::mutex stateMutex;
+    RequestBeside* beside = nullptr;
 };
 
 int NoteSocket(void* user, curl_socket_t fd, curlsocktype) {
     auto* watch = static_cast<TransferWatch*>(user);
+    const std::lock_guard<std::mutex> lock(watch->stateMutex);
     // A number seen before was closed meanwhile: it is a new socket now.
     watch->sockets.erase(std::remove_if(watch->sockets.begin(), watch->sockets.end(),
                                         [fd](const TransferSocket& known) { return known.fd == fd; }),
@@ -768,7 +980,7 @@ int StopTransfer(TransferWatch* watch) {
 int WatchTransfer(void* user, curl_off_t downTotal, curl_off_t downNow, curl_off_t upTotal,
                   curl_off_t upNow) {
     auto* watch = static_cast<TransferWatch*>(user);
-    if (vq::EndRequested())
+    if (watch->stopped || vq::EndRequested())
         return StopTransfer(watch);
     const auto now = std::chrono::steady_clock::now();
     if (watch->opening) {
@@ -785,26 +997,45 @@ int WatchTransfer(void* user, curl_off_t downTotal, curl_off_t downNow, curl_off
             return 1;
         }
     }
-    if (watch->display && watch->listing) {
-        const double seconds = std::chrono::duration<double>(now - watch->started).count();
-        if (!watch->display->Waiting(watch->server, false, seconds))
-            return StopTransfer(watch);
-    } else if (watch->display) {
-        FtpTransferState& state = watch->state;
-        const curl_off_t total = state.upload ? upTotal : downTotal;
-        if (total > 0)
-            state.total = static_cast<std::uint64_t>(total);
-        if (state.upload) {
-            state.done = TakenByServer(*watch, upNow);
-            state.waitingForServer = state.total > 0 && state.done >= state.total;
-        } else {
-            state.done = downNow > 0 ? static_cast<std::uint64_t>(downNow) : 0;
+    if (watch->display && !watch->listing) {
+        const bool upload = watch->state.upload;
+        const curl_off_t total = upload ? upTotal : downTotal;
+        bool firstData = false;
+        {
+            const std::lock_guard<std::mutex> lock(watch->stateMutex);
+            const std::uint64_t done = upload ? TakenByServer(*watch, upNow)
+                                              : (downNow > 0 ? static_cast<std::uint64_t>(downNow) : 0);
+            FtpTransferState& state = watch->state;
+            if (total > 0)
+                state.total = static_cast<std::uint64_t>(total);
+            firstData = state.done == 0 && done > 0;
+            state.done = done;
+            state.waitingForServer = upload && state.total > 0 && state.done >= state.total;
         }
-        state.seconds = std::chrono::duration<double>(now - watch->started).count();
-        if (!watch->display->Update(state) || vq::EndRequested())
-            return StopTransfer(watch);
+        if (firstData && watch->beside)
+            watch->beside->Nudge();
     }
     return 0;
+}
+
+// Shows a transfer on the asking thread (RequestBeside's look): false when the person stopped it.
+// A program asked to end shows nothing more: it stops.
+bool ShowTransfer(TransferWatch& watch) {
+    if (!watch.display)
+        return true;
+    if (vq::EndRequested())
+        return false;
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - watch.started).count();
+    if (watch.listing)
+        return watch.display->Waiting(watch.server, false, seconds);
+    FtpTransferState state;
+    {
+        const std::lock_guard<std::mutex> lock(watch.stateMutex);
+        state = watch.state;
+    }
+    state.seconds = seconds;
+    return watch.display->Update(state);
 }
 
 std::function<std::unique_ptr<FtpTransferDisplay>()>& DisplayFactory() {
@@ -896,7 +1127,8 @@ struct StoreUnderway {
     CString user;
     CString password;
     std::string wireTemp;
-    const TransferWatch* watch = nullptr;
+    TransferWatch* watch = nullptr;
+    OpenSockets* open = nullptr;
     const StoreUnderway* outer = nullptr;
 };
 
@@ -917,23 +1149,9 @@ private:
     const StoreUnderway& m_store;
 };
 
-// At the program's exit, a store under way on the exiting thread is broken off (its data
-// connection reset, so that the server stops writing the file) and its temporary file deleted
-// through a session of its own, from a server that answers at once (the transfer's own session is
-// in the middle of a request).
-void TakeBackTheStore(const StoreUnderway& store) {
-    for (const TransferSocket& socket : store.watch->sockets) {
-        sockaddr_storage local{}, peer{};
-        if (socket.known && PortOf(socket.peer) != store.watch->controlPort &&
-            EndsOf(socket.fd, local, peer) && SameAddress(local, socket.local) &&
-            SameAddress(peer, socket.peer)) {
-            // Disconnecting to no address resets the connection and drops what it still holds; the
-            // number stays the transfer library's.
-            sockaddr unspecified{};
-            unspecified.sa_family = AF_UNSPEC;
-            ::connect(socket.fd, &unspecified, sizeof unspecified);
-        }
-    }
+// Deletes a store's temporary file through a session of its own (the store's own session may be
+// held in the middle of a request), from a server that answers within the time.
+void RemoveOnAFreshSession(const StoreUnderway& store, long timeoutMs) {
     CURL* curl = curl_easy_init();
     if (!curl)
         return;
@@ -945,10 +1163,35 @@ void TakeBackTheStore(const StoreUnderway& store) {
     curl_easy_setopt(curl, CURLOPT_URL, (store.baseUrl + "/").c_str());
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl, CURLOPT_QUOTE, quote);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kEndRemovalTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_easy_perform(curl);
     curl_slist_free_all(quote);
     curl_easy_cleanup(curl);
+}
+
+// At the program's exit, a store under way on the exiting thread is broken off (its data
+// connection reset, so that the server stops writing the file; the request's thread sees it
+// stopped) and its temporary file deleted from a server that answers at once.
+void TakeBackTheStore(const StoreUnderway& store) {
+    store.watch->stopped = true;
+    {
+        const std::lock_guard<std::mutex> lock(store.watch->stateMutex);
+        for (const TransferSocket& socket : store.watch->sockets) {
+            sockaddr_storage local{}, peer{};
+            if (socket.known && PortOf(socket.peer) != store.watch->controlPort &&
+                EndsOf(socket.fd, local, peer) && SameAddress(local, socket.local) &&
+                SameAddress(peer, socket.peer)) {
+                // Disconnecting to no address resets the connection and drops what it still holds;
+                // the number stays the transfer library's.
+                sockaddr unspecified{};
+                unspecified.sa_family = AF_UNSPEC;
+                ::connect(socket.fd, &unspecified, sizeof unspecified);
+            }
+        }
+    }
+    if (store.open)
+        store.open->BreakOff(store.watch->controlPort);
+    RemoveOnAFreshSession(store, kEndRemovalTimeoutMs);
 }
 
 // The innermost store first: it stands in the middle of the outer one's step.
@@ -964,24 +1207,48 @@ struct RequestWatch {
     CString server;
     bool connecting = false;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-    bool stopped = false;
+    std::atomic<bool> stopped{false};
+    // A request that the program's end gives back is not stopped by the end.
+    bool stopsAtEnd = true;
 };
 
 int WatchRequest(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* watch = static_cast<RequestWatch*>(user);
     // The program asked to end stops waiting for the answer at once, as a transfer does.
-    if (watch->stopped || vq::EndRequested()) {
+    if (watch->stopped || (watch->stopsAtEnd && vq::EndRequested())) {
         watch->stopped = true;
         return 1;
     }
-    if (!watch->display)
-        return 0;
+    return 0;
+}
+
+// Shows a request's wait on the asking thread (RequestBeside's look): false when the person
+// stopped waiting.
+bool ShowWait(RequestWatch& watch) {
+    if (!watch.display)
+        return true;
+    if (vq::EndRequested())
+        return false;
     const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - watch->started).count();
-    if (watch->display->Waiting(watch->server, watch->connecting, seconds))
-        return 0;
-    watch->stopped = true;
-    return 1;
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - watch.started).count();
+    return watch.display->Waiting(watch.server, watch.connecting, seconds);
+}
+
+// Runs a transfer (a fetch, a store, a listing) beside the asking thread, which shows it.
+void RunTransferBeside(OpenSockets* open, int controlPort, TransferWatch& watch,
+                       const std::function<void()>& work) {
+    RequestBeside beside(open, controlPort, watch.stopped, true);
+    watch.beside = &beside;
+    beside.Run(work, [&watch] { return ShowTransfer(watch); });
+    watch.beside = nullptr;
+}
+
+// Runs a request that moves no file beside the asking thread, which shows its wait.
+void RunRequestBeside(OpenSockets* open, int controlPort, RequestWatch& watch,
+                      const std::function<void()>& work) {
+    RequestBeside(open, controlPort, watch.stopped, watch.stopsAtEnd).Run(work, [&watch] {
+        return ShowWait(watch);
+    });
 }
 
 // Sets up the watch of the prepared request: its display, when the windows' layer gives one.
@@ -1178,7 +1445,9 @@ void CFtpConnection::Connect() {
     // A server slow to answer shows a window that says so, whose 取消 stops the logon.
     RequestWatch watch;
     WatchRequestOf(m_impl->curl, watch, ServerAddress(), true);
-    CURLcode code = curl_easy_perform(m_impl->curl);
+    CURLcode code = CURLE_OK;
+    RunRequestBeside(&m_impl->open, m_nPort, watch,
+                     [this, &code] { code = curl_easy_perform(m_impl->curl); });
     watch.display.reset();
     if (watch.stopped) {
         Fail("已停止连接FTP服务器。", vq::FetchFailure::Cancelled);
@@ -1296,14 +1565,19 @@ bool CFtpConnection::RunCommands(const std::vector<std::string>& commands, long 
     // its input runs the connection takes no other call. A request with a time limit of its own
     // (the program is ending) shows nothing.
     RequestWatch watch;
-    if (timeoutMs > 0)
+    if (timeoutMs > 0) {
         curl_easy_setopt(m_impl->curl, CURLOPT_TIMEOUT_MS, timeoutMs);
-    else
+        watch.stopsAtEnd = false;
+    } else {
         WatchRequestOf(m_impl->curl, watch, ServerAddress(), false);
+    }
     m_bBusy = true;
     // A request with a time limit of its own (the program is ending) is not made again.
-    CURLcode code = PerformRequest(m_impl->curl, m_impl->errorBuffer, m_impl->responses,
-                                   [timeoutMs, &watch] { return timeoutMs <= 0 && !watch.stopped; });
+    CURLcode code = CURLE_OK;
+    RunRequestBeside(&m_impl->open, m_nPort, watch, [this, &code, &watch, timeoutMs] {
+        code = PerformRequest(m_impl->curl, m_impl->errorBuffer, m_impl->responses,
+                              [timeoutMs, &watch] { return timeoutMs <= 0 && !watch.stopped; });
+    });
     m_bBusy = false;
     watch.display.reset();
     if (watch.stopped) {
@@ -1415,17 +1689,27 @@ BOOL CFtpConnection::GetFile(LPCTSTR remoteFile, LPCTSTR localFile, BOOL failIfE
     m_impl->replyOnClose.armed = true;
     m_impl->replyOnClose.fetch = true;
     m_bBusy = true;
-    CURLcode code = PerformTransfer(
-        m_impl->curl, m_impl->errorBuffer, m_impl->responses, m_bPassive,
-        [this, out] {
-            if (std::fflush(out) != 0 || ::ftruncate(::fileno(out), 0) != 0)
-                return false;
-            std::rewind(out);
-            m_impl->replyOnClose.armed = true;
-            m_impl->replyOnClose.dataEnded = m_impl->replyOnClose.dataOpen = false;
-            return true;
-        },
-        *watch);
+    CURLcode code = CURLE_OK;
+    RunTransferBeside(&m_impl->open, m_nPort, *watch, [this, out, &watch, &code, &temp] {
+        code = PerformTransfer(
+            m_impl->curl, m_impl->errorBuffer, m_impl->responses, m_bPassive,
+            [this, out] {
+                if (std::fflush(out) != 0 || ::ftruncate(::fileno(out), 0) != 0)
+                    return false;
+                std::rewind(out);
+                m_impl->replyOnClose.armed = true;
+                m_impl->replyOnClose.dataEnded = m_impl->replyOnClose.dataOpen = false;
+                return true;
+            },
+            *watch);
+        // Stopped by the program's end: the partial copy goes from here at once, whatever holds the
+        // asking thread meanwhile (the end may not come back to it).
+        if (watch->stopped && vq::EndRequested())
+            ::unlink(temp.c_str());
+    });
+    // The window goes as the transfer ends (a stop included): nothing the fetch still does waits
+    // on the server.
+    watch->display.reset();
     m_bBusy = false;
     m_impl->replyOnClose.armed = false;
     bool written = std::fclose(out) == 0;
@@ -1462,7 +1746,7 @@ BOOL CFtpConnection::PutFile(LPCTSTR localFile, LPCTSTR remoteFile, DWORD flags,
     if (!m_impl || !m_impl->curl || !remoteFile || !*remoteFile || !localFile || !*localFile || !Idle())
         return FALSE;
     // Whatever ends the store (the person, a signal), it ends here, with what it sent taken back.
-    const vq::StoreInProgress inProgress;
+    vq::StoreInProgress inProgress;
     CString remote = FullPath(remoteFile);
     if (remote == "/") {
         Fail("没有指定要存的文件。");
@@ -1517,20 +1801,39 @@ BOOL CFtpConnection::PutFile(LPCTSTR localFile, LPCTSTR remoteFile, DWORD flags,
     const auto watch = WatchOf(remote, true, static_cast<std::uint64_t>(info.st_size), &m_impl->replyOnClose);
     // A program that exits while the data goes up takes the temporary file back at its exit.
     static const bool takesBackAtExit = std::atexit(TakeBackTheStoresUnderway) == 0;
-    StoreUnderway store{BaseUrl().str(), m_strUser, m_strPassword, temp, watch.get()};
+    StoreUnderway store{BaseUrl().str(), m_strUser, m_strPassword, temp, watch.get(), &m_impl->open};
     std::optional<StoreUnderwayMark> underway;
     if (takesBackAtExit)
         underway.emplace(store);
     m_bBusy = true;
-    CURLcode code = PerformTransfer(
-        m_impl->curl, m_impl->errorBuffer, m_impl->responses, m_bPassive,
-        [this, in] {
-            std::clearerr(in);
-            m_impl->replyOnClose.armed = true;
-            return std::fseek(in, 0, SEEK_SET) == 0;
-        },
-        *watch);
+    CURLcode code = CURLE_OK;
+    bool takenBack = false;
+    RunTransferBeside(&m_impl->open, m_nPort, *watch, [&] {
+        code = PerformTransfer(
+            m_impl->curl, m_impl->errorBuffer, m_impl->responses, m_bPassive,
+            [this, in] {
+                std::clearerr(in);
+                m_impl->replyOnClose.armed = true;
+                return std::fseek(in, 0, SEEK_SET) == 0;
+            },
+            *watch);
+        // Stopped by the program's end: what went up is taken back from here at once, as a
+        // give-back, whatever holds the asking thread meanwhile (a question of the window the store
+        // serves): the end then waits for this store no longer.
+        if (watch->stopped && vq::EndRequested()) {
+            vq::BeginGivingBack();
+            RemoveOnAFreshSession(store, kEndRemovalTimeoutMs);
+            takenBack = true;
+            inProgress.Release();
+        }
+    });
     underway.reset();
+    // The program asked to end once the data had gone up: nothing is renamed into place then.
+    if (vq::EndRequested())
+        watch->stopped = true;
+    // The window goes as the transfer ends (a stop included): what the store still does to take
+    // back what it sent waits for nobody's click.
+    watch->display.reset();
     m_bBusy = false;
     m_impl->replyOnClose.armed = false;
     std::fclose(in);
@@ -1559,9 +1862,10 @@ BOOL CFtpConnection::PutFile(LPCTSTR localFile, LPCTSTR remoteFile, DWORD flags,
         Fail(error, kind);
     };
     if (watch->stopped) {
-        // What arrived is taken back.
+        // What arrived is taken back (on a session of its own, the transfer's was broken off).
         Fail("文件传输已取消。", vq::FetchFailure::Cancelled);
-        removeTemp();
+        if (!takenBack)
+            removeTemp();
         return FALSE;
     }
     if (code != CURLE_OK) {
@@ -1621,13 +1925,16 @@ bool CFtpConnection::AskWhetherServerDiskIsFull(const std::string& wireTemp) {
     curl_easy_setopt(m_impl->curl, CURLOPT_READDATA, &oneByte);
     curl_easy_setopt(m_impl->curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(1));
     TransferWatch watch;
-    PerformTransfer(
-        m_impl->curl, m_impl->errorBuffer, m_impl->responses, m_bPassive,
-        [&oneByte] {
-            oneByte = MemorySource{"\n", 1};
-            return true;
-        },
-        watch);
+    watch.replyOnClose = &m_impl->replyOnClose;
+    RunTransferBeside(&m_impl->open, m_nPort, watch, [&] {
+        PerformTransfer(
+            m_impl->curl, m_impl->errorBuffer, m_impl->responses, m_bPassive,
+            [&oneByte] {
+                oneByte = MemorySource{"\n", 1};
+                return true;
+            },
+            watch);
+    });
     const CString reply = LastErrorReply(m_impl->responses);
     if (FailureOfReply(reply, FtpRequest::Store) == vq::FetchFailure::ServerDiskFull)
         Fail(reply, vq::FetchFailure::ServerDiskFull);
@@ -1651,16 +1958,20 @@ bool CFtpConnection::RunListing(const std::string& wireDir, const char* command,
     TransferWatch watch;
     watch.listing = true;
     watch.server = ServerAddress();
+    watch.replyOnClose = &m_impl->replyOnClose;
     if (const auto& factory = DisplayFactory())
         watch.display = factory();
     m_bBusy = true;
-    CURLcode code = PerformTransfer(
-        m_impl->curl, m_impl->errorBuffer, m_impl->responses, m_bPassive,
-        [&out] {
-            out.clear();
-            return true;
-        },
-        watch);
+    CURLcode code = CURLE_OK;
+    RunTransferBeside(&m_impl->open, m_nPort, watch, [&] {
+        code = PerformTransfer(
+            m_impl->curl, m_impl->errorBuffer, m_impl->responses, m_bPassive,
+            [&out] {
+                out.clear();
+                return true;
+            },
+            watch);
+    });
     m_bBusy = false;
     watch.display.reset();
     if (watch.stopped) {

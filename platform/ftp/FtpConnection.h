@@ -64,15 +64,17 @@ struct FtpTransferState {
     bool waitingForServer = false;
 };
 
-// Shows one transfer while it runs (a window that appears once it takes a while). Update is called
-// on the thread of the transfer at least once a second and whenever data moves; it returns false
-// when the person has stopped the transfer.
+// Shows one transfer while it runs (a window that appears once it takes a while). The network is
+// worked on a thread of the connection's own: Update is called on the thread that asked for the
+// transfer (the windows' thread), every 40 ms while the transfer runs, whatever the server does
+// (a stall, a retry), and once more as it ends; it returns false when the person has stopped the
+// transfer, which then stops at once, and counts as stopped even when its last byte came meanwhile.
 //
 // A request that moves no file (the logon, a command, a listing) has a display too, which hears
-// of it through Waiting: called on the request's thread at least once a second while the server
-// has not answered it, with the server's address ("127.0.0.1:2121"), whether the request is the
-// logon, and the seconds since it began. It returns false when the person has stopped waiting;
-// the request then fails as Cancelled (the logon: ERROR_INTERNET_OPERATION_CANCELLED).
+// of it through Waiting: called in the same way while the server has not answered it, with the
+// server's address ("127.0.0.1:2121"), whether the request is the logon, and the seconds since it
+// began. It returns false when the person has stopped waiting; the request then fails as Cancelled
+// (the logon: ERROR_INTERNET_OPERATION_CANCELLED).
 class FtpTransferDisplay {
 public:
     virtual ~FtpTransferDisplay() = default;
@@ -122,20 +124,25 @@ public:
     // existing file.
     //
     // A fetch or a store is shown by the transfer display (SetFtpTransferDisplayFactory) and
-    // stops, failing as Cancelled, within a second or two when the person stops it there or the
-    // program is asked to end (vq::RequestEnd). While one runs, the connection refuses other calls
-    // (a window's input handled meanwhile may ask for one).
+    // stops at once, failing as Cancelled, when the person stops it there or the program is asked
+    // to end (vq::RequestEnd), also while the asking thread is held in a question of a window;
+    // nothing the client would try again by itself is tried then. While one runs, the connection
+    // refuses other calls (a window's input handled meanwhile may ask for one).
     BOOL GetFile(LPCTSTR remoteFile, LPCTSTR localFile, BOOL failIfExists = TRUE,
                  DWORD attributes = FILE_ATTRIBUTE_NORMAL, DWORD flags = FTP_TRANSFER_TYPE_BINARY,
                  DWORD_PTR context = 1);
     // Stores a local file on the server, replacing a file of that name. The file goes up under a
     // short temporary name of its own beside the target and is renamed into place when whole. A
-    // program that exits while the data goes up (Xlib exits so in a call of the transfer's display
-    // when the display has gone) takes the temporary file back as it exits, from a server that
-    // answers at once.
+    // store stopped by the person takes the temporary file back on a fresh session (the stopped
+    // one is broken off), its window already gone; one stopped by the program's end takes it back
+    // at once from a server that answers at once, on the store's own thread. A program that exits
+    // while the data goes up (Xlib exits so in a call of the transfer's display when the display
+    // has gone) takes the temporary file back as it exits, from a server that answers at once.
     BOOL PutFile(LPCTSTR localFile, LPCTSTR remoteFile, DWORD flags = FTP_TRANSFER_TYPE_BINARY,
                  DWORD_PTR context = 1);
 
+    // Ends the session: its goodbye (QUIT) is waited for a second at most, and not at all when the
+    // program is ending.
     virtual void Close();
 
     const CString& GetServerName() const { return m_strServer; }

@@ -1306,7 +1306,10 @@ void EndTheStoreAtItsCommand(vqtest::DbWorkspace& ws, const StoreCommand& comman
     const bool held = ftp.WaitUntilHeld(pid);
     if (held)
         ::kill(pid, signo);
+    const auto signalled = std::chrono::steady_clock::now();
     const vqtest::HostRun run = WaitForEnd(pid, output);
+    // The end waits for nothing the server holds: 2 seconds, with room for a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(5)) << run.out;
     ftp.Release();
     ASSERT_TRUE(held) << run.out;
     EXPECT_EQ(run.signal, signo) << run.out;

@@ -640,6 +640,9 @@ TEST(FtpServerAnswerTest, AFileInUseAndNoDataConnectionAreSaidAsSuch) {
          "426 Connection closed; transfer aborted."},
         {vqtest::FtpFault::FetchLocalError, false, vq::FetchFailure::Other,
          "451 Requested action aborted: local error in processing."},
+        // A store refused 451 in words that name no full disk is no full disk.
+        {vqtest::FtpFault::StoreLocalError, true, vq::FetchFailure::Other,
+         "451 Requested action aborted: local error in processing."},
     };
     CInternetSession session("VQQENT");
     for (const auto& c : cases) {
@@ -1033,10 +1036,46 @@ TEST(VsftpdPassiveOnlyTest, ASessionInActiveModeTransfersPassivelyWhenTheServerR
     EXPECT_EQ(2u, FindAll(second.get(), "/Vq/Proven/P1/*").size());
 }
 
+namespace {
+
+// Stands for the transfer window: records what it is shown and stops the transfer once it has run
+// for `stopAfter` seconds.
+struct ShownTransfers {
+    std::vector<FtpTransferState> states;
+    double stopAfter = 1e9;
+    // Done on every step shown, before it is recorded (a question the window asks, say).
+    std::function<void(const FtpTransferState&)> also;
+};
+
+class RecordingDisplay : public FtpTransferDisplay {
+public:
+    explicit RecordingDisplay(ShownTransfers& shown) : m_shown(shown) {}
+    bool Update(const FtpTransferState& state) override {
+        if (m_shown.also)
+            m_shown.also(state);
+        m_shown.states.push_back(state);
+        return state.seconds < m_shown.stopAfter;
+    }
+
+private:
+    ShownTransfers& m_shown;
+};
+
+// The longest time between two looks at one transfer's display, in seconds.
+double LongestUnseen(const std::vector<FtpTransferState>& states) {
+    double longest = 0;
+    for (std::size_t i = 1; i < states.size(); ++i)
+        longest = std::max(longest, states[i].seconds - states[i - 1].seconds);
+    return longest;
+}
+
+} // namespace
+
 // A server that takes the data port of active mode and then cannot connect to it (behind NAT or a
 // firewall): the transfer is tried again passively, and every later transfer of the session goes
 // passive at once, whichever transfer comes first. Only the first one of a session waits for the
-// server (at most 10 seconds), so a session's work ends within seconds.
+// server (at most 10 seconds), so a session's work ends within seconds; its display is looked at all
+// the while, also as the transfer goes passive.
 class FtpActiveModeFaultTest : public ::testing::TestWithParam<vqtest::FtpFault> {};
 
 TEST_P(FtpActiveModeFaultTest, TransfersGoPassiveWhenTheServerCannotConnectBack) {
@@ -1049,6 +1088,8 @@ TEST_P(FtpActiveModeFaultTest, TransfersGoPassiveWhenTheServerCannotConnectBack)
     std::filesystem::create_directories(local);
     std::ofstream(local / "opinion.rtf", std::ios::binary) << bytes;
     CInternetSession session("VQQENT");
+    ShownTransfers shown;
+    SetFtpTransferDisplayFactory([&] { return std::make_unique<RecordingDisplay>(shown); });
     enum First { Fetch, Store, List };
     for (First first : {Fetch, Store, List}) {
         SCOPED_TRACE(first);
@@ -1066,14 +1107,18 @@ TEST_P(FtpActiveModeFaultTest, TransfersGoPassiveWhenTheServerCannotConnectBack)
         const std::vector<Transfer> order = first == Fetch   ? std::vector{fetch, store, list}
                                             : first == Store ? std::vector{store, list, fetch}
                                                              : std::vector{list, fetch, store};
-        for (const auto& transfer : order)
+        for (const auto& transfer : order) {
+            shown.states.clear();
             EXPECT_TRUE(transfer()) << ftp->GetLastErrorText().c_str();
+            EXPECT_LT(LongestUnseen(shown.states), 0.8) << shown.states.size() << " steps shown";
+        }
         EXPECT_EQ(bytes, ReadLocal(copy));
         EXPECT_EQ(bytes, server.ReadFile(stored));
     }
     // One active attempt per session; every transfer went passive.
     EXPECT_EQ(3, server.Received("EPRT") + server.Received("PORT"));
     EXPECT_EQ(9, server.Received("EPSV") + server.Received("PASV"));
+    SetFtpTransferDisplayFactory({});
     std::filesystem::remove_all(local);
 }
 
@@ -1131,29 +1176,6 @@ TEST(FtpLateReplyTest, ATransferConfirmedLateSucceedsInActiveMode) {
     EXPECT_EQ(0, server.Received("EPSV") + server.Received("PASV"));
     std::filesystem::remove_all(local);
 }
-
-namespace {
-
-// Stands for the transfer window: records what it is shown and stops the transfer once it has run
-// for `stopAfter` seconds.
-struct ShownTransfers {
-    std::vector<FtpTransferState> states;
-    double stopAfter = 1e9;
-};
-
-class RecordingDisplay : public FtpTransferDisplay {
-public:
-    explicit RecordingDisplay(ShownTransfers& shown) : m_shown(shown) {}
-    bool Update(const FtpTransferState& state) override {
-        m_shown.states.push_back(state);
-        return state.seconds < m_shown.stopAfter;
-    }
-
-private:
-    ShownTransfers& m_shown;
-};
-
-} // namespace
 
 // Over a slow link a fetch and a store are shown as they run (the file's name, what moved of the
 // whole) and stop within a second or two when the person stops them or the program is asked to
@@ -1217,11 +1239,54 @@ TEST(FtpSlowTransferTest, ALongTransferIsShownAndStopsWhenStopped) {
     EXPECT_EQ("old copy", ReadLocal(local / "图纸.dwg"));
     EXPECT_EQ(2, leftLocally());
 
+    const auto onServer = [&] {
+        return std::distance(std::filesystem::directory_iterator((server.Root() + "/Vq").str()),
+                             std::filesystem::directory_iterator());
+    };
+    // The program is asked to end while the asking thread is held in the store's display (a question
+    // of the window it serves): the store stops and takes what went up back meanwhile, and the end
+    // waits for it no longer.
+    bool takenBackWhileHeld = false;
+    shown.states.clear();
+    shown.also = [&](const FtpTransferState& state) {
+        if (state.done == 0 || vq::EndRequested())
+            return;
+        vq::RequestEnd();
+        const auto held = std::chrono::steady_clock::now();
+        while (!takenBackWhileHeld && std::chrono::steady_clock::now() - held < std::chrono::seconds(10)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            takenBackWhileHeld = !vq::StoresInProgress() && onServer() == 1;
+        }
+    };
+    stoppedWithin([&] { return ftp->PutFile((local / "意见.rtf").c_str(), "/Vq/意见.rtf"); }, 12.0);
+    vq::ClearEndRequest();
+    shown.also = nullptr;
+    EXPECT_TRUE(takenBackWhileHeld);
+    EXPECT_EQ(1, onServer());
+
+    // The server carries a store out and holds its answer, its session hung: the display is looked
+    // at all the while, the stop ends the wait at once, and what went up is taken back on a session
+    // of its own.
+    std::ofstream(local / "short.rtf", std::ios::binary) << "short";
+    shown.states.clear();
+    shown.stopAfter = 1.5;
+    server.HoldAnswer("STOR *");
+    stoppedWithin([&] { return ftp->PutFile((local / "short.rtf").c_str(), "/Vq/short.rtf"); }, 4.0);
+    server.Release();
+    EXPECT_EQ(1, onServer());
+    EXPECT_LT(LongestUnseen(shown.states), 0.8) << shown.states.size() << " steps shown";
+
     SetFtpTransferDisplayFactory({});
     // The session still works after the stops.
     server.WriteFile("Vq/small.dwg", "small");
     EXPECT_TRUE(ftp->GetFile("/Vq/small.dwg", (local / "small.dwg").c_str(), FALSE))
         << ftp->GetLastErrorText().c_str();
+    // A server that does not answer the session's goodbye holds its close up a second at most.
+    server.HoldCommand("QUIT");
+    const auto closing = std::chrono::steady_clock::now();
+    ftp.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(3));
+    server.Release();
     std::filesystem::remove_all(local);
 }
 

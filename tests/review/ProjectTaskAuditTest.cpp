@@ -561,7 +561,8 @@ TEST_P(ProjectTaskAuditTest, FailedUploadOrStatementLeavesTheDatabaseAsItWas) {
         .Message("有未审查通过文档，请确认...", IDOK)
         .Check(D::kFailId, 1)
         .Click(IDOK)
-        .MessageContaining("增加文档失败", IDOK)
+        // The server's refusal to enter the folder, in its own words.
+        .MessageContaining("增加文档失败，FTP服务器的应答：\n550 ", IDOK)
         .Do([this](CDialog&) { ftp.MakeFolder("Vq/Auditing"); })
         // A folder where the opinion file should go: the server refuses the upload.
         .Do([this](CDialog&) { ftp.MakeFolder("Vq/Auditing/P-1/校对.rtf"); })
@@ -1195,6 +1196,12 @@ TEST_P(ProjectTaskAuditTest, ALargeRedlineCutOffByTheServerIsSaidInTheServersWor
         "增加文档失败，服务器磁盘已满：\n426 Transfer aborted; [Errno 28] No space left on device.", false);
     vqtest::FtpServer aborting("vquser", "vqpass", true, false, true);
     attachToAFullDisk(aborting, "增加文档失败，FTP服务器的应答：\n426 Connection closed; transfer aborted.",
+                      false);
+    // A 451 in words that name no full disk is no full disk.
+    vqtest::FtpServer failing(vqtest::FtpFault::StoreLocalError);
+    attachToAFullDisk(failing,
+                      "增加文档失败，FTP服务器的应答：\n"
+                      "451 Requested action aborted: local error in processing.",
                       false);
 }
 

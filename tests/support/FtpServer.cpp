@@ -257,6 +257,9 @@ elif fault == "retr-425":
     Handler.ftp_RETR = lambda self, file: self.respond("425 Can't open data connection.")
 elif fault == "retr-451":
     Handler.ftp_RETR = lambda self, file: self.respond("451 Requested action aborted: local error in processing.")
+elif fault == "stor-451":
+    Handler.ftp_STOR = lambda self, file, *args: self.respond(
+        "451 Requested action aborted: local error in processing.")
 elif fault == "retr-426":
     # Every fetch is broken off a moment after its first block: the server closes the data
     # connection and answers 426.
@@ -418,6 +421,8 @@ std::string FaultName(FtpFault fault) {
         return "retr-426";
     case FtpFault::FetchLocalError:
         return "retr-451";
+    case FtpFault::StoreLocalError:
+        return "stor-451";
     }
     return "";
 }

@@ -83,6 +83,9 @@ enum class FtpFault {
     // server whose disk or network fails it.
     FetchAborted,
     FetchLocalError,
+    // Every store is refused before its data in the same words ("451 Requested action aborted: local
+    // error in processing."): a server's fault that does not say that its disk is full.
+    StoreLocalError,
 };
 
 // The line a ClosesIdleSessions server writes to its command log as it closes an idle session.

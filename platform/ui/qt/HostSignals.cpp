@@ -6,7 +6,8 @@
 // program by the same signal, as it would have ended without the handler. The windows are
 // destroyed without a word to the display, and the end comes within 2 seconds of the signal
 // even when the display holds the loop (EndGuard.h), or within 10 once the windows are giving back
-// what they hold; a transfer under way stops at once.
+// what they hold; a transfer under way stops at once, whatever box is open and whatever the server
+// has not answered.
 // Headless (VqHostCatchEndSignalsHeadless) there is no loop to pass it to: the transfer under way
 // stops, the script stops as at a failure so that the call unwinds and its windows close, and the
 // host then ends by the signal (VqHostFinishHeadless), within the same limits.
@@ -107,9 +108,9 @@ void InstallHandlers() {
 }
 
 void EndOnSignal() {
-    // A store under way (the loop runs here inside its window's wait) stops at the request to end
-    // and first takes back what it has sent: the signal, still in the pipe, is taken again once
-    // the store has returned.
+    // A store under way (the loop runs here inside its window's wait, or inside a question its
+    // window asks) stops at the request to end and first takes back what it has sent, on its own
+    // thread: the signal, still in the pipe, is taken again once the store has taken it back.
     if (vq::StoresInProgress())
         return;
     unsigned char byte = 0;
