@@ -1755,8 +1755,13 @@ TEST_F(WindowCallOnDisplay, ARedlineUploadsWindowStandsAboveTheReviewAndClosingI
         return std::any_of(stacked.begin(), stacked.end(),
                            [](const std::string& c) { return c.rfind("正在上传文件", 0) == 0; });
     };
+    // The review is worked once the window manager has made it active: no late raise of it follows
+    // the windows that open above it.
     vq::qtinput::WhenReady(
-        [&] { return ShownDialogStartingWith(review) != nullptr; },
+        [&] {
+            CDialog* shown = ShownDialogStartingWith(review);
+            return shown && vq::qtinput::IsActive(*shown);
+        },
         [&] {
             vq::qtinput::WhenReady(
                 [] { return ShownDialogStartingWith("输入文件名") != nullptr; },
