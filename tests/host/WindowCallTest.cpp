@@ -1758,8 +1758,13 @@ TEST_F(WindowCallOnDisplay, ARedlineUploadsWindowStandsAboveTheReviewAndClosingI
         return std::any_of(stacked.begin(), stacked.end(),
                            [](const std::string& c) { return c.rfind("正在上传文件", 0) == 0; });
     };
+    // The review is worked once the window manager has made it active: no late raise of it follows
+    // the windows that open above it.
     vq::qtinput::WhenReady(
-        [&] { return ShownDialogStartingWith(review) != nullptr; },
+        [&] {
+            CDialog* shown = ShownDialogStartingWith(review);
+            return shown && vq::qtinput::IsActive(*shown);
+        },
         [&] {
             vq::qtinput::WhenReady(
                 [] { return ShownDialogStartingWith("输入文件名") != nullptr; },
@@ -1823,12 +1828,14 @@ TEST_F(WindowCallOnDisplay, AnEndingSignalAtAnyCommandOfAStoreInAWindowLeavesNot
 
 namespace {
 
-// A window manager the windows are tried under: its name, how it is started, and whether it names
-// itself on the root window.
+// A window manager the windows are tried under: its name, how it is started, whether it names
+// itself on the root window, and the files of settings it is started with (name and text), written
+// into a folder of the test's own for which "{folder}" stands in the command and the texts.
 struct ManagerRow {
     const char* name;
     std::vector<std::string> command;
     bool namesItself = true;
+    std::vector<std::pair<std::string, std::string>> files = {};
 };
 
 std::string ManagerName(const ::testing::TestParamInfo<ManagerRow>& info) {
@@ -1839,10 +1846,16 @@ std::string ManagerName(const ::testing::TestParamInfo<ManagerRow>& info) {
 // window of its program that is not a dialog of its own (icewm); a tiling one floats dialogs (i3);
 // xfwm4 reads its settings through a session bus (a bus of its own here, as a desktop session
 // gives it); twm keeps no window above another and places a window where its program asks.
+// fluxbox leaves the background alone: otherwise it runs a program to set it, which, finding no tool
+// to do so, opens a message window of its own in the middle of the screen, seconds later on a busy
+// machine, over whatever stands there then.
 const ManagerRow kManagers[] = {
     {"icewm", {"icewm"}},
     {"openbox", {"openbox", "--sm-disable"}},
-    {"fluxbox", {"fluxbox"}},
+    {"fluxbox",
+     {"fluxbox", "-rc", "{folder}/init"},
+     true,
+     {{"init", "session.styleOverlay: {folder}/overlay\n"}, {"overlay", "background: unset\n"}}},
     {"i3", {"i3", "-c", "/dev/null"}},
     {"awesome", {"awesome"}},
     {"xfwm4", {"env", "NO_AT_BRIDGE=1", "dbus-run-session", "--", "xfwm4", "--compositor=off"}},
@@ -1850,7 +1863,30 @@ const ManagerRow kManagers[] = {
     {"twm", {"twm"}, false},
 };
 
-class UnderWindowManager : public WindowCallOnDisplay, public ::testing::WithParamInterface<ManagerRow> {};
+class UnderWindowManager : public WindowCallOnDisplay, public ::testing::WithParamInterface<ManagerRow> {
+protected:
+    // The row's command, its files of settings written into `folder`; empty when one cannot be.
+    static std::vector<std::string> ManagerCommand(const ManagerRow& row, const std::string& folder) {
+        const auto inFolder = [&folder](std::string text) {
+            for (std::size_t at; (at = text.find("{folder}")) != std::string::npos;)
+                text.replace(at, 8, folder);
+            return text;
+        };
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        for (const auto& [name, text] : row.files) {
+            std::ofstream file(folder + "/" + name);
+            file << inFolder(text);
+            file.close();
+            if (!file)
+                return {};
+        }
+        std::vector<std::string> command;
+        for (const std::string& word : row.command)
+            command.push_back(inFolder(word));
+        return command;
+    }
+};
 
 // The windows on the screen from the top down, as the X server stacks them whatever the window
 // manager: for each child of the root window (a manager's frame, or a window it does not frame),
@@ -1942,8 +1978,10 @@ bool WhilePumping(const std::function<bool()>& done, std::chrono::milliseconds p
 bool ClickUntil(const std::function<CRect()>& control, const std::string& caption, const std::string& served,
                 const std::function<bool()>& done, std::string& seen) {
     if (!WhilePumping([&] { return AboveAndUnderThePointer(control(), caption, served, seen); },
-                      std::chrono::seconds(30)))
+                      std::chrono::seconds(30))) {
+        seen += "; the manager stacks, from the bottom: " + ::testing::PrintToString(StackedCaptions());
         return false;
+    }
     return WhilePumping(
         [&] {
             return ClickOnTheDisplay(control(), caption, seen) && WhilePumping(done, std::chrono::seconds(2));
@@ -1959,7 +1997,9 @@ bool ClickUntil(const std::function<CRect()>& control, const std::string& captio
 // no window owns, a message box, a progress window the dialog owns (without a title bar or a button:
 // the pointer is over it) and a dialog it opens (a picker).
 TEST_P(UnderWindowManager, ProgressWindowsStandAboveTheirDialogWithinReachOfTheMouse) {
-    WindowManager manager(GetParam().command, GetParam().namesItself);
+    const std::vector<std::string> command = ManagerCommand(GetParam(), ws.Root().str() + "/manager");
+    ASSERT_FALSE(command.empty()) << "cannot write the settings of " << GetParam().name;
+    WindowManager manager(command, GetParam().namesItself);
     ASSERT_TRUE(manager.Managing()) << GetParam().name
                                     << " did not start (scripts/setup installs it): " << manager.Said();
     WorkTheWidgets driver;
@@ -2033,8 +2073,17 @@ TEST_P(UnderWindowManager, ProgressWindowsStandAboveTheirDialogWithinReachOfTheM
         picked = picker.DoModal();
         dialog.EndDialog(IDOK);
     };
-    vq::qtinput::WhenReady([&] { return !vq::qtinput::ShownRect(dialog).IsRectEmpty(); },
-                           inTheDialogsCommand);
+    // The command opens its windows once the window manager has done with the dialog's own
+    // showing: a manager that gives a new window the focus has made it active (the program has then
+    // seen it mapped and asked for its activation), so that no raise of the dialog follows the
+    // windows that open above it, however late a busy machine lets the manager act.
+    const bool focusesNewWindows = GetParam().namesItself;
+    vq::qtinput::WhenReady(
+        [&] {
+            return !vq::qtinput::ShownRect(dialog).IsRectEmpty() &&
+                   (!focusesNewWindows || vq::qtinput::IsActive(dialog));
+        },
+        inTheDialogsCommand);
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_TRUE(transferStopped) << transferSeen << "; stacked: " << ::testing::PrintToString(stacked) << "\n"
                                  << manager.Said();
