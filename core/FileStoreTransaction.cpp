@@ -121,6 +121,27 @@ bool FolderOfAStoredTask(const CString& folder, bool& named) {
     return true;
 }
 
+// A table whose rows a window marks as held, and its two key columns; the statements name the
+// table as written here, never as a row holds it.
+struct HoldTable {
+    const char* table;
+    const char* key1;
+    const char* key2;
+};
+const HoldTable* HoldTableOf(const CString& table) {
+    static const HoldTable tables[] = {{"TaskAuditManage", "ProjectNo", "AuditName"},
+                                       {"TeamWorkAudit", "FileID", "AuditTask"},
+                                       {"TeamWorkNextAudit", "FileID", "AuditTask"}};
+    for (const HoldTable& known : tables)
+        if (table == known.table)
+            return &known;
+    return nullptr;
+}
+
+// Whether a journaled hold of the step other than `entry` belongs to a run that may still run.
+bool HeldByARunningRun(const CString& entry, const CString& table, const CString& key1, const CString& key2,
+                       bool& held);
+
 struct PendingStore {
     CString key, holder, folder, finalName, staged, kept, bytes, step;
 };
@@ -129,7 +150,22 @@ struct PendingStore {
 // committed) loses its kept file; any other its staged file, or, when the staged file had taken
 // the final name, the file it put there, and the kept file gets its name back. True when nothing
 // is left to do.
+// The mark of a step an ended run held goes back to 'F', unless a running run holds it too.
+bool GiveBackHeldStep(const PendingStore& store) {
+    const HoldTable* table = HoldTableOf(store.folder);
+    bool held = false;
+    if (!table)
+        return true; // no table of ours: nothing to give back
+    if (!HeldByARunningRun(store.key, store.folder, store.finalName, store.staged, held))
+        return false;
+    return held || theApp.ExecuteSql(CString("UPDATE ") + table->table + " SET Working='F' WHERE " +
+                                     table->key1 + "='" + SqlQuote(store.finalName) + "' AND " + table->key2 +
+                                     "='" + SqlQuote(store.staged) + "' AND Working='T'");
+}
+
 bool FinishPendingStore(CFtpConnection* ftp, const PendingStore& store) {
+    if (store.step == "hold")
+        return GiveBackHeldStep(store);
     if (store.step == "remove") {
         bool named = false;
         return FolderOfAStoredTask(store.folder, named) && (named || RemoveFolderTree(ftp, store.folder, 0));
@@ -194,6 +230,19 @@ bool HolderHasEnded(const CString& holder) {
     return vq::ParseMark(holder.str(), mark) && vq::ProcessHasEnded(mark);
 }
 
+bool HeldByARunningRun(const CString& entry, const CString& table, const CString& key1, const CString& key2,
+                       bool& held) {
+    std::vector<PendingStore> holds;
+    if (!ReadPendingStores(holds, " WHERE Step='hold' AND Folder='" + SqlQuote(table) + "' AND FinalName='" +
+                                      SqlQuote(key1) + "' AND StagedName='" + SqlQuote(key2) +
+                                      "' AND EntryKey<>'" + SqlQuote(entry) + "'"))
+        return false;
+    held = false;
+    for (const PendingStore& hold : holds)
+        held = held || !HolderHasEnded(hold.holder);
+    return true;
+}
+
 // One pending store under its own lock, read again there: two clients finishing it at once take
 // turns, and the second finds the row gone.
 void FinishUnderLock(CFtpConnection* ftp, const CString& key) {
@@ -246,8 +295,7 @@ bool CFileStoreTransaction::Journal(const char* step) {
     if (!m_journaled) {
         const JournalWrite written = RunJournalStatement(
             "INSERT INTO FileStoreJournal (EntryKey, Holder, Folder, FinalName, StagedName, KeptName, "
-            "FileBytes, "
-            "Step) VALUES ('" +
+            "FileBytes, Step) VALUES ('" +
             SqlQuote(m_key) + "', '" + SqlQuote(CString(vq::MarkText(vq::ThisProcessMark()))) + "', '" +
             SqlQuote(m_folder) + "', '" + SqlQuote(m_final) + "', '" + SqlQuote(m_staged) + "', '" +
             SqlQuote(m_kept) + "', '', '" + step + "')");
@@ -277,7 +325,7 @@ bool CFileStoreTransaction::Stage(const CString& localFile) {
     if (m_ftp->ListDirectory(m_folder, listing.entries, true))
         if (const FtpDirEntry* staged = listing.Find(m_staged))
             m_bytes.Format("%llu", static_cast<unsigned long long>(staged->size));
-    return !vq::EndRequested() && Journal("staged");
+    return !m_bytes.IsEmpty() && !vq::EndRequested() && Journal("staged");
 }
 
 // Whether a rename that failed may still have been carried out: only a refusal of the server says
@@ -391,6 +439,24 @@ CString CFolderRemoval::JournalStatement() const {
 void CFolderRemoval::Removed() const {
     if (m_journal)
         RunJournalStatement("DELETE FROM FileStoreJournal WHERE EntryKey='" + SqlQuote(m_key) + "'");
+}
+
+void CStepHoldJournal::Hold(const char* table, const CString& key1, const CString& key2) {
+    if (!m_key.IsEmpty() || !HoldTableOf(table))
+        return;
+    const CString key = NewToken();
+    if (RunJournalStatement("INSERT INTO FileStoreJournal (EntryKey, Holder, Folder, FinalName, StagedName, "
+                            "KeptName, FileBytes, Step) VALUES ('" +
+                            SqlQuote(key) + "', '" + SqlQuote(CString(vq::MarkText(vq::ThisProcessMark()))) +
+                            "', '" + CString(table) + "', '" + SqlQuote(key1) + "', '" + SqlQuote(key2) +
+                            "', '', '', 'hold')") == JournalWrite::Done)
+        m_key = key;
+}
+
+void CStepHoldJournal::Release() {
+    if (!m_key.IsEmpty() && RunJournalStatement("DELETE FROM FileStoreJournal WHERE EntryKey='" +
+                                                SqlQuote(m_key) + "'") == JournalWrite::Done)
+        m_key.Empty();
 }
 
 void CompletePendingFileStores(CFtpConnection* ftp) {

@@ -107,7 +107,27 @@ private:
     bool m_journal = false;
 };
 
+// A step that a window marks as held (its row's Working 'T') for as long as it is open, journaled:
+// the next run of a client gives back the mark of a run that ended without giving it back (one
+// killed), unless a window of a run that may still be running holds the step too. The tables are
+// TaskAuditManage (ProjectNo, AuditName), TeamWorkAudit and TeamWorkNextAudit (FileID, AuditTask).
+class CStepHoldJournal {
+public:
+    CStepHoldJournal() = default;
+    ~CStepHoldJournal() = default;
+    CStepHoldJournal(const CStepHoldJournal&) = delete;
+    CStepHoldJournal& operator=(const CStepHoldJournal&) = delete;
+
+    // Journals the hold of the step (once); quiet, and nothing on a database without the journal.
+    void Hold(const char* table, const CString& key1, const CString& key2);
+    // The mark was given back (or is another window's now): the row goes.
+    void Release();
+
+private:
+    CString m_key;
+};
+
 // Completes or undoes the journaled file-store transactions of runs that have ended for certain
-// (of this machine), on the given connection; quiet, but for a line on standard error per row it
-// could not finish, which stays for the next run.
+// (of this machine), on the given connection, and gives back the steps they held; quiet, but for a
+// line on standard error per row it could not finish, which stays for the next run.
 void CompletePendingFileStores(CFtpConnection* ftp);

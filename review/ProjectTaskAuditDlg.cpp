@@ -204,6 +204,9 @@ void CProjectTaskAuditDlg::LoadStepRecord() {
     // loss stays this window's.
     const bool marked = theApp.ExecuteSql(sql) != 0;
     m_bMarked = m_bMarked || marked;
+    // A run killed while the window is open gives the mark back at the next run of a client.
+    if (marked)
+        m_holdJournal.Hold("TaskAuditManage", m_strTaskNo, m_strStepName);
     if (!marked)
         SayStepNotMarked();
     CString state, result, remark, redlines;
@@ -826,7 +829,8 @@ void CProjectTaskAuditDlg::PostNcDestroy() {
         CString sql;
         sql.Format("UPDATE TaskAuditManage SET Working='F' WHERE ProjectNo='%s' AND AuditName='%s'",
                    SqlQuote(m_strTaskNo), SqlQuote(m_strStepName));
-        theApp.ExecuteSql(sql);
+        if (theApp.ExecuteSql(sql))
+            m_holdJournal.Release();
     }
     m_path.ClearAuditPath();
     CDialog::PostNcDestroy();

@@ -140,6 +140,7 @@ private:
     int m_nSelectedRow = -1;
     bool m_bFilling = true;
     bool m_bMarked = false; // the step's row was marked as held (Working 'T') by this window
+    CStepHoldJournal m_holdJournal;
     // A close during a transfer asked its one question: 0 not asked, 1 close keeping the passed
     // document types, 2 close without them. The close that follows the stop asks nothing more.
     int m_nCloseAfterStop = 0;

@@ -1310,14 +1310,15 @@ std::vector<std::string> StrayFiles(const vqtest::FtpServer& ftp) {
     return names;
 }
 
-// The host opens PT-9's review and closes it: a run of a client after the end, which completes or
-// undoes what the ended run left of its stores before anything else.
+// The host opens the review of another step of PT-9 (which has none) and closes it: a run of a
+// client after the end, which completes or undoes what the ended run left of its stores before
+// anything else, and gives back the step it held.
 void OpenTheReviewAgain(vqtest::DbWorkspace& ws) {
     const std::string script = (ws.Root() + "/again.txt").str();
     std::ofstream(script, std::ios::binary) << "dialog ~\"评审意见\"\nclick 2\nmessage * IDNO\n";
     const std::string output = ws.Root().str() + "/again.out";
     WaitForEnd(vqtest::StartHost(
-                   {"--headless", "--script", script, "DoProjectTaskAudit", "PT-9", "u1", "校对"}, output),
+                   {"--headless", "--script", script, "DoProjectTaskAudit", "PT-9", "u1", "审核"}, output),
                output);
 }
 
