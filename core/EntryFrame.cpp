@@ -1,6 +1,7 @@
 #include "core/EntryFrame.h"
 
 #include "core/ComError.h"
+#include "core/FileStoreTransaction.h"
 #include "core/Settings.h"
 #include "core/VqDesignTaskApp.h"
 #include "platform/base/Collections.h"
@@ -62,6 +63,9 @@ CEntryFrame::CEntryFrame(const CString& loginAccount, Ftp ftp) : m_withFtp(ftp =
         theApp.m_pFtpConnection = m_holder.m_pFtpConnection;
     // Log rows and notices carry the user's full name.
     theApp.RefreshUserName();
+    // Stores of files on the server that a run ended half way are completed or undone first.
+    if (m_withFtp)
+        CompletePendingFileStores(theApp.m_pFtpConnection);
     m_open = true;
 }
 

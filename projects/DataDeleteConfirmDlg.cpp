@@ -3,10 +3,12 @@
 #include "controls/ItemTextSort.h"
 #include "controls/ProgressDlg.h"
 #include "core/ComError.h"
+#include "core/FileStoreTransaction.h"
 #include "core/ItemText.h"
 #include "core/SqlTransaction.h"
 #include "core/VqDesignTaskApp.h"
 #include "core/WriteGuard.h"
+#include "platform/base/EndRequest.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/TextCodec.h"
 #include "platform/base/WaitCursor.h"
@@ -635,19 +637,29 @@ bool CDataDeleteConfirmDlg::DeleteTask(int row, const CString& taskNo, CVQTWSave
     came.Format(
         "删除第 %d 项任务[%s]时，其他用户在该任务下存储了工作组工作任务或文档，该任务及其后的任务没有删除...",
         row + 1, DescribeTask(row));
-    if (!DeleteRowsIfStillAsListed(statements, StoredCheck::StateAndWorkTasks, came))
-        return false;
-    // The rows are gone: now the contents on the server, each one that stays being reported.
-    if (onFtp)
-        RemoveWorkDocumentCopies(store, documents, leftovers);
     const CString name = StoredFolderName(taskNo);
     const std::string key = vq::FolderNameKey(name.str());
     const bool shared = stayingKeys.count(key) > 0;
     const auto staying = m_stayingFolderNumbers.find(key);
     // A folder the server's code page cannot name was never made: there is nothing to clean.
     const bool nameable = vq::HasGbkForm(name.str());
-    for (const char* area : {"Auditing", "Working"}) {
-        const CString folder = FtpFolder(area, name);
+    // The task's folders go with its rows: their removal is committed with the rows' deletion, so
+    // that a run ended before they are gone leaves them to the next run, never to nobody.
+    const char* const areas[] = {"Auditing", "Working"};
+    std::vector<CFolderRemoval> removals;
+    std::vector<CString> journal;
+    for (const char* area : areas) {
+        removals.emplace_back(m_pFtpConnection, FtpFolder(area, name));
+        if (!shared && nameable && !removals.back().JournalStatement().IsEmpty())
+            journal.push_back(removals.back().JournalStatement());
+    }
+    if (!DeleteRowsIfStillAsListed(statements, StoredCheck::StateAndWorkTasks, came, CString(), journal))
+        return false;
+    // The rows are gone: now the contents on the server, each one that stays being reported.
+    if (onFtp)
+        RemoveWorkDocumentCopies(store, documents, leftovers);
+    for (std::size_t i = 0; i < removals.size(); ++i) {
+        const CString folder = FtpFolder(areas[i], name);
         const CString shown(vq::VisibleText(folder.str()));
         if (shared)
             sharedFolders.Add(shown + "（任务 " + CString(vq::VisibleText(taskNo.str())) + " 与任务 " +
@@ -659,6 +671,8 @@ bool CDataDeleteConfirmDlg::DeleteTask(int row, const CString& taskNo, CVQTWSave
             unnamableFolders.Add(shown);
         else if (!RemoveTaskFolder(folder))
             leftovers.Add(shown);
+        else
+            removals[i].Removed();
     }
     return true;
 }
@@ -687,7 +701,8 @@ bool CDataDeleteConfirmDlg::DeleteProjectRows(const std::vector<bool>& deleted) 
 
 bool CDataDeleteConfirmDlg::DeleteRowsIfStillAsListed(const std::vector<std::pair<CString, long>>& statements,
                                                       StoredCheck check, const CString& came,
-                                                      const CString& rowsLeft) {
+                                                      const CString& rowsLeft,
+                                                      const std::vector<CString>& journal) {
     // Under the node's lock the stored rows are judged again; a client that takes none of our
     // locks and stores below a task after that is seen by the last guard: every statement deleted
     // no more than was there, and the transaction is rolled back otherwise.
@@ -710,7 +725,10 @@ bool CDataDeleteConfirmDlg::DeleteRowsIfStillAsListed(const std::vector<std::pai
         }
         if (!rowsLeft.IsEmpty())
             guard.CountAfter(rowsLeft, static_cast<int>(m_nStoredRows - deletedRows));
-        return guard.NothingCame(came, m_strStopReason) && transaction.Commit();
+        for (const CString& sql : journal)
+            if (!theApp.ExecuteSql(sql))
+                return false;
+        return guard.NothingCame(came, m_strStopReason) && !vq::EndRequested() && transaction.Commit();
     });
 }
 

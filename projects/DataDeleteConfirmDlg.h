@@ -87,9 +87,12 @@ private:
     // Runs the statements in one transaction, after the lock and the check found no refusal; each
     // deletes no more rows than its number (-1: any), and `rowsLeft` (a count) finds the rows the
     // check read less those deleted, else the transaction is rolled back with the refusal `came`.
-    // True when they were committed; a refusal is kept in m_strStopReason.
+    // True when they were committed; a refusal is kept in m_strStopReason. `journal` is written in
+    // the same transaction (the removals of the folders that go with the rows). Nothing is
+    // committed once the program is asked to end.
     bool DeleteRowsIfStillAsListed(const std::vector<std::pair<CString, long>>& statements, StoredCheck check,
-                                   const CString& came, const CString& rowsLeft = CString());
+                                   const CString& came, const CString& rowsLeft = CString(),
+                                   const std::vector<CString>& journal = {});
     void BuildList();
     void FillRows(const CString& sql);
     void RenumberRows();

@@ -368,6 +368,7 @@ bool CDesignDocAuditDlg::TakeHold() {
         // The hold is taken over: this window gives it back, not the one that took it first.
         Holders()[key] = this;
         m_bHolding = true;
+        m_holdJournal.Hold(m_strAuditTable.c_str(), m_strFileID, m_strAuditTask);
         return true;
     }
     sql.Format("UPDATE %s SET Working='T' WHERE  FileID='%s' AND AuditTask='%s'", m_strAuditTable.c_str(),
@@ -375,6 +376,7 @@ bool CDesignDocAuditDlg::TakeHold() {
     if (theApp.ExecuteSql(sql)) {
         Holders()[key] = this;
         m_bHolding = true;
+        m_holdJournal.Hold(m_strAuditTable.c_str(), m_strFileID, m_strAuditTask);
     } else {
         SayStepNotMarked();
     }
@@ -398,8 +400,13 @@ void CDesignDocAuditDlg::ReleaseHold() {
         CString sql;
         sql.Format("UPDATE %s SET Working='F' WHERE  FileID='%s' AND AuditTask='%s'", m_strAuditTable.c_str(),
                    SqlQuote(m_strFileID).c_str(), SqlQuote(m_strAuditTask).c_str());
-        theApp.ExecuteSql(sql);
+        // A mark that could not be given back stays journaled: the next run gives it back.
+        if (theApp.ExecuteSql(sql))
+            m_holdJournal.Release();
         Holders().erase(HoldKey(m_strAuditTable, m_strFileID, m_strAuditTask));
+    } else {
+        // A hold taken over by another window is that window's to give back.
+        m_holdJournal.Release();
     }
     m_bHolding = false;
     m_bWorkingCleared = 1;

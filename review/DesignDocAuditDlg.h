@@ -15,6 +15,7 @@
 #pragma once
 
 #include "controls/ViewerWindowSize.h"
+#include "core/FileStoreTransaction.h"
 #include "platform/base/File.h"
 #include "platform/base/Folders.h"
 #include "platform/com/DrawingViewer.h"
@@ -184,6 +185,7 @@ private:
 
     CString m_strScratchFile;
     bool m_bHolding = false;
+    CStepHoldJournal m_holdJournal; // the hold as journaled, for a run killed while it is open
     // Where this object's copies are written: names of its own, so that another call of the same
     // user (another host on a document or step of the same name) never writes over them.
     mutable vq::CallFolder m_callFolder;

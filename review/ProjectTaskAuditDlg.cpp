@@ -204,6 +204,9 @@ void CProjectTaskAuditDlg::LoadStepRecord() {
     // loss stays this window's.
     const bool marked = theApp.ExecuteSql(sql) != 0;
     m_bMarked = m_bMarked || marked;
+    // A run killed while the window is open gives the mark back at the next run of a client.
+    if (marked)
+        m_holdJournal.Hold("TaskAuditManage", m_strTaskNo, m_strStepName);
     if (!marked)
         SayStepNotMarked();
     CString state, result, remark, redlines;
@@ -533,63 +536,74 @@ void CProjectTaskAuditDlg::OnAttachRedline() {
     CWaitCursor wait;
     if (!EnterAuditFolderToStore(remote))
         return;
-    if (!m_pFtpConnection->PutFile(input.m_strFilePath, remote, FTP_TRANSFER_TYPE_BINARY, 1)) {
+    // The file goes up under a name of its own and takes the step's name only under the lock, once
+    // the step was read again: a refused attach leaves the redline file another window recorded.
+    CFileStoreTransaction file(m_pFtpConnection, AuditFolderPath(), remote);
+    if (!file.Stage(input.m_strFilePath)) {
         ReportStoreFailure(m_pFtpConnection, kUploadFailed, remote);
         return;
     }
-    for (const CString& name : m_arrRedlineFiles)
-        if (name.CompareNoCase(remote) == 0)
-            return;
-    if (!RecordRedlineFile(remote)) {
-        // A file the step does not name is never shown again: it does not stay on the server.
-        RemoveUploadedFile(remote);
-    }
+    RecordRedlineFile(remote, file);
 }
 
-bool CProjectTaskAuditDlg::RecordRedlineFile(const CString& remote) {
+bool CProjectTaskAuditDlg::RecordRedlineFile(const CString& remote, CFileStoreTransaction& file) {
     // Written under the task's lock (the one its decisions take), while the step is as the window
     // read it (still open, still the reviewer's), over the files the step names now: a file
     // another window of the step recorded meanwhile stays.
     const CString condition =
         "ProjectNo='" + SqlQuote(m_strTaskNo) + "' AND AuditName='" + SqlQuote(m_strStepName) + "'";
-    CGuardedRow step("评审任务 " + CString(vq::VisibleText(m_strStepName.str())), "TaskAuditManage",
-                     condition, {{"AuditState", GuardRole::State}, {"Auditor", GuardRole::Owner}});
+    const CString what = "评审任务 " + CString(vq::VisibleText(m_strStepName.str()));
+    CGuardedRow step(what, "TaskAuditManage", condition,
+                     {{"AuditState", GuardRole::State}, {"Auditor", GuardRole::Owner}});
     step.Keep(m_bStepRead, {m_strStepState, m_strStepAuditor});
     CStringArray files;
     CWriteGuard guard("附加红线批注");
-    guard.Lock(projects::ProjectTaskLockName(m_strTaskNo)).Row(step).Also([&condition, &files](CString&) {
-        std::vector<CString> stored;
-        bool found = false;
-        if (!ReadFirstRowTexts("SELECT RedlineFiles FROM TaskAuditManage WHERE " + condition, stored, found))
+    guard.Lock(projects::ProjectTaskLockName(m_strTaskNo))
+        .Row(step)
+        .Also([&condition, &files, &what](CString& refusal) {
+            std::vector<CString> stored;
+            bool found = false;
+            if (!ReadFirstRowTexts("SELECT RedlineFiles, AuditState FROM TaskAuditManage WHERE " + condition,
+                                   stored, found))
+                return false;
+            // A decided step keeps the redline files it was decided with.
+            if (found && stored.size() > 1 && stored[1] == "已完成")
+                refusal = WriteRefusal(what, GuardChange(GuardRole::State, stored[1]), "附加红线批注");
+            SplitRedlineFiles(found ? stored[0] : CString(), files);
+            return true;
+        });
+    bool placed = false;
+    {
+        CSqlTransaction transaction;
+        if (!transaction.IsActive() || !guard.Check())
             return false;
-        SplitRedlineFiles(found ? stored[0] : CString(), files);
-        return true;
-    });
-    CSqlTransaction transaction;
-    if (!transaction.IsActive() || !guard.Check())
+        bool listed = false;
+        for (const CString& name : files)
+            listed = listed || name.CompareNoCase(remote) == 0;
+        if (!listed)
+            files.Add(remote);
+        CString joined;
+        for (int i = 0; i < files.GetSize(); ++i)
+            joined += (i ? kRedlineSeparator : "") + files[i];
+        placed = file.Place();
+        if (placed && (!theApp.ExecuteSql("UPDATE TaskAuditManage SET RedlineFiles='" + SqlQuote(joined) +
+                                          "' WHERE " + condition) ||
+                       !transaction.Commit()))
+            return false;
+    }
+    // Said once the transaction has ended: no lock waits for the box.
+    if (!placed) {
+        ReportStoreFailure(m_pFtpConnection, kUploadFailed, remote);
         return false;
-    bool listed = false;
-    for (const CString& name : files)
-        listed = listed || name.CompareNoCase(remote) == 0;
-    if (!listed)
-        files.Add(remote);
-    CString joined;
-    for (int i = 0; i < files.GetSize(); ++i)
-        joined += (i ? kRedlineSeparator : "") + files[i];
-    if (!theApp.ExecuteSql("UPDATE TaskAuditManage SET RedlineFiles='" + SqlQuote(joined) + "' WHERE " +
-                           condition) ||
-        !transaction.Commit())
-        return false;
+    }
+    file.Complete();
     m_arrRedlineFiles.RemoveAll();
     m_arrRedlineFiles.Append(files);
     return true;
 }
 
-// Takes back a file this dialog put into the task's review folder; a failure to do so changes
-// nothing of what the reviewer has been told.
-void CProjectTaskAuditDlg::RemoveUploadedFile(const CString& remote) {
-    if (EnterAuditFolder())
-        m_pFtpConnection->Remove(remote);
+CString CProjectTaskAuditDlg::AuditFolderPath() const {
+    return kAuditingFolder + StoredFolderName(m_strTaskNo);
 }
 
 void CProjectTaskAuditDlg::OnDocumentRightClick(NMHDR*, LRESULT* result) {
@@ -728,20 +742,11 @@ int CProjectTaskAuditDlg::SaveAuditResult() {
     return 1;
 }
 
-CString CProjectTaskAuditDlg::OwnOpinionName(const char* suffix) {
-    // The call folder's name is this call's own: no other call, of this host or another, picks it.
-    CString folder = m_callFolder.Path();
-    folder.TrimRight('/');
-    const int slash = folder.ReverseFind('/');
-    return m_strStepName + ".rtf." + (slash >= 0 ? folder.Mid(slash + 1) : folder) + suffix;
-}
-
 // The opinion goes to the server before anything of the decision is written, under a name of its
 // own; a failure stops the decision with nothing stored. The decision puts it in place
 // (PlaceOpinion), and FinishOpinion takes it back when the decision is not stored.
 bool CProjectTaskAuditDlg::UploadOpinion() {
-    m_bOpinionPlaced = m_bFormerOpinionKept = false;
-    m_strStagedOpinion.Empty();
+    m_opinionStore.reset();
     const CString local = m_callFolder.Path() + MakeValidFileName(m_strStepName) + ".rtf";
     if (!m_opinion.SaveFile(local)) {
         // Nothing has gone to the network yet: the local disk (full, or the folder not
@@ -751,70 +756,34 @@ bool CProjectTaskAuditDlg::UploadOpinion() {
     }
     theApp.AddUniqueFile(local);
     const CString remote = m_strStepName + ".rtf";
-    const CString staged = OwnOpinionName(".tmp");
     if (!EnterAuditFolderToStore(remote))
         return false;
+    m_opinionStore = std::make_unique<CFileStoreTransaction>(m_pFtpConnection, AuditFolderPath(), remote);
     m_bUploadingOpinion = true;
-    const BOOL put = m_pFtpConnection->PutFile(local, staged, FTP_TRANSFER_TYPE_BINARY, 1);
+    const bool put = m_opinionStore->Stage(local);
     m_bUploadingOpinion = false;
     if (!put) {
         // A full server disk or a name too long for the server is said as such. What arrived of a
         // broken transfer does not stay.
         ReportStoreFailure(m_pFtpConnection, kUploadFailed, remote);
-        RemoveUploadedFile(staged);
+        m_opinionStore.reset();
         return false;
     }
-    m_strStagedOpinion = staged;
     return true;
 }
 
 bool CProjectTaskAuditDlg::PlaceOpinion(CString& why) {
-    const CString remote = m_strStepName + ".rtf";
-    if (m_strStagedOpinion.IsEmpty() || !EnterAuditFolder()) {
-        why = m_strStagedOpinion.IsEmpty() ? CString(kUploadFailed)
-                                           : StoreFailureText(theApp.m_pFtpConnection, kUploadFailed, remote);
-        return false;
-    }
-    // A folder under the step's name is no opinion file to move aside: the server cannot take the
-    // opinion there.
-    if (m_pFtpConnection->SetCurrentDirectory(remote)) {
-        EnterAuditFolder();
-        why = kUploadFailed;
-        return false;
-    }
-    // A step without an opinion file (its first decision) has none to move aside.
-    m_strFormerOpinion = OwnOpinionName(".old");
-    m_bFormerOpinionKept = m_pFtpConnection->Rename(remote, m_strFormerOpinion) != FALSE;
-    if (m_pFtpConnection->Rename(m_strStagedOpinion, remote)) {
-        m_bOpinionPlaced = true;
+    if (m_opinionStore && m_opinionStore->Place())
         return true;
-    }
-    why = StoreFailureText(m_pFtpConnection, kUploadFailed, remote);
-    if (m_bFormerOpinionKept && m_pFtpConnection->Rename(m_strFormerOpinion, remote))
-        m_bFormerOpinionKept = false;
+    why = StoreFailureText(m_pFtpConnection, kUploadFailed, m_strStepName + ".rtf");
     return false;
 }
 
 void CProjectTaskAuditDlg::FinishOpinion(bool stored) {
-    if (m_strStagedOpinion.IsEmpty() || !EnterAuditFolder())
-        return;
-    const CString remote = m_strStepName + ".rtf";
-    if (stored) {
-        if (m_bFormerOpinionKept)
-            m_pFtpConnection->Remove(m_strFormerOpinion);
-    } else if (m_bOpinionPlaced) {
-        // Placed under the lock, then the commit failed: the file under the step's name is ours.
-        m_pFtpConnection->Remove(remote);
-        if (m_bFormerOpinionKept)
-            m_pFtpConnection->Rename(m_strFormerOpinion, remote);
-    } else {
-        m_pFtpConnection->Remove(m_strStagedOpinion);
-        // A former opinion that PlaceOpinion moved aside and could not give its name back.
-        if (m_bFormerOpinionKept)
-            m_pFtpConnection->Rename(m_strFormerOpinion, remote);
-    }
-    m_strStagedOpinion.Empty();
-    m_bOpinionPlaced = m_bFormerOpinionKept = false;
+    if (m_opinionStore && stored)
+        m_opinionStore->Complete();
+    // One not completed is taken back: its own file removed, the former opinion given its name.
+    m_opinionStore.reset();
 }
 
 // Closed while a file goes to the server: one question says what each answer does, the close's
@@ -861,7 +830,8 @@ void CProjectTaskAuditDlg::PostNcDestroy() {
         CString sql;
         sql.Format("UPDATE TaskAuditManage SET Working='F' WHERE ProjectNo='%s' AND AuditName='%s'",
                    SqlQuote(m_strTaskNo), SqlQuote(m_strStepName));
-        theApp.ExecuteSql(sql);
+        if (theApp.ExecuteSql(sql))
+            m_holdJournal.Release();
     }
     m_path.ClearAuditPath();
     CDialog::PostNcDestroy();

@@ -16,11 +16,14 @@
 #include "controls/ColorListCtrl.h"
 #include "controls/RichText.h"
 #include "controls/SysImageList.h"
+#include "core/FileStoreTransaction.h"
 #include "platform/base/Folders.h"
 #include "platform/db/Ado.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ListBox.h"
 #include "teamwork/AuditPath.h"
+
+#include <memory>
 
 class CFtpConnection;
 
@@ -82,9 +85,10 @@ protected:
     afx_msg void OnDocumentRightClick(NMHDR* header, LRESULT* result);
     afx_msg void OnBrowse();
     afx_msg void OnAttachRedline();
-    // Records an uploaded redline file on the step; false (one box said why, or a failure was
-    // shown) when nothing was recorded.
-    bool RecordRedlineFile(const CString& remote);
+    // Puts a staged redline file in place and records it on the step, under the task's lock while
+    // the step is as the window read it; false (one box said why, or a failure was shown) when
+    // nothing was recorded, the file then taken back by its transaction.
+    bool RecordRedlineFile(const CString& remote, CFileStoreTransaction& file);
     afx_msg void OnOpenOpinion();
     afx_msg void OnStoreOpinion();
     afx_msg void OnTaskHistory();
@@ -114,17 +118,16 @@ private:
     // the file server cannot use there, or a folder that cannot be entered.
     bool EnterAuditFolderToStore(const CString& remote);
     int SaveAuditResult();
-    // Stages the opinion on the server under a name of this call's own (m_strStagedOpinion).
+    // Stages the opinion on the server under a name of its own (m_opinionStore).
     bool UploadOpinion();
     // Under the decision's lock: the step's opinion file as stored moves aside and the staged one
-    // takes its name; false (nothing moved, `why` the failure) when the staged file cannot.
+    // takes its name; false (nothing placed, `why` the failure) when the staged file cannot.
     bool PlaceOpinion(CString& why);
     // After the decision: a stored one drops the opinion file it replaced; a refused one takes its
     // own file back and gives the step's former opinion file its name again.
     void FinishOpinion(bool stored);
-    // The name of this call's own beside the step's opinion file, with `suffix`.
-    CString OwnOpinionName(const char* suffix);
-    void RemoveUploadedFile(const CString& remote);
+    // The task's review folder on the server, from the session's root.
+    CString AuditFolderPath() const;
     void FillDecision(class CProjectTaskDecision& decision) const;
 
     CListBox m_passed;
@@ -137,14 +140,13 @@ private:
     int m_nSelectedRow = -1;
     bool m_bFilling = true;
     bool m_bMarked = false; // the step's row was marked as held (Working 'T') by this window
+    CStepHoldJournal m_holdJournal;
     // A close during a transfer asked its one question: 0 not asked, 1 close keeping the passed
     // document types, 2 close without them. The close that follows the stop asks nothing more.
     int m_nCloseAfterStop = 0;
     bool m_bUploadingOpinion = false; // the transfer running is the decision's opinion file
-    CString m_strStagedOpinion;       // the opinion as uploaded, before the decision places it
-    CString m_strFormerOpinion;       // the step's opinion file moved aside by PlaceOpinion
-    bool m_bOpinionPlaced = false;    // the staged opinion has the step's name
-    bool m_bFormerOpinionKept = false; // a former opinion file is under m_strFormerOpinion
+    // The opinion as uploaded, until the decision is stored or refused.
+    std::unique_ptr<CFileStoreTransaction> m_opinionStore;
     CString m_strStepAuditor;         // the step's auditor as the window read it
     CString m_strStepState;           // ... and its state
     bool m_bStepRead = false;

@@ -4,11 +4,13 @@
 #include "core/ChangeOrderState.h"
 #include "core/ComError.h"
 #include "core/FileInfo.h"
+#include "core/FileStoreTransaction.h"
 #include "core/SqlTransaction.h"
 #include "core/StoredRow.h"
 #include "core/VqDesignTaskApp.h"
 #include "core/WriteGuard.h"
 #include "platform/base/File.h"
+#include "platform/base/Folders.h"
 #include "platform/base/InputFile.h"
 #include "platform/base/MessageBox.h"
 #include "platform/db/SqlText.h"
@@ -16,6 +18,7 @@
 #include "platform/maker/FileStore.h"
 #include "review/AuditFlowEngine.h"
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -156,6 +159,35 @@ void GuardSheetNotice(CWriteGuard& guard, const CChangeOrderState& notice) {
 // `fetched`), with a change task's sheet when `ecoNo` names its notice: 1 when stored; 0 with
 // `refusal` set when another client changed what the store depends on meanwhile, or after a
 // failure (shown).
+// The failure of the signed copy's store on the file server, with the server's reply that ended it
+// when it gave one.
+void SayCopyNotStored(CFtpConnection* ftp, SignedDocumentKind kind) {
+    const CString reply = ftp ? FtpServerReplyOf(ftp->GetLastErrorText()) : CString();
+    ShowDbMessage(reply.IsEmpty() ? CString(StoreFailedText(kind)) : StoreFailedText(kind) + ("\n" + reply));
+}
+
+// Stages the signed copy on the file server under a name of its own beside the document's copy in
+// "Working": the document's copy keeps its content until the rows are stored. False after a box.
+bool StageSignedCopy(CVQTWSaveFileToFTP& ftp, std::optional<CFileStoreTransaction>& file, const CString& path,
+                     const CString& stored, SignedDocumentKind kind) {
+    if (!ftp.InitVQPDMFTP())
+        return false;
+    // A stored name refused before anything was sent is named.
+    if (!vq::StaysBelowFolder(stored)) {
+        ShowDbMessage(StoreFailedText(kind) + ("\n" + UnusableNameText(stored)));
+        return false;
+    }
+    file.emplace(ftp.Connection(), ftp.WorkingFolderPath(), stored);
+    if (file->Stage(path))
+        return true;
+    SayCopyNotStored(ftp.Connection(), kind);
+    return false;
+}
+
+// Stores the signed file at `path` while the document is as fetched (its content's copy at
+// `fetched`), with a change task's sheet when `ecoNo` names its notice: 1 when stored; 0 with
+// `refusal` set when another client changed what the store depends on meanwhile, or after a
+// failure (shown).
 int StoreSigned(const CString& fileId, const CString& path, const CString& fetched, const CGuardedRow& document,
                 const CChangeOrderState& notice, const CString& ecoNo, SignedDocumentKind kind, CString& refusal) {
     CFileInfo info(path);
@@ -165,43 +197,40 @@ int StoreSigned(const CString& fileId, const CString& path, const CString& fetch
         AfxMessageBox("取项目信息失败！");
         return 0;
     }
-    CSqlTransaction transaction;
-    if (!transaction.IsActive())
+    // The copy on the server is replaced by the signed one under the same name, once the document
+    // was read again under its lock; the unsigned one is removed only after the rows committed.
+    std::optional<CFileStoreTransaction> file;
+    if (theApp.DocsOnFileServer() && !StageSignedCopy(ftp, file, path, fileId + info.GetFileExt(), kind))
         return 0;
-    CWriteGuard guard(kNotStored);
-    guard.Lock(CAuditFlowEngine::DocumentLockName(fileId)).Row(document).Also([&](CString& replaced) {
-        bool same = false;
-        if (!ContentAsFetched(fileId, fetched, same))
-            return false;
-        if (!same)
-            replaced = ReplacedRefusal(document);
-        return true;
-    });
-    if (!ecoNo.IsEmpty())
-        GuardSheetNotice(guard, notice);
-    if (!guard.Check(refusal))
-        return 0;
-    if (theApp.DocsOnFileServer()) {
-        // The copy on the server is replaced by the signed one under the same name.
-        if (!ftp.InitVQPDMFTP())
+    {
+        CSqlTransaction transaction;
+        if (!transaction.IsActive())
             return 0;
-        const CString stored = fileId + info.GetFileExt();
-        if (!ftp.PutVQPDMFileToFTP(path, stored)) {
-            // A stored name refused before anything was sent is named; else the server's reply that
-            // ended the store, when it gave one, says why.
-            if (ftp.GetLastFailure() == vq::FetchFailure::LeavesFolder) {
-                ShowDbMessage(StoreFailedText(kind) + ("\n" + UnusableNameText(stored)));
-                return 0;
-            }
-            const CString reply = FtpServerReplyOf(ftp.GetLastErrorText());
-            ShowDbMessage(reply.IsEmpty() ? CString(StoreFailedText(kind))
-                                          : StoreFailedText(kind) + ("\n" + reply));
+        CWriteGuard guard(kNotStored);
+        guard.Lock(CAuditFlowEngine::DocumentLockName(fileId)).Row(document).Also([&](CString& replaced) {
+            bool same = false;
+            if (!ContentAsFetched(fileId, fetched, same))
+                return false;
+            if (!same)
+                replaced = ReplacedRefusal(document);
+            return true;
+        });
+        if (!ecoNo.IsEmpty())
+            GuardSheetNotice(guard, notice);
+        if (!guard.Check(refusal))
+            return 0;
+        if (file && !file->Place()) {
+            SayCopyNotStored(ftp.Connection(), kind);
             return 0;
         }
+        if (!StoreRows(fileId, path, info, kind) || (!ecoNo.IsEmpty() && !FileChangeOrderSheet(ecoNo, path)))
+            return 0;
+        if (!transaction.Commit())
+            return 0;
     }
-    if (!StoreRows(fileId, path, info, kind) || (!ecoNo.IsEmpty() && !FileChangeOrderSheet(ecoNo, path)))
-        return 0;
-    return transaction.Commit() ? 1 : 0;
+    if (file)
+        file->Complete();
+    return 1;
 }
 
 // The modification notice a change task's report is filed with: the number before "[M]" of the

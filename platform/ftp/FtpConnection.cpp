@@ -1760,7 +1760,7 @@ BOOL CFtpConnection::PutFile(LPCTSTR localFile, LPCTSTR remoteFile, DWORD flags,
     // whole: a transfer stopped half way never leaves a truncated file under the real name, and
     // an older copy stays as it was.
     std::string target, temp;
-    if (!WirePath(remote, target) || !WirePath(UploadTempPath(remote), temp))
+    if (!WirePath(remote, target) || !WirePath(m_bStraight ? remote : UploadTempPath(remote), temp))
         return FALSE;
     CString local = NativeLocalPath(localFile);
     m_lastFailure = vq::FetchFailure::Other;
@@ -1878,7 +1878,7 @@ BOOL CFtpConnection::PutFile(LPCTSTR localFile, LPCTSTR remoteFile, DWORD flags,
         removeTemp();
         return FALSE;
     }
-    if (RunCommands({"RNFR " + temp, "RNTO " + target})) {
+    if (temp == target || RunCommands({"RNFR " + temp, "RNTO " + target})) {
         m_lastFailure = vq::FetchFailure::None;
         return TRUE;
     }
@@ -1910,6 +1910,13 @@ BOOL CFtpConnection::PutFile(LPCTSTR localFile, LPCTSTR remoteFile, DWORD flags,
     Fail(renameError, renameFailure);
     removeTemp();
     return FALSE;
+}
+
+BOOL CFtpConnection::PutNewFile(LPCTSTR localFile, LPCTSTR remoteFile) {
+    m_bStraight = true;
+    const BOOL stored = PutFile(localFile, remoteFile, FTP_TRANSFER_TYPE_BINARY, 1);
+    m_bStraight = false;
+    return stored;
 }
 
 bool CFtpConnection::AskWhetherServerDiskIsFull(const std::string& wireTemp) {

@@ -140,6 +140,9 @@ public:
     // has gone) takes the temporary file back as it exits, from a server that answers at once.
     BOOL PutFile(LPCTSTR localFile, LPCTSTR remoteFile, DWORD flags = FTP_TRANSFER_TYPE_BINARY,
                  DWORD_PTR context = 1);
+    // Stores a local file as PutFile does, but straight under `remoteFile`, a name no other store
+    // uses (a store's own staged name): what arrived of a failed store is taken back under it.
+    BOOL PutNewFile(LPCTSTR localFile, LPCTSTR remoteFile);
 
     // Ends the session: its goodbye (QUIT) is waited for a second at most, and not at all when the
     // program is ending.
@@ -211,6 +214,7 @@ private:
     CString m_strPassword;
     bool m_bPassive;      // set for the rest of the session when the server cannot connect back
     bool m_bBusy = false; // a transfer runs (its display may let other input run meanwhile)
+    bool m_bStraight = false; // the store running goes straight under its own name (PutNewFile)
     CString m_strCurrent = "/";
     CString m_strLoginFolder = "/"; // the server's path of the session's root
     CString m_strLastError;

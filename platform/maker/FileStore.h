@@ -123,6 +123,10 @@ public:
 
     // Tests may give the connection to use instead of the current entry call's.
     void SetConnection(CFtpConnection* connection) { m_pFtp = connection; }
+    // After InitVQPDMFTP: the connection, and the server path of the folder "Working", for a store
+    // that puts its copy there itself.
+    CFtpConnection* Connection() const { return m_pFtp; }
+    CString WorkingFolderPath() const { return FolderPath("Working"); }
 
 private:
     CString FolderPath(const char* folder) const;

@@ -1203,6 +1203,23 @@ CREATE TABLE IF NOT EXISTS TaskGroupAuditManage (
     State VARCHAR(50) COLLATE NOCASE
 );
 CREATE INDEX IF NOT EXISTS IX_TaskGroupAuditManage_Task ON TaskGroupAuditManage (ProjectNo, AuditTask);
+-- Files on the FTP server that a client is storing together with rows of this database: one row
+-- per store, written before its first command to the server and removed after its last, so that
+-- the next run of any client completes (Step 'placed': the rows committed) or undoes a store whose
+-- run ended half way. Holder names the process of the store (its machine, boot and process), Folder
+-- the server folder from the session's root; the staged file carries the new content, the kept
+-- file the one it replaces, until the store is finished.
+CREATE TABLE IF NOT EXISTS FileStoreJournal (
+    EntryKey VARCHAR(100) COLLATE NOCASE,
+    Holder VARCHAR(200) COLLATE NOCASE,
+    Folder VARCHAR(1000) COLLATE NOCASE,
+    FinalName VARCHAR(255) COLLATE NOCASE,
+    StagedName VARCHAR(255) COLLATE NOCASE,
+    KeptName VARCHAR(255) COLLATE NOCASE,
+    FileBytes VARCHAR(30) COLLATE NOCASE,
+    Step VARCHAR(20) COLLATE NOCASE
+);
+CREATE UNIQUE INDEX IF NOT EXISTS UX_FileStoreJournal_EntryKey ON FileStoreJournal (EntryKey);
 -- Change labels of change-order documents: a mark names one label within an attached document of
 -- a change order. The unique key keeps two users from storing the same mark at once.
 CREATE UNIQUE INDEX IF NOT EXISTS UX_ECOFileChangeLabel_Key ON ECOFileChangeLabel (ECOGroup, ECONo, DocType, ChangeLabel);

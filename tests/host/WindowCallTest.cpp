@@ -1250,50 +1250,144 @@ TEST(WindowCall, ASignalDuringAHeadlessUploadGivesTheStepBackAndLeavesNoPart) {
 
 // The commands of the redline upload's store, each ended by a signal while the server holds its
 // answer, having carried it out: the folder made (it was missing), the upload sent, renamed into
-// place, and, on a server that renames onto no existing file, the older copy removed first.
+// place, and, on a server that renames onto no existing file, the older copy removed first. Then
+// the commands that put a staged file in place under the step's lock, on two roads (the redline
+// attached, and the decision whose opinion replaces the opinion of an earlier round), held before
+// or after the server carried them out: the earlier file moved aside, the staged one renamed to
+// the step's name, and the earlier one removed after the commit.
+enum class StoreRoad { Redline, Opinion };
 struct StoreCommand {
     const char* held; // the line, or its start and "*", whose answer the server holds
     vqtest::FtpFault fault;
     bool folderMissing;
     bool olderCopyGone; // carrying the command out, the server replaced or removed the older copy
+    StoreRoad road = StoreRoad::Redline;
+    bool heldBefore = false;   // the command itself waits, carried out only after the client ended
+    bool stored = false;       // the road committed before the command: its file and rows stand
+    bool untilNextRun = false; // a rename stopped without its answer is put right by the next run
 };
+constexpr auto kNoFault = vqtest::FtpFault::None;
+constexpr auto kRedline = StoreRoad::Redline;
+constexpr auto kOpinion = StoreRoad::Opinion;
 const StoreCommand kStoreCommands[] = {
-    {"MKD /Vq/Auditing/PT-9", vqtest::FtpFault::None, true, false},
-    {"STOR *", vqtest::FtpFault::None, false, false},
-    {"RNFR *", vqtest::FtpFault::None, false, false},
-    {"RNTO *", vqtest::FtpFault::None, false, true},
-    {"DELE *", vqtest::FtpFault::RenameKeepsTarget, false, true},
+    {"MKD /Vq/Auditing/PT-9", kNoFault, true, false},
+    {"STOR *", kNoFault, false, false},
+    {"RNFR *", kNoFault, false, false},
+    {"RNTO *", kNoFault, false, true},
+    {"DELE *", vqtest::FtpFault::RenameKeepsTarget, false, true, kRedline, false, true, true},
+    {"RNFR /Vq/Auditing/PT-9/校对_总图.dwg", kNoFault, false, false, kRedline, false, false, true},
+    {"RNTO /Vq/Auditing/PT-9/vqold-*", kNoFault, false, false, kRedline, false, false, true},
+    {"RNTO /Vq/Auditing/PT-9/vqold-*", kNoFault, false, false, kRedline, true, false, true},
+    {"RNTO /Vq/Auditing/PT-9/校对_总图.dwg", kNoFault, false, false, kRedline, false, false, true},
+    {"RNTO /Vq/Auditing/PT-9/校对_总图.dwg", kNoFault, false, false, kRedline, true, false, true},
+    {"STOR *", kNoFault, false, false, kOpinion, false, false, true},
+    {"RNTO /Vq/Auditing/PT-9/vqold-*", kNoFault, false, false, kOpinion, false, false, true},
+    {"RNTO /Vq/Auditing/PT-9/vqold-*", kNoFault, false, false, kOpinion, true, false, true},
+    {"RNFR /Vq/Auditing/PT-9/vqnew-*", kNoFault, false, false, kOpinion, false, false, true},
+    {"RNTO /Vq/Auditing/PT-9/校对.rtf", kNoFault, false, false, kOpinion, false, false, true},
+    {"RNTO /Vq/Auditing/PT-9/校对.rtf", kNoFault, false, false, kOpinion, true, false, true},
+    {"DELE /Vq/Auditing/PT-9/vqold-*", kNoFault, false, false, kOpinion, false, true, true},
 };
 
 // Takes back what PrepareRedlineReview stored, so that a test may prepare the review again.
 void ForgetRedlineReview(vqtest::DbWorkspace& ws) {
     ws.Execute("DELETE FROM ProjectManage WHERE ProjectNo='PT-9';DELETE FROM AuditingManage WHERE "
                "AuditingModel='单级';DELETE FROM TaskAuditManage WHERE ProjectNo='PT-9';DELETE FROM "
-               "TaskDocuments WHERE ProjectNo='PT-9'");
+               "TaskDocuments WHERE ProjectNo='PT-9';DELETE FROM TaskFileResult WHERE ProjectNo='PT-9'");
 }
 
-// Starts the redline upload of PT-9's review (the host headless, or the outside program that works
-// the review window on the display set, catching signals as the host does), ends it with the
-// signal while the server holds its answer to the command, and checks what the end leaves: the
-// program ends by the signal without a result, the step is given back, nothing is recorded, and
-// nothing of the upload is on the server (the older copy stays whole unless the server itself
-// replaced or removed it as it carried the command out).
+// The file of PT-9's step that a road stores, as the server holds it before the road.
+const char* StoredFileOf(StoreRoad road) {
+    return road == StoreRoad::Redline ? "校对_总图.dwg" : "校对.rtf";
+}
+
+// The names in PT-9's review folder other than the step's redline and opinion files.
+std::vector<std::string> StrayFiles(const vqtest::FtpServer& ftp) {
+    std::vector<std::string> names;
+    for (const std::string& name : OtherRedlineFiles(ftp))
+        if (name != "校对.rtf")
+            names.push_back(name);
+    return names;
+}
+
+// The host opens the review of another step of PT-9 (which has none) and closes it: a run of a
+// client after the end, which completes or undoes what the ended run left of its stores before
+// anything else, and gives back the step it held.
+void OpenTheReviewAgain(vqtest::DbWorkspace& ws) {
+    const std::string script = (ws.Root() + "/again.txt").str();
+    std::ofstream(script, std::ios::binary) << "dialog ~\"评审意见\"\nclick 2\nmessage * IDNO\n";
+    const std::string output = ws.Root().str() + "/again.out";
+    WaitForEnd(vqtest::StartHost(
+                   {"--headless", "--script", script, "DoProjectTaskAudit", "PT-9", "u1", "审核"}, output),
+               output);
+}
+
+// After the next run the files on the server and the rows agree: the road's file is its new
+// content exactly when its rows were committed, the earlier one's otherwise, no staged, kept or
+// partial file is left, and nothing stays journaled.
+void ExpectFilesAndRowsAgree(const vqtest::DbWorkspace& ws, const vqtest::FtpServer& ftp,
+                             const StoreCommand& command, const std::string& earlier,
+                             const std::string& uploaded, const std::string& out) {
+    const std::string kept = ftp.ReadFile(CString("Vq/Auditing/PT-9/") + StoredFileOf(command.road));
+    EXPECT_EQ(StrayFiles(ftp), std::vector<std::string>{}) << out;
+    EXPECT_EQ(ws.QueryText("SELECT COUNT(*) FROM FileStoreJournal"), "0") << out;
+    EXPECT_EQ(ws.QueryText("SELECT Working FROM TaskAuditManage WHERE ProjectNo='PT-9'"), "F") << out;
+    if (command.road == StoreRoad::Redline) {
+        EXPECT_EQ(ws.QueryText("SELECT RedlineFiles FROM TaskAuditManage WHERE ProjectNo='PT-9'"),
+                  command.stored ? "校对_总图.dwg" : "")
+            << out;
+        if (command.stored || !command.olderCopyGone) {
+            EXPECT_EQ(kept, command.stored          ? uploaded
+                            : command.folderMissing ? std::string()
+                                                    : earlier)
+                << out;
+        }
+        return;
+    }
+    EXPECT_EQ(ws.QueryText("SELECT AuditResult FROM TaskAuditManage WHERE ProjectNo='PT-9'"),
+              command.stored ? "不通过" : "")
+        << out;
+    EXPECT_EQ(kept == earlier, !command.stored) << out;
+    EXPECT_FALSE(kept.empty()) << out;
+}
+
+// Starts the store of PT-9's review on the row's road (the redline upload in the host headless, or
+// in the outside program that works the review window on the display set, catching signals as the
+// host does; the decision that fails the step with a new opinion), ends it with the signal while
+// the server holds the command, and checks what the end leaves: the program ends by the signal
+// without a result, the step is given back, nothing is recorded, and nothing of the upload is on
+// the server (the older copy stays whole unless the server itself replaced or removed it as it
+// carried the command out); a rename stopped without its answer, and SIGKILL, are put right by
+// the next run. After the next run, the files and the rows agree.
 void EndTheStoreAtItsCommand(vqtest::DbWorkspace& ws, const StoreCommand& command, int signo, bool inWindow) {
-    SCOPED_TRACE(std::string(command.held) + ", " + ::strsignal(signo) + (inWindow ? ", in a window" : ""));
+    SCOPED_TRACE(std::string(command.held) + (command.heldBefore ? " (held before)" : "") +
+                 (command.road == StoreRoad::Opinion ? ", the opinion" : "") + ", " + ::strsignal(signo) +
+                 (inWindow ? ", in a window" : ""));
     vqtest::FtpServer ftp(command.fault);
     ASSERT_TRUE(ftp.IsRunning());
     ForgetRedlineReview(ws);
-    const std::string earlier = PrepareRedlineReview(ws, ftp);
+    std::string earlier = PrepareRedlineReview(ws, ftp);
     if (command.folderMissing)
         std::filesystem::remove_all((ftp.Root() + "/Vq/Auditing/PT-9").str());
     const std::string uploaded = "the new redline\n";
     const std::string redline = (ws.Root() + "/redline.dwg").str();
     std::ofstream(redline, std::ios::binary) << uploaded;
     const std::string script = (ws.Root() + "/review.txt").str();
-    std::ofstream(script, std::ios::binary) << "dialog ~\"评审意见\"\nselect 1001 0\nclick 1011\n"
-                                               "dialog ~\"输入文件名\"\nset 1182 \""
-                                            << redline << "\"\nclick 1\n";
-    ftp.HoldAnswer(command.held);
+    if (command.road == StoreRoad::Opinion) {
+        earlier = "{\\rtf1 the opinion of an earlier round}";
+        ftp.WriteFile("Vq/Auditing/PT-9/校对.rtf", earlier);
+        std::ofstream(script, std::ios::binary)
+            << "dialog ~\"评审意见\"\nset 1005 \"新的意见\"\ncheck 1007 1\n"
+               "click 1\n";
+    } else {
+        std::ofstream(script, std::ios::binary) << "dialog ~\"评审意见\"\nselect 1001 0\nclick 1011\n"
+                                                   "dialog ~\"输入文件名\"\nset 1182 \""
+                                                << redline << "\"\nclick 1\n";
+    }
+    if (command.heldBefore)
+        ftp.HoldCommand(command.held);
+    else
+        ftp.HoldAnswer(command.held);
     const std::string output = ws.Root().str() + "/host.out";
     const std::vector<std::string> call{"DoProjectTaskAudit", "PT-9", "u1", "校对"};
     std::vector<std::string> args = inWindow
@@ -1312,24 +1406,34 @@ void EndTheStoreAtItsCommand(vqtest::DbWorkspace& ws, const StoreCommand& comman
     EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(5)) << run.out;
     ftp.Release();
     ASSERT_TRUE(held) << run.out;
+    // What the server held it carries out now, after the client ended.
+    EXPECT_TRUE(ftp.WaitUntilCarriedOut()) << run.out;
     EXPECT_EQ(run.signal, signo) << run.out;
     EXPECT_EQ(run.out.find("result:"), std::string::npos) << run.out;
-    EXPECT_EQ(ws.QueryText("SELECT Working FROM TaskAuditManage WHERE ProjectNo='PT-9'"), "F") << run.out;
-    EXPECT_EQ(ws.QueryText("SELECT RedlineFiles FROM TaskAuditManage WHERE ProjectNo='PT-9'"), "");
-    EXPECT_EQ(OtherRedlineFiles(ftp), std::vector<std::string>{}) << run.out;
-    const std::string kept = ftp.ReadFile("Vq/Auditing/PT-9/校对_总图.dwg");
-    EXPECT_NE(kept, uploaded) << run.out;
-    if (!command.olderCopyGone) {
-        EXPECT_EQ(kept, command.folderMissing ? std::string() : earlier) << run.out;
+    if (signo != SIGKILL) {
+        EXPECT_EQ(ws.QueryText("SELECT Working FROM TaskAuditManage WHERE ProjectNo='PT-9'"), "F") << run.out;
     }
+    if (!command.untilNextRun && signo != SIGKILL) {
+        EXPECT_EQ(ws.QueryText("SELECT RedlineFiles FROM TaskAuditManage WHERE ProjectNo='PT-9'"), "");
+        EXPECT_EQ(OtherRedlineFiles(ftp), std::vector<std::string>{}) << run.out;
+        const std::string kept = ftp.ReadFile("Vq/Auditing/PT-9/校对_总图.dwg");
+        EXPECT_NE(kept, uploaded) << run.out;
+        if (!command.olderCopyGone) {
+            EXPECT_EQ(kept, command.folderMissing ? std::string() : earlier) << run.out;
+        }
+    }
+    OpenTheReviewAgain(ws);
+    ExpectFilesAndRowsAgree(ws, ftp, command, earlier, uploaded, run.out);
 }
 
-// A headless host ended by SIGTERM, SIGHUP or SIGINT while the server holds its answer to any
-// command of the redline upload's store (a test per signal: each runs the host five times).
+// A headless host ended by SIGTERM, SIGHUP, SIGINT or SIGKILL while the server holds any command
+// of a store (a test per signal: each runs the host once per command, and once more after it).
+// The host ends on SIGHUP and SIGINT as on SIGTERM: those two run the redline road's commands only.
 void EndEveryCommandOfAHeadlessStore(int signo) {
     vqtest::DbWorkspace ws(0);
     for (const StoreCommand& command : kStoreCommands)
-        EndTheStoreAtItsCommand(ws, command, signo, false);
+        if (command.road == StoreRoad::Redline || signo == SIGTERM || signo == SIGKILL)
+            EndTheStoreAtItsCommand(ws, command, signo, false);
 }
 
 TEST(WindowCall, SigtermAtAnyCommandOfAHeadlessStoreLeavesNothingOfIt) {
@@ -1342,6 +1446,10 @@ TEST(WindowCall, SighupAtAnyCommandOfAHeadlessStoreLeavesNothingOfIt) {
 
 TEST(WindowCall, SigintAtAnyCommandOfAHeadlessStoreLeavesNothingOfIt) {
     EndEveryCommandOfAHeadlessStore(SIGINT);
+}
+
+TEST(WindowCall, SigkillAtAnyCommandOfAHeadlessStoreIsPutRightByTheNextRun) {
+    EndEveryCommandOfAHeadlessStore(SIGKILL);
 }
 
 // --- However the process ends, with the review painted ---------------------------------------------
@@ -1822,7 +1930,8 @@ TEST_F(WindowCallOnDisplay, ARedlineUploadsWindowStandsAboveTheReviewAndClosingI
 // windows close, and the program ends by the signal with the step given back.
 TEST_F(WindowCallOnDisplay, AnEndingSignalAtAnyCommandOfAStoreInAWindowLeavesNothingOfIt) {
     for (const StoreCommand& command : kStoreCommands)
-        EndTheStoreAtItsCommand(ws, command, SIGTERM, true);
+        if (command.road == StoreRoad::Redline)
+            EndTheStoreAtItsCommand(ws, command, SIGTERM, true);
     EndTheStoreAtItsCommand(ws, kStoreCommands[3], SIGHUP, true);
 }
 

@@ -3,8 +3,10 @@
 // the rows and the server's folders afterwards in each storage mode, and a deletion stopped
 // half way when the server goes down.
 #include "projects/DataDeleteConfirmDlg.h"
+#include "core/FileStoreTransaction.h"
 #include "core/StoredRow.h"
 #include "core/VqDesignTaskApp.h"
+#include "platform/base/ProcessMark.h"
 #include "platform/base/String.h"
 #include "platform/ftp/FtpConnection.h"
 #include "platform/ftp/InternetSession.h"
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -75,8 +78,8 @@ protected:
         server.reset();
         ws.reset();
     }
-    void StartFtp() {
-        server.emplace();
+    void StartFtp(vqtest::FtpFault fault = vqtest::FtpFault::None) {
+        server.emplace(fault);
         ASSERT_TRUE(server->IsRunning());
         connection.reset(session.GetFtpConnection(server->Host(), server->User(), server->Password(),
                                                   static_cast<INTERNET_PORT>(server->Port())));
@@ -176,7 +179,48 @@ TEST_P(DataDeleteConfirmTest, DeletesTheSubtreeWithItsFoldersInEveryStorageMode)
         EXPECT_FALSE(server->Exists("Vq/Auditing/P-01-01"));
         EXPECT_TRUE(server->Exists("Vq/Working/Q-01/A/q.dwg"));
         EXPECT_TRUE(server->IsFolder("Vq/Working"));
+        EXPECT_EQ(Rows("FileStoreJournal"), 0);
     }
+}
+
+// Folders the server keeps when their task's rows went (it refuses to list them, so they cannot be
+// emptied) are said, and stay journaled with the deletion: the next run of a client, once the run
+// that deleted them has ended, removes them, but a folder that a task stored since names again.
+TEST_P(DataDeleteConfirmTest, FoldersTheServerKeptAreRemovedByTheNextRun) {
+    ws->Execute(kProjects);
+    StartFtp(vqtest::FtpFault::ListingsRefused);
+    FillServer();
+    vq::ScriptedUser user;
+    user.Dialog("数据删除确认 - 项目")
+        .Click(IDOK)
+        .Message("删除将不可再恢复，是否真的要删除?", IDYES)
+        .MessageContaining("数据已删除，但以下 2 项内容未能从文件服务器(FTP)上删除", IDOK);
+    CDataDeleteConfirmDlg dlg;
+    Prepare(dlg);
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
+    EXPECT_EQ(Rows("ProjectManage", "ProjectNo LIKE 'P%'"), 0);
+    EXPECT_EQ(ws->QueryText("SELECT Folder FROM FileStoreJournal ORDER BY Folder"), "/Vq/Auditing/P-01-01");
+    EXPECT_EQ(Rows("FileStoreJournal", "Step='remove'"), 2);
+
+    // The next run, on a server that lists, after the deleting run ended (in an earlier boot); a
+    // task P-01 stored again meanwhile keeps its folder.
+    const std::filesystem::path kept = (server->Root() + "/Vq").str();
+    vqtest::FtpServer next;
+    std::filesystem::copy(kept, (next.Root() + "/Vq").str(), std::filesystem::copy_options::recursive);
+    ws->Execute("INSERT INTO ProjectManage (ProjectNo, ProjectName, ProjectPath) VALUES ('P-01', 'again', "
+                "'项目管理')");
+    vq::ProcessMark ended = vq::ThisProcessMark();
+    ended.boot ^= 1;
+    ws->Execute("UPDATE FileStoreJournal SET Holder='" + CString(vq::MarkText(ended)) + "'");
+    std::unique_ptr<CFtpConnection> ftp(session.GetFtpConnection(next.Host(), next.User(), next.Password(),
+                                                                 static_cast<INTERNET_PORT>(next.Port())));
+    ASSERT_TRUE(ftp);
+    CompletePendingFileStores(ftp.get());
+    EXPECT_FALSE(next.Exists("Vq/Auditing/P-01-01"));
+    EXPECT_TRUE(next.Exists("Vq/Working/P-01/A/d1.dwg"));
+    EXPECT_TRUE(next.Exists("Vq/Working/Q-01/A/q.dwg"));
+    EXPECT_EQ(Rows("FileStoreJournal"), 0);
 }
 
 const char* const kKeptTasks =

@@ -4,17 +4,22 @@
 #include "core/VqDesignTaskApp.h"
 #include "platform/base/File.h"
 #include "platform/com/WordSignServer.h"
+#include "platform/ftp/FtpConnection.h"
+#include "platform/ftp/InternetSession.h"
 #include "platform/maker/FileStore.h"
 #include "platform/maker/TableFile.h"
 #include "review/DesignReportSigner.h"
 #include "review/SignedDocumentStore.h"
 #include "review/WordDocSigner.h"
 #include "tests/support/DbWorkspace.h"
+#include "tests/support/FtpServer.h"
 #include "tests/support/MessageBoxRecorder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -59,6 +64,8 @@ protected:
         SetWhileSigningHook(nullptr);
         vq::RegisterOutsideObject(vq::kWordSignServer, {});
         theApp.m_nUseChangeTask = 0;
+        theApp.m_pFtpConnection = nullptr;
+        theApp.m_strFtpRootDir.Empty();
         theApp.m_pConnPDM = nullptr;
         theApp.m_nDatabaseType = 0;
         EXPECT_EQ(rec.Pending(), 0);
@@ -227,6 +234,49 @@ TEST_P(ReviewSignerTest, ASignatureStoredMeanwhileByAnotherReviewerStaysUnderThi
 // A change task's report is signed and filed with its modification notice while the notice is
 // unpublished: a notice published or deleted while the report was signed keeps its attached
 // documents and the report stays unsigned; one sent to review meanwhile takes it.
+// With the documents kept on the file server too, the signed copy takes the copy's name only with
+// the rows; a signature refused because others keep storing the document leaves the copy as it
+// was. Either way no staged or kept file stays beside it and nothing stays journaled.
+TEST_P(ReviewSignerTest, TheCopyOnTheFileServerIsReplacedOnlyWithTheRows) {
+    ws.WriteSetting("Word文档反签信息设置", "Word文档反签区1", "审核人|**|SH");
+    vq::RegisterOutsideObject(vq::kWordSignServer, [] { return std::make_unique<FakeSignServer>(); });
+    vqtest::FtpServer ftp;
+    ASSERT_TRUE(ftp.IsRunning());
+    CInternetSession session("vqtest");
+    std::unique_ptr<CFtpConnection> connection(session.GetFtpConnection(
+        ftp.Host(), ftp.User(), ftp.Password(), static_cast<INTERNET_PORT>(ftp.Port())));
+    ASSERT_TRUE(connection);
+    theApp.m_pFtpConnection = connection.get();
+    theApp.m_strFtpRootDir = "/";
+    theApp.m_nDocStorageMode = 1;
+    const auto working = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator((ftp.Root() + "/Vq/Working").str()))
+            names.push_back(entry.path().filename().string());
+        return names;
+    };
+    ftp.WriteFile("Vq/Working/W-1.DOC", "DOC");
+    Store("W-1", "DOC");
+    CWordDocSigner signer;
+    signer.FileID = "W-1";
+    int rounds = 0;
+    std::function<void()> again = [&] {
+        Store("W-1", "DOC" + std::to_string(++rounds));
+        SetWhileSigningHook(again);
+    };
+    SetWhileSigningHook(again);
+    rec.Expect("工作文档：W-1 已被其他用户更换，本次没有存储签名后的文档。");
+    EXPECT_EQ(signer.SignDocument("审核"), 0);
+    SetWhileSigningHook(nullptr);
+    EXPECT_EQ(ftp.ReadFile("Vq/Working/W-1.DOC"), "DOC");
+    EXPECT_EQ(working(), std::vector<std::string>{"W-1.DOC"});
+
+    EXPECT_EQ(signer.SignDocument("审核"), 1);
+    EXPECT_EQ(ftp.ReadFile("Vq/Working/W-1.DOC"), "DOC3|SH=张三");
+    EXPECT_EQ(working(), std::vector<std::string>{"W-1.DOC"});
+    EXPECT_EQ(ws.QueryText("SELECT COUNT(*) FROM FileStoreJournal"), "0");
+}
+
 TEST_P(ReviewSignerTest, AChangeTasksReportIsFiledOnlyWithAnUnpublishedNotice) {
     theApp.m_nUseChangeTask = 1;
     ws.Execute("UPDATE TeamWorkResult SET WorkID='EC-3[M]#001', Other4='_ECO' WHERE FileID='R-1'");

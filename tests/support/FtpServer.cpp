@@ -325,8 +325,10 @@ log_lock = threading.Lock()
 # A command whose line is the text of the file "<log>.hold" (or begins with it, when that text
 # ends in "*") is held once: "<log>.held" is made and the command waits, unanswered, until
 # "<log>.release" exists (its client's other sessions and other clients go on). With "answer:"
-# before the text the command is carried out first and only its answer waits.
-hold_file, held_file, release_file = (sys.argv[9] + suffix for suffix in (".hold", ".held", ".release"))
+# before the text the command is carried out first and only its answer waits. Once released, the
+# command carried out and its answer given (or lost with a client that has gone), "<log>.done" is made.
+hold_file, held_file, release_file, done_file = (sys.argv[9] + suffix
+                                                 for suffix in (".hold", ".held", ".release", ".done"))
 def log_command(self, line, cmd, arg):
     with log_lock:
         with open(sys.argv[9], "a", encoding="utf8", errors="replace") as log:
@@ -349,7 +351,11 @@ def log_command(self, line, cmd, arg):
         return FTPHandler.pre_process_command(self, line, cmd, arg)
     while held and not os.path.exists(release_file):
         time.sleep(0.01)
-    return FTPHandler.pre_process_command(self, line, cmd, arg)
+    try:
+        return FTPHandler.pre_process_command(self, line, cmd, arg)
+    finally:
+        if held:
+            open(done_file, "w").close()
 Handler.pre_process_command = log_command
 answered = Handler.respond
 def respond_when_released(self, resp, *args, **kwargs):
@@ -358,6 +364,10 @@ def respond_when_released(self, resp, *args, **kwargs):
         open(held_file, "w").close()
         while not os.path.exists(release_file):
             time.sleep(0.01)
+        try:
+            return answered(self, resp, *args, **kwargs)
+        finally:
+            open(done_file, "w").close()
     return answered(self, resp, *args, **kwargs)
 Handler.respond = respond_when_released
 # One thread per client: the single-threaded server lost some of many clients that transfer at
@@ -468,7 +478,7 @@ FtpServer::~FtpServer() {
     if (!m_root.IsEmpty()) {
         std::error_code ec;
         std::filesystem::remove_all(m_root.str(), ec);
-        for (const char* suffix : {"", ".hold", ".held", ".release"})
+        for (const char* suffix : {"", ".hold", ".held", ".release", ".done"})
             std::filesystem::remove(m_commandLog.str() + suffix, ec);
     }
 }
@@ -513,6 +523,7 @@ std::vector<std::string> FtpServer::Commands() const {
 void FtpServer::HoldCommand(const std::string& line) const {
     std::filesystem::remove(m_commandLog.str() + ".held");
     std::filesystem::remove(m_commandLog.str() + ".release");
+    std::filesystem::remove(m_commandLog.str() + ".done");
     std::ofstream(m_commandLog.str() + ".hold.new") << line;
     std::filesystem::rename(m_commandLog.str() + ".hold.new", m_commandLog.str() + ".hold");
 }
@@ -547,6 +558,16 @@ bool FtpServer::WaitForLogLine(const char* line, int count) const {
 
 void FtpServer::Release() const {
     std::ofstream(m_commandLog.str() + ".release") << "";
+}
+
+bool FtpServer::WaitUntilCarriedOut() const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!std::filesystem::exists(m_commandLog.str() + ".done")) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 int FtpServer::Received(const char* verb) const {

@@ -147,6 +147,9 @@ public:
     // started by the test, 0 for none) ended first.
     bool WaitUntilHeld(int pid = 0) const;
     void Release() const;
+    // After Release: waits until the held command has been carried out and its answer given (or
+    // lost with a client that has gone): true then, false after a minute.
+    bool WaitUntilCarriedOut() const;
     // Waits until the command log holds `count` lines `line` (kIdleCloseLine): true then, false
     // after a minute.
     bool WaitForLogLine(const char* line, int count) const;

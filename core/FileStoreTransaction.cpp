@@ -1,0 +1,471 @@
+#include "core/FileStoreTransaction.h"
+
+#include "core/ComError.h"
+#include "core/ItemText.h"
+#include "core/SqlTransaction.h"
+#include "core/VqDesignTaskApp.h"
+#include "platform/base/EndRequest.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/ProcessMark.h"
+#include "platform/db/SqlText.h"
+#include "platform/ftp/FtpConnection.h"
+
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+
+enum class JournalWrite { Done, NoTable, Failed };
+
+// A statement of the journal outside the caller's transaction. A database without the journal's
+// table (made by an earlier version) is no failure: the store goes on without it.
+JournalWrite RunJournalStatement(const CString& sql) {
+    if (!theApp.m_pConnPDM)
+        return JournalWrite::Failed;
+    try {
+        _CommandPtr command;
+        command.CreateInstance();
+        command->PutActiveConnection(theApp.m_pConnPDM);
+        command->PutCommandText(sql);
+        command->PutCommandType(adCmdText);
+        command->Execute(nullptr, nullptr, adCmdUnknown);
+        return JournalWrite::Done;
+    } catch (_com_error& e) {
+        if (ClassifyDbError(e) == DbFailure::SchemaMismatch)
+            return JournalWrite::NoTable;
+        theApp.ReportSqlError(e, sql);
+        return JournalWrite::Failed;
+    }
+}
+
+// A token no other transaction picks: this process's id and 48 random bits.
+CString NewToken() {
+    static std::mt19937_64 random{(static_cast<std::uint64_t>(std::random_device{}()) << 32) ^
+                                  std::random_device{}()};
+    CString token;
+    token.Format("vq%lx%012llx", vq::ThisProcessMark().pid,
+                 static_cast<unsigned long long>(random() & 0xffffffffffffULL));
+    return token;
+}
+
+CString Joined(const CString& folder, const CString& name) {
+    return folder + "/" + name;
+}
+
+// A removal that found nothing to remove has nothing left to do.
+bool Removed(CFtpConnection* ftp, const CString& path) {
+    return ftp->Remove(path) || ftp->GetLastFailure() == vq::FetchFailure::NotOnServer;
+}
+
+// The files of a folder by name; false when it cannot be listed. A folder that is not there (the
+// task's folders deleted since) holds nothing: `gone` says so.
+struct FolderListing {
+    std::vector<FtpDirEntry> entries;
+    const FtpDirEntry* Find(const CString& name) const {
+        for (const FtpDirEntry& entry : entries)
+            if (!name.IsEmpty() && entry.name == name)
+                return &entry;
+        return nullptr;
+    }
+};
+
+bool ListFolder(CFtpConnection* ftp, const CString& folder, FolderListing& listing, bool& gone) {
+    gone = false;
+    if (ftp->ListDirectory(folder, listing.entries, true))
+        return true;
+    const int slash = folder.ReverseFind('/');
+    FolderListing parent;
+    if (slash < 0 ||
+        !ftp->ListDirectory(slash == 0 ? CString("/") : folder.Left(slash), parent.entries, true))
+        return false;
+    gone = parent.Find(folder.Mid(slash + 1)) == nullptr;
+    return gone;
+}
+
+// Removes a folder with everything in it, as deep as a task's folders go; true when it is gone.
+bool RemoveFolderTree(CFtpConnection* ftp, const CString& folder, int depth) {
+    FolderListing listing;
+    bool gone = false;
+    if (depth > 16 || !ListFolder(ftp, folder, listing, gone))
+        return false;
+    if (gone)
+        return true;
+    for (const FtpDirEntry& entry : listing.entries) {
+        if (entry.name == "." || entry.name == "..")
+            continue;
+        const CString path = Joined(folder, entry.name);
+        if (entry.isDirectory ? !RemoveFolderTree(ftp, path, depth + 1) : !Removed(ftp, path))
+            return false;
+    }
+    return ftp->RemoveDirectory(folder) || ftp->GetLastFailure() == vq::FetchFailure::NotOnServer;
+}
+
+// Whether a stored task's number names the folder (the last part of the path): one stored again
+// since its removal was journaled keeps it.
+bool FolderOfAStoredTask(const CString& folder, bool& named) {
+    const std::string key = vq::FolderNameKey(folder.Mid(folder.ReverseFind('/') + 1).str());
+    named = false;
+    try {
+        _RecordsetPtr rs;
+        rs.CreateInstance();
+        rs->Open("SELECT ProjectNo FROM ProjectManage", theApp.m_pConnPDM, adOpenForwardOnly, adLockReadOnly,
+                 adCmdText);
+        for (; !rs->IsEOF() && !named; rs->MoveNext())
+            named = vq::FolderNameKey(StoredFolderName(VariantToStoredText(rs->GetCollect(0L))).str()) == key;
+        if (theApp.m_nAdoCloseMode)
+            rs->Close();
+    } catch (_com_error&) {
+        return false;
+    }
+    return true;
+}
+
+// A table whose rows a window marks as held, and its two key columns; the statements name the
+// table as written here, never as a row holds it.
+struct HoldTable {
+    const char* table;
+    const char* key1;
+    const char* key2;
+};
+const HoldTable* HoldTableOf(const CString& table) {
+    static const HoldTable tables[] = {{"TaskAuditManage", "ProjectNo", "AuditName"},
+                                       {"TeamWorkAudit", "FileID", "AuditTask"},
+                                       {"TeamWorkNextAudit", "FileID", "AuditTask"}};
+    for (const HoldTable& known : tables)
+        if (table == known.table)
+            return &known;
+    return nullptr;
+}
+
+// Whether a journaled hold of the step other than `entry` belongs to a run that may still run.
+bool HeldByARunningRun(const CString& entry, const CString& table, const CString& key1, const CString& key2,
+                       bool& held);
+
+struct PendingStore {
+    CString key, holder, folder, finalName, staged, kept, bytes, step;
+};
+
+// Puts a pending store of an ended run right by what the server holds: a placed one (its rows
+// committed) loses its kept file; any other its staged file, or, when the staged file had taken
+// the final name, the file it put there, and the kept file gets its name back. True when nothing
+// is left to do.
+// The mark of a step an ended run held goes back to 'F', unless a running run holds it too.
+bool GiveBackHeldStep(const PendingStore& store) {
+    const HoldTable* table = HoldTableOf(store.folder);
+    bool held = false;
+    if (!table)
+        return true; // no table of ours: nothing to give back
+    if (!HeldByARunningRun(store.key, store.folder, store.finalName, store.staged, held))
+        return false;
+    return held || theApp.ExecuteSql(CString("UPDATE ") + table->table + " SET Working='F' WHERE " +
+                                     table->key1 + "='" + SqlQuote(store.finalName) + "' AND " + table->key2 +
+                                     "='" + SqlQuote(store.staged) + "' AND Working='T'");
+}
+
+bool FinishPendingStore(CFtpConnection* ftp, const PendingStore& store) {
+    if (store.step == "hold")
+        return GiveBackHeldStep(store);
+    if (store.step == "remove") {
+        bool named = false;
+        return FolderOfAStoredTask(store.folder, named) && (named || RemoveFolderTree(ftp, store.folder, 0));
+    }
+    FolderListing listing;
+    bool gone = false;
+    if (!ListFolder(ftp, store.folder, listing, gone))
+        return false;
+    if (gone)
+        return true;
+    const CString finalPath = Joined(store.folder, store.finalName);
+    const bool keptThere = listing.Find(store.kept) != nullptr;
+    if (store.step == "placed")
+        return !keptThere || Removed(ftp, Joined(store.folder, store.kept));
+    if (listing.Find(store.staged)) {
+        if (!Removed(ftp, Joined(store.folder, store.staged)))
+            return false;
+    } else if (store.step == "staged") {
+        // The staged file is gone only by the rename that put it under the final name. A file of
+        // another size there was stored by another client since: it stays, and so does this row.
+        if (const FtpDirEntry* placed = listing.Find(store.finalName)) {
+            CString size;
+            size.Format("%llu", static_cast<unsigned long long>(placed->size));
+            if (size != store.bytes || !Removed(ftp, finalPath))
+                return false;
+        }
+    }
+    if (!keptThere)
+        return true;
+    // A file stored under the final name since is another client's: the earlier one waits.
+    FolderListing now;
+    return ftp->ListDirectory(store.folder, now.entries, true) && !now.Find(store.finalName) &&
+           ftp->Rename(Joined(store.folder, store.kept), finalPath);
+}
+
+bool ReadPendingStores(std::vector<PendingStore>& stores, const CString& condition) {
+    try {
+        _RecordsetPtr rs;
+        rs.CreateInstance();
+        rs->Open("SELECT EntryKey, Holder, Folder, FinalName, StagedName, KeptName, FileBytes, Step FROM "
+                 "FileStoreJournal" +
+                     condition,
+                 theApp.m_pConnPDM, adOpenForwardOnly, adLockReadOnly, adCmdText);
+        for (; !rs->IsEOF(); rs->MoveNext()) {
+            PendingStore store;
+            CString* fields[] = {&store.key,    &store.holder, &store.folder, &store.finalName,
+                                 &store.staged, &store.kept,   &store.bytes,  &store.step};
+            for (long i = 0; i < 8; ++i)
+                *fields[i] = VariantToStoredText(rs->GetCollect(i));
+            stores.push_back(store);
+        }
+        if (theApp.m_nAdoCloseMode)
+            rs->Close();
+    } catch (_com_error&) {
+        return false;
+    }
+    return true;
+}
+
+bool HolderHasEnded(const CString& holder) {
+    vq::ProcessMark mark;
+    return vq::ParseMark(holder.str(), mark) && vq::ProcessHasEnded(mark);
+}
+
+bool HeldByARunningRun(const CString& entry, const CString& table, const CString& key1, const CString& key2,
+                       bool& held) {
+    std::vector<PendingStore> holds;
+    if (!ReadPendingStores(holds, " WHERE Step='hold' AND Folder='" + SqlQuote(table) + "' AND FinalName='" +
+                                      SqlQuote(key1) + "' AND StagedName='" + SqlQuote(key2) +
+                                      "' AND EntryKey<>'" + SqlQuote(entry) + "'"))
+        return false;
+    held = false;
+    for (const PendingStore& hold : holds)
+        held = held || !HolderHasEnded(hold.holder);
+    return true;
+}
+
+// One pending store under its own lock, read again there: two clients finishing it at once take
+// turns, and the second finds the row gone.
+void FinishUnderLock(CFtpConnection* ftp, const CString& key) {
+    CSqlTransaction transaction;
+    if (!transaction.IsActive() || !transaction.Lock("FileStoreJournal:" + key))
+        return;
+    std::vector<PendingStore> stores;
+    if (!ReadPendingStores(stores, " WHERE EntryKey='" + SqlQuote(key) + "'") || stores.empty())
+        return;
+    if (!FinishPendingStore(ftp, stores[0])) {
+        std::fprintf(stderr,
+                     "vqdesigntask: the store of %s in %s on the file server is not finished yet; "
+                     "the next run tries again.\n",
+                     stores[0].finalName.c_str(), stores[0].folder.c_str());
+        return;
+    }
+    if (theApp.ExecuteSql("DELETE FROM FileStoreJournal WHERE EntryKey='" + SqlQuote(key) + "'"))
+        transaction.Commit();
+}
+
+} // namespace
+
+CFileStoreTransaction::CFileStoreTransaction(CFtpConnection* ftp, const CString& folder,
+                                             const CString& finalName)
+    : m_ftp(ftp), m_final(finalName) {
+    if (m_ftp) {
+        m_folder = m_ftp->FullPath(folder);
+        m_folder.TrimRight('/');
+    }
+    const CString token = NewToken();
+    // Short names, whatever the final name's length: a server keeps no name longer than 255 bytes.
+    m_staged = "vqnew-" + token;
+    m_kept = "vqold-" + token;
+    m_key = token;
+}
+
+CFileStoreTransaction::~CFileStoreTransaction() {
+    try {
+        TakeBack();
+    } catch (...) {
+        // What could not be taken back stays journaled for the next run.
+    }
+}
+
+CString CFileStoreTransaction::PathOf(const CString& name) const {
+    return Joined(m_folder, name);
+}
+
+bool CFileStoreTransaction::Journal(const char* step) {
+    if (!m_journaled) {
+        const JournalWrite written = RunJournalStatement(
+            "INSERT INTO FileStoreJournal (EntryKey, Holder, Folder, FinalName, StagedName, KeptName, "
+            "FileBytes, Step) VALUES ('" +
+            SqlQuote(m_key) + "', '" + SqlQuote(CString(vq::MarkText(vq::ThisProcessMark()))) + "', '" +
+            SqlQuote(m_folder) + "', '" + SqlQuote(m_final) + "', '" + SqlQuote(m_staged) + "', '" +
+            SqlQuote(m_kept) + "', '', '" + step + "')");
+        m_journaled = written == JournalWrite::Done;
+        return written != JournalWrite::Failed;
+    }
+    return RunJournalStatement("UPDATE FileStoreJournal SET Step='" + CString(step) + "', FileBytes='" +
+                               SqlQuote(m_bytes) + "' WHERE EntryKey='" + SqlQuote(m_key) + "'") !=
+           JournalWrite::Failed;
+}
+
+void CFileStoreTransaction::ForgetJournal() {
+    if (m_journaled && RunJournalStatement("DELETE FROM FileStoreJournal WHERE EntryKey='" + SqlQuote(m_key) +
+                                           "'") == JournalWrite::Done)
+        m_journaled = false;
+}
+
+bool CFileStoreTransaction::Stage(const CString& localFile) {
+    if (!m_ftp || m_folder.IsEmpty() || m_uploaded || vq::EndRequested() || !Journal("staging"))
+        return false;
+    m_started = true;
+    if (!m_ftp->PutNewFile(localFile, PathOf(m_staged)))
+        return false;
+    m_uploaded = true;
+    // The size the server reports, by which the next run knows the file this store placed.
+    FolderListing listing;
+    if (m_ftp->ListDirectory(m_folder, listing.entries, true))
+        if (const FtpDirEntry* staged = listing.Find(m_staged))
+            m_bytes.Format("%llu", static_cast<unsigned long long>(staged->size));
+    return !m_bytes.IsEmpty() && !vq::EndRequested() && Journal("staged");
+}
+
+// Whether a rename that failed may still have been carried out: only a refusal of the server says
+// that it was not (a rename stopped before its answer, or one whose answer never came, may have
+// been).
+bool CFileStoreTransaction::RenameMayHaveHappened() const {
+    return vq::EndRequested() || FtpServerReplyOf(m_ftp->GetLastErrorText()).IsEmpty();
+}
+
+bool CFileStoreTransaction::Place() {
+    if (!m_uploaded || m_unsureAside || m_unsurePlace || vq::EndRequested())
+        return false;
+    if (!m_placed) {
+        FolderListing listing;
+        if (!m_ftp->ListDirectory(m_folder, listing.entries, true))
+            return false;
+        const FtpDirEntry* earlier = listing.Find(m_final);
+        // A folder under the final name is no file to move aside: the server cannot take the file there.
+        if (earlier && earlier->isDirectory)
+            return false;
+        // The earlier file goes aside first; a move-aside that failed places nothing.
+        if (earlier && !m_ftp->Rename(PathOf(m_final), PathOf(m_kept))) {
+            m_unsureAside = RenameMayHaveHappened();
+            return false;
+        }
+        m_keptAside = earlier != nullptr;
+        if (vq::EndRequested() || !m_ftp->Rename(PathOf(m_staged), PathOf(m_final))) {
+            m_unsurePlace = RenameMayHaveHappened();
+            return false;
+        }
+        m_placed = true;
+    }
+    // In the caller's transaction: the row says placed only once the rows committed.
+    return !vq::EndRequested() &&
+           (!m_journaled || theApp.ExecuteSql("UPDATE FileStoreJournal SET Step='placed' WHERE EntryKey='" +
+                                              SqlQuote(m_key) + "'"));
+}
+
+void CFileStoreTransaction::Complete() {
+    if (m_done || !m_placed)
+        return;
+    m_done = true;
+    if (m_keptAside && !Removed(m_ftp, PathOf(m_kept))) {
+        // The row stays: the next run removes the earlier file.
+        AfxMessageBox("文件服务器上原来的文件 " + m_final + " 暂存为 " + m_kept + "，未能删除：\n" +
+                      FtpServerReplyOf(m_ftp->GetLastErrorText()) + "\n下次运行时将再删除它。");
+        return;
+    }
+    ForgetJournal();
+}
+
+void CFileStoreTransaction::TakeBack() {
+    if (m_done || !m_started)
+        return;
+    m_done = true;
+    if (m_unsureAside) {
+        TakeBackAfterUnsureMoveAside();
+        return;
+    }
+    bool clean = true;
+    if (m_unsurePlace) {
+        // The staged file is still there when the rename did not happen: then it goes, else the
+        // file the rename put under the final name. Asked without a listing, which a program that
+        // is ending no longer runs.
+        if (!m_ftp->Remove(PathOf(m_staged))) {
+            if (m_ftp->GetLastFailure() != vq::FetchFailure::NotOnServer)
+                return;
+            clean = Removed(m_ftp, PathOf(m_final));
+        }
+    } else {
+        // Whatever the upload left under the staged name is this transaction's.
+        clean = Removed(m_ftp, PathOf(m_placed ? m_final : m_staged));
+    }
+    if (clean && m_keptAside)
+        clean = m_ftp->Rename(PathOf(m_kept), PathOf(m_final)) != FALSE;
+    if (clean)
+        ForgetJournal();
+}
+
+// The server may still carry out the move-aside it did not answer (a command it holds), after this
+// run: the row stays for the next run, marked so that nothing under the final name is taken for
+// this store's, and what is certain now is put right already.
+void CFileStoreTransaction::TakeBackAfterUnsureMoveAside() {
+    if (Removed(m_ftp, PathOf(m_staged)))
+        Journal("staging");
+    // Moved aside already: the earlier file gets its name back (a kept name that is not there is
+    // refused by the server, and changes nothing).
+    m_ftp->Rename(PathOf(m_kept), PathOf(m_final));
+}
+
+CFolderRemoval::CFolderRemoval(CFtpConnection* ftp, const CString& folder) : m_key(NewToken()) {
+    if (ftp) {
+        m_folder = ftp->FullPath(folder);
+        m_folder.TrimRight('/');
+    }
+    // Asked before the caller's transaction: on PostgreSQL a statement that fails in it ends it.
+    m_journal = !m_folder.IsEmpty() &&
+                RunJournalStatement("SELECT EntryKey FROM FileStoreJournal WHERE 1=0") == JournalWrite::Done;
+}
+
+CString CFolderRemoval::JournalStatement() const {
+    if (!m_journal)
+        return CString();
+    return "INSERT INTO FileStoreJournal (EntryKey, Holder, Folder, FinalName, StagedName, KeptName, "
+           "FileBytes, "
+           "Step) VALUES ('" +
+           SqlQuote(m_key) + "', '" + SqlQuote(CString(vq::MarkText(vq::ThisProcessMark()))) + "', '" +
+           SqlQuote(m_folder) + "', '', '', '', '', 'remove')";
+}
+
+void CFolderRemoval::Removed() const {
+    if (m_journal)
+        RunJournalStatement("DELETE FROM FileStoreJournal WHERE EntryKey='" + SqlQuote(m_key) + "'");
+}
+
+void CStepHoldJournal::Hold(const char* table, const CString& key1, const CString& key2) {
+    if (!m_key.IsEmpty() || !HoldTableOf(table))
+        return;
+    const CString key = NewToken();
+    if (RunJournalStatement("INSERT INTO FileStoreJournal (EntryKey, Holder, Folder, FinalName, StagedName, "
+                            "KeptName, FileBytes, Step) VALUES ('" +
+                            SqlQuote(key) + "', '" + SqlQuote(CString(vq::MarkText(vq::ThisProcessMark()))) +
+                            "', '" + CString(table) + "', '" + SqlQuote(key1) + "', '" + SqlQuote(key2) +
+                            "', '', '', 'hold')") == JournalWrite::Done)
+        m_key = key;
+}
+
+void CStepHoldJournal::Release() {
+    if (!m_key.IsEmpty() && RunJournalStatement("DELETE FROM FileStoreJournal WHERE EntryKey='" +
+                                                SqlQuote(m_key) + "'") == JournalWrite::Done)
+        m_key.Empty();
+}
+
+void CompletePendingFileStores(CFtpConnection* ftp) {
+    if (!ftp || !theApp.m_pConnPDM || vq::EndRequested())
+        return;
+    std::vector<PendingStore> stores;
+    if (!ReadPendingStores(stores, CString()))
+        return;
+    for (const PendingStore& store : stores)
+        if (HolderHasEnded(store.holder))
+            FinishUnderLock(ftp, store.key);
+}
