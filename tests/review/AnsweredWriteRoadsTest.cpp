@@ -2284,7 +2284,8 @@ const WriteRoad kInventory[] = {
       "project subtree deletion after another client stored a work task below it"},
      {"TaskDeletionStatements", "CDataDeleteConfirmDlg::DeleteProjectRows",
       "CDataDeleteConfirmDlg::RemoveTaskFolder", "CDataDeleteConfirmDlg::EmptyFtpFolder",
-      "RemoveWorkDocumentCopies"},
+      "RemoveWorkDocumentCopies", "CFolderRemoval::JournalStatement", "CFolderRemoval::Removed",
+      "RemoveFolderTree", "Removed"},
      "DataDeleteConfirmDlgTest"},
     {"项目/任务项属性",
      "修改",
@@ -2447,7 +2448,9 @@ const WriteRoad kInventory[] = {
       "CProjectTaskDecision::WriteTaskLog", "CProjectTaskDecision::SaveDecideLater",
       "CProjectTaskAuditDlg::UploadOpinion", "CProjectTaskAuditDlg::PlaceOpinion",
       "CProjectTaskAuditDlg::FinishOpinion", "CProjectTaskAuditDlg::EnterAuditFolder",
-      "CProjectTaskAuditDlg::RemoveUploadedFile", "WriteUserNoticeRow"},
+      "CFileStoreTransaction::Journal", "CFileStoreTransaction::Stage", "CFileStoreTransaction::Place",
+      "CFileStoreTransaction::ForgetJournal", "CFileStoreTransaction::TakeBack",
+      "CFileStoreTransaction::TakeBackAfterUnsureMoveAside", "Removed", "WriteUserNoticeRow"},
      "AuditConcurrencyTest"},
     {"评审意见 (项目任务)",
      "取消 / 保存审查文档结果",
@@ -2459,7 +2462,9 @@ const WriteRoad kInventory[] = {
      "the step open and the reviewer's; the files it names",
      {"project-task redline attached after the step was handed over meanwhile"},
      {"CProjectTaskAuditDlg::OnAttachRedline", "CProjectTaskAuditDlg::RecordRedlineFile",
-      "CProjectTaskAuditDlg::RemoveUploadedFile", "CProjectTaskAuditDlg::EnterAuditFolder"},
+      "CProjectTaskAuditDlg::EnterAuditFolder", "CFileStoreTransaction::Journal",
+      "CFileStoreTransaction::Stage", "CFileStoreTransaction::Place", "CFileStoreTransaction::ForgetJournal",
+      "CFileStoreTransaction::TakeBack", "CFileStoreTransaction::TakeBackAfterUnsureMoveAside", "Removed"},
      "ProjectTaskAuditTest"},
     {"设计文档评审意见",
      "确定 (通过 / 不通过 / 稍后)",
@@ -2489,7 +2494,9 @@ const WriteRoad kInventory[] = {
      "as read",
      {"Word document signed after another reviewer signed it meanwhile",
       "change task's report signed after another client published its notice"},
-     {"StoreSigned", "StoreRows", "FileChangeOrderSheet"},
+     {"StoreSigned", "StageSignedCopy", "StoreRows", "FileChangeOrderSheet",
+      "CFileStoreTransaction::Journal", "CFileStoreTransaction::Stage", "CFileStoreTransaction::Place",
+      "CFileStoreTransaction::ForgetJournal", "CFileStoreTransaction::TakeBack"},
      "ReviewSignerTest"},
     // Marks of presence: written whatever is stored, and nothing is decided by them (a decision
     // reads its step again under the document's lock).
@@ -2499,7 +2506,8 @@ const WriteRoad kInventory[] = {
      {},
      {"CDesignDocAuditDlg::TakeHold", "CDesignDocAuditDlg::ReleaseHold",
       "CProjectTaskAuditDlg::LoadStepRecord", "CProjectTaskAuditDlg::PostNcDestroy",
-      "CAuditFlowEngine::MarkAssistWorking", "CAuditFlowEngine::ClearWorking"},
+      "CAuditFlowEngine::MarkAssistWorking", "CAuditFlowEngine::ClearWorking", "CStepHoldJournal::Hold",
+      "CStepHoldJournal::Release"},
      "DesignDocAuditDlgTest"},
     // Writes the chosen flow to the task only where it is opened to (the task execution view),
     // and that view opens it read-only, 确定 disabled: no person reaches the write.
@@ -2513,6 +2521,14 @@ const WriteRoad kInventory[] = {
     // the same folder.
     {"(every road that connects to the file server)", "(connecting) the store's folders", nullptr, {},
      {"CVqConnectHolder::OpenFtpConnection"}},
+    // What a run ended at any moment left of its file stores and its held steps, put right by the
+    // next run of any client: under the journal row's own lock, read again there.
+    {"(every entry call that opens the file server)",
+     "(opening) pending file stores of ended runs completed or undone, their held steps given back",
+     "the journal row as read again under its lock; a file another client stored under the name since",
+     {},
+     {"FinishUnderLock", "FinishPendingStore", "GiveBackHeldStep", "RemoveFolderTree", "Removed"},
+     "WindowCallTest (every end at every command of a store, after the next run)"},
 };
 
 // Each road in each dialect, with the other client's write while the person is asked, and where
@@ -2616,7 +2632,8 @@ TEST_P(AnsweredWriteRoadsTest, WhatAnotherClientWritesWhileAskedStopsTheAnswered
 namespace {
 
 // A function of the product's code that writes: statements that insert, update or delete rows,
-// and calls that store, rename or remove a file or a folder on the server.
+// and calls that store, rename or remove a file or a folder on the server, directly or through a
+// file-store transaction (its stage, its placing, its completion).
 struct WriteSite {
     std::string file;
     int writes = 0;
@@ -2739,8 +2756,9 @@ StatementWords WordsOfStatement(const std::string& text) {
 void ScanWriteSites(const std::filesystem::path& file, const std::string& relative,
                     std::map<std::string, WriteSite>& sites) {
     static const std::regex kFileCall(
-        R"(Ftp\w*\s*->\s*(PutFile|Rename|Remove|CreateDirectory|RemoveDirectory)\s*\(|)"
-        R"(\b(PutVQPDMFileToFTP|DeleteVQPDMFileInFTP|PushFileToDB|PushBytesToDB)\s*\()");
+        R"([Ff]tp\w*\s*->\s*(PutFile|PutNewFile|Rename|Remove|CreateDirectory|RemoveDirectory)\s*\(|)"
+        R"(\b(PutVQPDMFileToFTP|DeleteVQPDMFileInFTP|PushFileToDB|PushBytesToDB)\s*\(|)"
+        R"(\b(\w*[Ss]tore|file)\s*(->|\.)\s*(Stage|Place|Complete)\s*\()");
     std::ifstream in(file, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -2782,8 +2800,9 @@ void ScanWriteSites(const std::filesystem::path& file, const std::string& relati
                 scopes.pop_back();
             }
             if ((c == '{' || c == '}' || c == ';') &&
-                (head.find("Ftp") != std::string::npos || head.find("FTP") != std::string::npos ||
-                 head.find("Push") != std::string::npos)) {
+                (head.find("tp") != std::string::npos || head.find("TP") != std::string::npos ||
+                 head.find("Push") != std::string::npos || head.find("Stage") != std::string::npos ||
+                 head.find("Place") != std::string::npos || head.find("Complete") != std::string::npos)) {
                 for (auto call = std::sregex_iterator(head.begin(), head.end(), kFileCall);
                      call != std::sregex_iterator(); ++call)
                     note(true, false);
