@@ -390,6 +390,14 @@ void RunBetweenWrites(SizeResult& result) {
         ws.Connect(), result.parts, vqtest::DbWorkspace::OnPostgreSQL(),
         [](CAuditFlowEngine& engine, int i) { return DecideOne(engine, kChangeTask, "审核", i); });
     result.ok = result.ok && figures.ok;
+    // The round's figures, as the previous build's program prints its own.
+    std::printf("this build, another client writing between its decisions (%d parts):\n", result.parts);
+    for (int level = 0; level < 2 && figures.ok; ++level)
+        for (int kind = 0; kind < bench::kBetweenKinds; ++kind)
+            std::printf("between %d %d %.4f %.4f %.4f %.4f\n", level, kind, figures.clock[level][kind],
+                        figures.process[level][kind], figures.nextClock[level][kind],
+                        figures.nextProcess[level][kind]);
+    std::printf("\n");
     if (figures.ok)
         AddRound(result.between, figures);
     theApp.m_pConnPDM = nullptr;
