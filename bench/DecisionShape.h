@@ -172,8 +172,9 @@ inline void Generate(const _ConnectionPtr& conn, int parts) {
 }
 
 // What another client writes before every other decision of one engine: nothing (the quiet
-// decision); three documents of another change order's change task deleted; the documents of 1,000
-// change tasks of other orders stored in one statement; one row of a table that decides nothing of
+// decision); three documents of another change order's change task deleted; a document of each of
+// 1,000 change tasks of other orders stored in one statement (those tasks are under review: they
+// have level rows); one row of a table that decides nothing of
 // a change task changed; the file name of one document of a plain work changed (a document row no
 // change task's answer depends on); the file name of the decided task's own order sheet changed (a
 // document of the task: it changes no answer, but the engine must see it); or one row of the decided
@@ -198,15 +199,23 @@ class OtherClient {
 public:
     OtherClient(const _ConnectionPtr& conn, int deletions, int parts, bool server)
         : m_conn(conn), m_parts(parts), m_server(server) {
-        std::vector<std::vector<_variant_t>> documents;
+        std::vector<std::vector<_variant_t>> documents, levels;
         for (int i = 0; i < 3 * deletions; ++i)
             documents.push_back({CString("OT-F-" + std::to_string(i)), CString(OtherTask(i / 3)),
                                  CString("P-" + std::to_string(i))});
+        // Each of those tasks is under review: its first document has its level row.
+        for (int task = 0; task < deletions; ++task)
+            levels.push_back({CString(OtherTask(task)), CString("OT-F-" + std::to_string(3 * task))});
+        m_tasks = deletions;
         m_conn->BeginTrans();
         Insert(m_conn,
                "INSERT INTO TeamWorkResult (FileID, WorkID, PartCode, FileName, State) VALUES (?, ?, ?, "
                "'o.dwg', '评审')",
                documents);
+        Insert(m_conn,
+               "INSERT INTO ECOAuditLevel (ECOTaskNo, FileID, IsECOFile, CurrentAuditLevel, MaxAuditLevel) "
+               "VALUES (?, ?, 'N', 0, 2)",
+               levels);
         m_conn->Execute("INSERT INTO UserInformation (UserLogName, UserName) VALUES ('other', '他人')");
         // A part of the decided task's order that the part check does not count (Other3 is not 0).
         m_conn->Execute("INSERT INTO ECOModifyPart (ECONo, PartCode, PartName, Result, Other1, Other2, Other3) "
@@ -225,8 +234,8 @@ public:
         } else if (kind == kBulkWrite) {
             sql = "INSERT INTO TeamWorkResult (FileID, WorkID, PartCode, FileName, State) VALUES ";
             for (int i = 0; i < 1000; ++i, ++m_stored)
-                sql += std::string(i ? ", " : "") + "('BW-F-" + std::to_string(m_stored) + "', 'BW-" +
-                       std::to_string(m_stored) + "[M]#001', 'P', 'w.dwg', '评审')";
+                sql += std::string(i ? ", " : "") + "('BW-F-" + std::to_string(m_stored) + "', '" +
+                       OtherTask(m_stored % m_tasks) + "', 'P', 'w.dwg', '评审')";
         } else if (kind == kUnrelated) {
             sql = "UPDATE UserInformation SET UserDescription = '" + std::to_string(++m_changed) +
                   "' WHERE UserLogName = 'other'";
@@ -264,11 +273,13 @@ private:
         }
         return true;
     }
-    // The change task of another change order whose documents the deletions take, three to each.
+    // The change task of another change order whose documents the deletions take, three to each (the
+    // bulk writes store documents of these tasks too).
     static std::string OtherTask(int n) { return "OT-" + std::to_string(n) + "[M]#001"; }
 
     _ConnectionPtr m_conn;
     int m_parts = 0;
+    int m_tasks = 1;
     bool m_server = false;
     int m_deleted = 0;
     int m_stored = 0;
@@ -300,7 +311,8 @@ BetweenFigures DecideBetweenWrites(const _ConnectionPtr& other, int parts, bool 
     const int sample = parts <= 200 ? 24 : 200;
     constexpr int kWarmUp = 2;
     BetweenFigures figures;
-    OtherClient client(other, kBetweenKinds * sample, parts, server);
+    // Enough other tasks for every deletion, and for 1,000 distinct tasks in each bulk write.
+    OtherClient client(other, std::max(1000, kBetweenKinds * sample), parts, server);
     for (int level = 0; level < 2 && figures.ok; ++level) {
         int next = level * parts;
         for (int kind = 0; kind < kBetweenKinds && figures.ok; ++kind) {
