@@ -28,10 +28,12 @@
 // earlier schema (goal: no more) and of this one (goal: at most 1.2 times). Then, per size, one
 // engine's decisions while another client writes before every other one (the documents of another
 // order's change task deleted, the documents of 1,000 change tasks of other orders stored at once,
-// a write to a table that decides no change task, a write of a row of the decided task's own order;
-// bench::DecideBetweenWrites), at an open and at a complete level, against the quiet decision and
-// against the previous build deciding in the same shape (goal: at most 1.2 times); the best of three
-// rounds, one at a server's sizes above 2,000 parts.
+// a write to a table that decides no change task, a write of a plain work's document, of the decided
+// task's own document and of a row of its order; bench::DecideBetweenWrites), at an open and at a
+// complete level, each kind from the same rows after ANALYZE. Each decision is timed alone: the one
+// right after the write is judged, against the previous build's right after the same write (goal:
+// at most 1.2 times), the median of five rounds of each build in turn (three above 2,000 parts, one
+// at a server's sizes above 2,000 parts); the one after it and the quiet decision are printed beside.
 //
 //   build/bench/bench/decision_bench --between [parts ...]
 //
@@ -45,8 +47,9 @@
 // order dialog stores them (one transaction: its DELETE, then an INSERT per part) and one work's
 // documents deleted as the work deletion deletes them (one statement), each with the stamps and in a
 // database of the same schema without them (on SQLite: through a connection that does not watch its
-// writes); then the documents of as many works, one each, stored by one array insert, 200 more
-// change tasks' rows after them on the same connection, each committed on its own, the documents of
+// writes); then 200 change tasks' rows, each committed on its own, the documents of as many works,
+// one each, stored by one array insert, 200 more change tasks' rows after them on the same
+// connection, each committed on its own (the same rows as those alone before), the documents of
 // as many works loaded by one COPY (PostgreSQL), all of them deleted by one statement, and the level
 // rows of 200 new change tasks, each committed on its own (a new key's stamp, the dearest of
 // all). The goal is at most 1.2 times that, best against best, and a cost per row that does not
@@ -290,8 +293,10 @@ constexpr double kEarlierGoal = 1.0;
 constexpr double kCurrentGoal = 1.2;
 // Rounds of the drawings' decisions judged against the previous build (the best of each is kept).
 constexpr int kDrawingRounds = 5;
-// Rounds of the decisions with another client writing between them (the best of each is kept).
-constexpr int kBetweenRounds = 3;
+// Rounds of the decisions with another client writing between them (the median of each is judged):
+// up to 2,000 parts, and above.
+constexpr int kBetweenRounds = 5;
+constexpr int kBetweenRoundsLarge = 3;
 
 // Milliseconds per decision, on the clock and of the process's processor time.
 struct Figure {
@@ -314,6 +319,46 @@ void KeepBest(Figure& kept, const Figure& another) {
         kept = another;
 }
 
+// The round's figure whose judged value is the median of the rounds' (the upper of the two middle
+// ones of an even count); not measured when no round was.
+Figure Median(std::vector<Figure> rounds) {
+    std::erase_if(rounds, [](const Figure& f) { return !f.measured; });
+    if (rounds.empty())
+        return Figure();
+    std::sort(rounds.begin(), rounds.end(),
+              [](const Figure& a, const Figure& b) { return a.Judged() < b.Judged(); });
+    return rounds[rounds.size() / 2];
+}
+
+// One round's decisions with another client writing between: the decision right after the write,
+// and the one after it.
+struct BetweenRound {
+    Figure after;
+    Figure next;
+};
+
+// The decisions of bench::DecideBetweenWrites in figures of one round, [level][kind].
+using BetweenRounds = std::vector<BetweenRound>[2][bench::kBetweenKinds];
+
+void AddRound(BetweenRounds& rounds, const bench::BetweenFigures& figures) {
+    for (int level = 0; level < 2; ++level)
+        for (int kind = 0; kind < bench::kBetweenKinds; ++kind) {
+            BetweenRound round;
+            round.after.Add({figures.clock[level][kind] / 1000, figures.process[level][kind] / 1000}, 1, 1);
+            round.next.Add({figures.nextClock[level][kind] / 1000, figures.nextProcess[level][kind] / 1000}, 1,
+                           1);
+            rounds[level][kind].push_back(round);
+        }
+}
+
+// The median over the rounds of the decisions right after the write (after) or of the next ones.
+Figure MedianOf(const std::vector<BetweenRound>& rounds, bool after) {
+    std::vector<Figure> figures;
+    for (const BetweenRound& round : rounds)
+        figures.push_back(after ? round.after : round.next);
+    return Median(figures);
+}
+
 struct SizeResult {
     int parts = 0;
     Figure drawings;         // a drawing's decision while its level is open (both steps)
@@ -324,9 +369,9 @@ struct SizeResult {
     Figure previousDrawings; // the previous build's, on a database of its own schema
     Figure previousComplete;
     // One engine's decisions with another client writing before every other one (RunBetweenWrites),
-    // [level open or complete][what the other client writes], and the previous build's.
-    Figure between[2][bench::kBetweenKinds];
-    Figure previousBetween[2][bench::kBetweenKinds];
+    // [level open or complete][what the other client writes] per round, and the previous build's.
+    BetweenRounds between;
+    BetweenRounds previousBetween;
     bool ok = true;
 };
 
@@ -342,15 +387,19 @@ void RunBetweenWrites(SizeResult& result) {
     theApp.m_nUseChangeTask = 1;
     theApp.m_strLoginUser = "lisi";
     const bench::BetweenFigures figures = bench::DecideBetweenWrites<CAuditFlowEngine>(
-        ws.Connect(), result.parts,
+        ws.Connect(), result.parts, vqtest::DbWorkspace::OnPostgreSQL(),
         [](CAuditFlowEngine& engine, int i) { return DecideOne(engine, kChangeTask, "审核", i); });
     result.ok = result.ok && figures.ok;
-    for (int level = 0; level < 2; ++level)
-        for (int kind = 0; kind < bench::kBetweenKinds; ++kind) {
-            Figure figure;
-            figure.Add({figures.clock[level][kind] / 1000, figures.process[level][kind] / 1000}, 1, 1);
-            KeepBest(result.between[level][kind], figure);
-        }
+    // The round's figures, as the previous build's program prints its own.
+    std::printf("this build, another client writing between its decisions (%d parts):\n", result.parts);
+    for (int level = 0; level < 2 && figures.ok; ++level)
+        for (int kind = 0; kind < bench::kBetweenKinds; ++kind)
+            std::printf("between %d %d %.4f %.4f %.4f %.4f\n", level, kind, figures.clock[level][kind],
+                        figures.process[level][kind], figures.nextClock[level][kind],
+                        figures.nextProcess[level][kind]);
+    std::printf("\n");
+    if (figures.ok)
+        AddRound(result.between, figures);
     theApp.m_pConnPDM = nullptr;
 }
 
@@ -447,7 +496,8 @@ void RunPrevious(const char* program, SizeResult& result, bool drawingsOnly = fa
 
 // The previous build's decisions while another client writes before every other one: its
 // decision_bench (bench/PreviousDecisionBench.cpp) run in its "between" mode, which prints
-// "between <level> <kind> <clock ms> <process ms>" per level (0 open, 1 complete) and kind of write.
+// "between <level> <kind> <clock ms> <process ms> <next clock ms> <next process ms>" per level (0
+// open, 1 complete) and kind of write: the decisions right after the write, and the next ones.
 void RunPreviousBetween(const char* program, SizeResult& result) {
     const std::string command = std::string("'") + program + "' " + std::to_string(result.parts) + " between";
     FILE* pipe = popen(command.c_str(), "r");
@@ -456,23 +506,29 @@ void RunPreviousBetween(const char* program, SizeResult& result) {
         return;
     }
     std::printf("the previous build, another client writing between its decisions (%s):\n", command.c_str());
-    Figure figures[2][bench::kBetweenKinds];
+    bench::BetweenFigures figures;
+    int lines = 0;
     char line[512];
     while (std::fgets(line, sizeof line, pipe)) {
         std::fputs(line, stdout);
         int level = -1, kind = -1;
-        double clock = 0, process = 0;
-        if (std::sscanf(line, "between %d %d %lf %lf", &level, &kind, &clock, &process) == 4 && level >= 0 &&
-            level < 2 && kind >= 0 && kind < bench::kBetweenKinds)
-            figures[level][kind].Add({clock / 1000, process / 1000}, 1, 1);
+        double clock = 0, process = 0, nextClock = 0, nextProcess = 0;
+        if (std::sscanf(line, "between %d %d %lf %lf %lf %lf", &level, &kind, &clock, &process, &nextClock,
+                        &nextProcess) == 6 &&
+            level >= 0 && level < 2 && kind >= 0 && kind < bench::kBetweenKinds) {
+            figures.clock[level][kind] = clock;
+            figures.process[level][kind] = process;
+            figures.nextClock[level][kind] = nextClock;
+            figures.nextProcess[level][kind] = nextProcess;
+            ++lines;
+        }
     }
-    if (pclose(pipe) != 0) {
-        std::printf("the previous build's benchmark failed\n\n");
+    if (pclose(pipe) != 0 || lines != 2 * bench::kBetweenKinds) {
+        std::printf("the previous build's benchmark failed or printed %d of its %d figures\n\n", lines,
+                    2 * bench::kBetweenKinds);
         return;
     }
-    for (int level = 0; level < 2; ++level)
-        for (int kind = 0; kind < bench::kBetweenKinds; ++kind)
-            KeepBest(result.previousBetween[level][kind], figures[level][kind]);
+    AddRound(result.previousBetween, figures);
     std::printf("\n");
 }
 
@@ -663,6 +719,26 @@ bool StoreNewTasks(const _ConnectionPtr& conn, Times& spent) {
     return theApp.ExecuteSql("DELETE FROM ECOAuditLevel WHERE FileID LIKE 'BL-F-%'") != 0;
 }
 
+// One change task's document, 200 times, each a statement committed on its own, on a connection that
+// has written no bulk before in this run (the same rows as those after the bulk, alone), then taken
+// away again.
+bool StoreWorksAlone(const _ConnectionPtr& conn, Times& spent) {
+    const std::string batch = std::to_string(NextBatch());
+    try {
+        Stopwatch watch;
+        CommitOneByOne(conn, 200, [&batch](int i) {
+            const std::string n = batch + "-" + std::to_string(i);
+            return "INSERT INTO TeamWorkResult (FileID, WorkID, PartCode, FileName, State) VALUES ('BA-F-" + n +
+                   "', 'BA-" + n + "[M]#001', 'P', 'p.dwg', '评审')";
+        });
+        spent = watch.Elapsed();
+    } catch (const _com_error& e) {
+        std::fprintf(stderr, "storing the documents of works one by one failed: %s\n", e.Description().c_str());
+        return false;
+    }
+    return theApp.ExecuteSql("DELETE FROM TeamWorkResult WHERE FileID LIKE 'BA-F-%'") != 0;
+}
+
 // PostgreSQL: the documents of `rows` works, one each, loaded by one COPY of a file (a restore or a
 // bulk load; each row a key of its own). The server reads the file: it runs on this machine.
 bool CopyManyWorks(int rows, Times& spent) {
@@ -724,9 +800,10 @@ int RunWrites(std::vector<int> sizes) {
         return kRuns * std::clamp(largest / std::max(1, size), 1, 10);
     };
     const int allRuns = runsOf(*std::min_element(sizes.begin(), sizes.end()));
-    constexpr int kWrites = 7;
+    constexpr int kWrites = 8;
     constexpr int kCopy = 5; // a COPY, on PostgreSQL only
     constexpr int kNewTasks = 6;
+    constexpr int kAlone = 7;
     // Every run's seconds, [size][write][with the stamps]: judged best against best, the medians
     // printed beside (a one-row write's best may be a lucky moment of either side).
     std::vector<std::array<std::array<std::vector<double>, 2>, kWrites>> spent(sizes.size());
@@ -774,6 +851,11 @@ int RunWrites(std::vector<int> sizes) {
                 ok = ok && settle() && DeleteWorkDocuments(deleted);
                 spent[size][1][stamped].push_back(seconds(deleted));
                 ok = ok && theApp.ExecuteSql("DELETE FROM ECOModifyPart WHERE ECONo='BG-1'");
+                // The rows written one by one after the bulk below, first alone.
+                Times alone;
+                ok = ok && settle() && StoreWorksAlone(conn, alone);
+                if (ok)
+                    spent[size][kAlone][stamped].push_back(seconds(alone));
                 // Many works at once, and the connection's next rows after them.
                 Times bulk, after, many;
                 ok = ok && settle() && StoreManyWorks(conn, sizes[size], bulk, after);
@@ -821,12 +903,12 @@ int RunWrites(std::vector<int> sizes) {
     const char* names[] = {"order's parts stored again",    "work's documents deleted",
                            "many works' documents stored",  "200 more works' rows after them",
                            "many works' documents deleted", "many works' documents copied",
-                           "200 new tasks' levels"};
+                           "200 new tasks' levels",         "200 works' rows alone"};
     for (int write = 0; write < kWrites; ++write) {
         if (write == kCopy && !server)
             continue;
         // The rows written one by one are as many at every size: their time, not per row, grows.
-        const bool oneByOne = write == 3 || write == kNewTasks;
+        const bool oneByOne = write == 3 || write == kNewTasks || write == kAlone;
         for (std::size_t size = 0; size < sizes.size(); ++size) {
             const double with = best(spent[size][write][1]);
             const double without = best(spent[size][write][0]);
@@ -951,13 +1033,17 @@ int main(int argc, char** argv) {
         }
         SizeResult& result = results.back();
         // The decisions with another client writing between, this build's and the previous build's
-        // in turn, the best of each figure kept: a sample of 30 to 200 decisions per figure, which a
-        // busy moment of the machine would otherwise decide. A server's largest size runs one round
+        // in turn (each first in every other round), the median of each figure judged: a busy moment
+        // of the machine moves one round, not the verdict. A server's largest size runs one round
         // (it decides for most of an hour per round and build).
-        const int rounds = vqtest::DbWorkspace::OnPostgreSQL() && parts > 2000 ? 1 : kBetweenRounds;
+        const int rounds = parts <= 2000                        ? kBetweenRounds
+                           : vqtest::DbWorkspace::OnPostgreSQL() ? 1
+                                                                 : kBetweenRoundsLarge;
         for (int round = 0; round < rounds; ++round) {
+            if (previous && round % 2 != 0)
+                RunPreviousBetween(previous, result);
             RunBetweenWrites(result);
-            if (previous)
+            if (previous && round % 2 == 0)
                 RunPreviousBetween(previous, result);
         }
         if (!previous || betweenOnly)
@@ -985,28 +1071,35 @@ int main(int argc, char** argv) {
     if (!betweenOnly)
         PrintAgainstTablesAndPrevious(results, previous);
     std::printf("\nanother client's write before every other decision of one engine (the first step), ms per "
-                "decision on %s, judged on %s: against the quiet decision, and against the previous build's "
-                "in the same shape (goal at most %.1f times)\n",
-                engine, judged, kCurrentGoal);
-    std::printf("%-8s %-9s %-20s %10s %9s %10s %7s %s\n", "parts", "level", "between", "ms", "/quiet",
-                "previous", "/prev", "goal");
+                "decision on %s, judged on %s, the median of the rounds (%d up to 2,000 parts): the decision "
+                "right after the write (after), against the quiet decision and against the previous build's "
+                "right after the same write (goal at most %.1f times); beside it the next decision, and the "
+                "previous build's\n",
+                engine, judged, kBetweenRounds, kCurrentGoal);
+    std::printf("%-8s %-9s %-20s %10s %9s %10s %7s %-7s %10s %10s\n", "parts", "level", "between", "after",
+                "/quiet", "previous", "/prev", "goal", "next", "prev.next");
     for (const SizeResult& r : results) {
         for (int level = 0; level < 2; ++level) {
             const char* levelName = level ? "complete" : "open";
+            const Figure quiet = MedianOf(r.between[level][bench::kNothing], true);
             for (int kind = 0; kind < bench::kBetweenKinds; ++kind) {
-                const Figure& f = r.between[level][kind];
-                const Figure& quiet = r.between[level][bench::kNothing];
-                const Figure& before = r.previousBetween[level][kind];
+                const Figure f = MedianOf(r.between[level][kind], true);
+                const Figure before = MedianOf(r.previousBetween[level][kind], true);
                 const std::string name = std::string(bench::kBetweenNames[kind]) +
-                                         " before every other decision, " + levelName + " level, " +
+                                         " right before the decision, " + levelName + " level, " +
                                          std::to_string(r.parts) + " parts (" + engine + ")";
+                if (!f.measured)
+                    bench::Failed(name);
                 if (!before.measured && previous)
                     bench::Failed(name + ": the previous build's figure is missing");
-                const double ratio = before.measured ? f.Judged() / before.Judged() : 0;
-                std::printf("%-8d %-9s %-20s %10.3f %9.2f %10.3f %7.2f %s\n", r.parts, levelName,
-                            bench::kBetweenNames[kind], f.Judged(), f.Judged() / quiet.Judged(),
+                const double ratio = before.measured && f.measured ? f.Judged() / before.Judged() : 0;
+                std::printf("%-8d %-9s %-20s %10.3f %9.2f %10.3f %7.2f %-7s %10.3f %10.3f\n", r.parts,
+                            levelName, bench::kBetweenNames[kind], f.Judged(),
+                            quiet.measured ? f.Judged() / quiet.Judged() : 0.0,
                             before.measured ? before.Judged() : 0.0, ratio,
-                            before.measured ? Verdict(name, r.ok, ratio, kCurrentGoal) : "-");
+                            before.measured ? Verdict(name, r.ok && f.measured, ratio, kCurrentGoal) : "-",
+                            MedianOf(r.between[level][kind], false).Judged(),
+                            MedianOf(r.previousBetween[level][kind], false).Judged());
             }
         }
     }

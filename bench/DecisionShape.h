@@ -172,28 +172,50 @@ inline void Generate(const _ConnectionPtr& conn, int parts) {
 }
 
 // What another client writes before every other decision of one engine: nothing (the quiet
-// decision); three documents of another change order's change task deleted; the documents of 1,000
-// change tasks of other orders stored in one statement; one row of a table that decides nothing of
-// a change task changed; or one row of the decided task's own order changed (a part the part check
-// does not count: it changes no answer, but it is a write of the task, which the engine must see).
-// The first and second write rows a change task's answer depends on, of other tasks.
-enum Between { kNothing, kDeletion, kBulkWrite, kUnrelated, kOwnOrder, kBetweenKinds };
-constexpr const char* kBetweenNames[kBetweenKinds] = {"nothing", "a deletion", "a bulk write",
-                                                      "an unrelated write", "a write of its order"};
+// decision); three documents of another change order's change task deleted; a document of each of
+// 1,000 change tasks of other orders stored in one statement (those tasks are under review: they
+// have level rows); one row of a table that decides nothing of
+// a change task changed; the file name of one document of a plain work changed (a document row no
+// change task's answer depends on); the file name of the decided task's own order sheet changed (a
+// document of the task: it changes no answer, but the engine must see it); or one row of the decided
+// task's own order changed (a part the part check does not count). The deletion and the bulk write
+// write rows a change task's answer depends on, of other tasks.
+enum Between {
+    kNothing,
+    kDeletion,
+    kBulkWrite,
+    kUnrelated,
+    kPlainDocument,
+    kOwnDocument,
+    kOwnOrder,
+    kBetweenKinds
+};
+constexpr const char* kBetweenNames[kBetweenKinds] = {
+    "nothing",          "a deletion",       "a bulk write",        "an unrelated write",
+    "a plain document", "its own document", "a write of its order"};
 
 // The other client: a connection of its own, which takes none of the reviewer's locks.
 class OtherClient {
 public:
-    OtherClient(const _ConnectionPtr& conn, int deletions) : m_conn(conn) {
-        std::vector<std::vector<_variant_t>> documents;
+    OtherClient(const _ConnectionPtr& conn, int deletions, int parts, bool server)
+        : m_conn(conn), m_parts(parts), m_server(server) {
+        std::vector<std::vector<_variant_t>> documents, levels;
         for (int i = 0; i < 3 * deletions; ++i)
             documents.push_back({CString("OT-F-" + std::to_string(i)), CString(OtherTask(i / 3)),
                                  CString("P-" + std::to_string(i))});
+        // Each of those tasks is under review: its first document has its level row.
+        for (int task = 0; task < deletions; ++task)
+            levels.push_back({CString(OtherTask(task)), CString("OT-F-" + std::to_string(3 * task))});
+        m_tasks = deletions;
         m_conn->BeginTrans();
         Insert(m_conn,
                "INSERT INTO TeamWorkResult (FileID, WorkID, PartCode, FileName, State) VALUES (?, ?, ?, "
                "'o.dwg', '评审')",
                documents);
+        Insert(m_conn,
+               "INSERT INTO ECOAuditLevel (ECOTaskNo, FileID, IsECOFile, CurrentAuditLevel, MaxAuditLevel) "
+               "VALUES (?, ?, 'N', 0, 2)",
+               levels);
         m_conn->Execute("INSERT INTO UserInformation (UserLogName, UserName) VALUES ('other', '他人')");
         // A part of the decided task's order that the part check does not count (Other3 is not 0).
         m_conn->Execute("INSERT INTO ECOModifyPart (ECONo, PartCode, PartName, Result, Other1, Other2, Other3) "
@@ -212,41 +234,67 @@ public:
         } else if (kind == kBulkWrite) {
             sql = "INSERT INTO TeamWorkResult (FileID, WorkID, PartCode, FileName, State) VALUES ";
             for (int i = 0; i < 1000; ++i, ++m_stored)
-                sql += std::string(i ? ", " : "") + "('BW-F-" + std::to_string(m_stored) + "', 'BW-" +
-                       std::to_string(m_stored) + "[M]#001', 'P', 'w.dwg', '评审')";
+                sql += std::string(i ? ", " : "") + "('BW-F-" + std::to_string(m_stored) + "', '" +
+                       OtherTask(m_stored % m_tasks) + "', 'P', 'w.dwg', '评审')";
         } else if (kind == kUnrelated) {
             sql = "UPDATE UserInformation SET UserDescription = '" + std::to_string(++m_changed) +
                   "' WHERE UserLogName = 'other'";
+        } else if (kind == kPlainDocument) {
+            // The plain work's last document, which no decision here takes.
+            sql = "UPDATE TeamWorkResult SET FileName = 'p-" + std::to_string(++m_changed) +
+                  ".dwg' WHERE FileID = '" + FileId(kPlainWork, 2 * m_parts - 1).str() + "'";
+        } else if (kind == kOwnDocument) {
+            // The order's sheet, which has passed its levels already.
+            sql = "UPDATE TeamWorkResult SET FileName = 'sheet-" + std::to_string(++m_changed) +
+                  ".tbl' WHERE FileID = 'EC-SH'";
         } else if (kind == kOwnOrder) {
             sql = "UPDATE ECOModifyPart SET Other3 = '" + std::to_string(1 + ++m_changed % 2) +
                   "' WHERE ECONo = 'EC-1' AND PartCode = 'X-OWN'";
         } else {
             return true;
         }
+        return Run(sql, "the other client's write");
+    }
+    // What the kinds before left is taken away and the tables' statistics are made afresh, so that
+    // every kind decides on the same rows, known to the planner: the rows of the bulk writes
+    // deleted (on a server vacuumed away), then ANALYZE.
+    bool Settle() {
+        return Run("DELETE FROM TeamWorkResult WHERE FileID LIKE 'BW-F-%'", "the bulk rows' deletion") &&
+               Run(m_server ? "VACUUM ANALYZE" : "ANALYZE", "the statistics");
+    }
+
+private:
+    bool Run(const std::string& sql, const char* what) {
         try {
             m_conn->Execute(CString(sql));
         } catch (const _com_error& e) {
-            std::fprintf(stderr, "the other client's write failed: %s\n", e.Description().c_str());
+            std::fprintf(stderr, "%s failed: %s\n", what, e.Description().c_str());
             return false;
         }
         return true;
     }
-
-private:
-    // The change task of another change order whose documents the deletions take, three to each.
+    // The change task of another change order whose documents the deletions take, three to each (the
+    // bulk writes store documents of these tasks too).
     static std::string OtherTask(int n) { return "OT-" + std::to_string(n) + "[M]#001"; }
 
     _ConnectionPtr m_conn;
+    int m_parts = 0;
+    int m_tasks = 1;
+    bool m_server = false;
     int m_deleted = 0;
     int m_stored = 0;
     int m_changed = 0;
 };
 
 // Milliseconds per decision, on the clock and of the process's processor time, [level open or
-// complete][what the other client wrote]; ok is false when a decision or a write failed.
+// complete][what the other client wrote]: the decisions right after the other client's write, and
+// the ones after those (no write between them and the one before); ok is false when a decision or a
+// write failed.
 struct BetweenFigures {
     double clock[2][kBetweenKinds] = {};
     double process[2][kBetweenKinds] = {};
+    double nextClock[2][kBetweenKinds] = {};
+    double nextProcess[2][kBetweenKinds] = {};
     bool ok = true;
 };
 
@@ -254,32 +302,43 @@ struct BetweenFigures {
 // (`other`, on a connection of its own) writes before every other decision of one engine: a sample
 // of the drawings while their level is open, then (the other drawings decided meanwhile) a sample
 // of the second documents at the complete level. Each kind of write has an engine of its own, whose
-// first decisions (reading the task) are not counted. `decide(engine, i)` decides document i.
+// first decisions (reading the task) are not counted, and starts from the same rows with fresh
+// statistics (OtherClient::Settle). Each decision is timed alone: the one right after the write and
+// the one after it are kept apart. `server`: on PostgreSQL. `decide(engine, i)` decides document i.
 template <class Engine, class Decide>
-BetweenFigures DecideBetweenWrites(const _ConnectionPtr& other, int parts, Decide&& decide) {
-    const int sample = parts <= 200 ? 30 : 200; // every kind's decisions within the level's documents
+BetweenFigures DecideBetweenWrites(const _ConnectionPtr& other, int parts, bool server, Decide&& decide) {
+    // Every kind's decisions, and its warm-up, within the level's documents.
+    const int sample = parts <= 200 ? 24 : 200;
     constexpr int kWarmUp = 2;
     BetweenFigures figures;
-    OtherClient client(other, 2 * kBetweenKinds * sample);
+    // Enough other tasks for every deletion, and for 1,000 distinct tasks in each bulk write.
+    OtherClient client(other, std::max(1000, kBetweenKinds * sample), parts, server);
     for (int level = 0; level < 2 && figures.ok; ++level) {
         int next = level * parts;
         for (int kind = 0; kind < kBetweenKinds && figures.ok; ++kind) {
+            figures.ok = client.Settle();
             Engine engine(Engine::OpinionDialogOptions(true));
             engine.m_strLogin = "lisi";
             for (int i = 0; i < kWarmUp && figures.ok; ++i)
                 figures.ok = decide(engine, next++);
-            double wall = 0, cpu = 0;
+            // [right after the write, or the next]
+            double wall[2] = {}, cpu[2] = {};
             for (int i = 0; i < sample && figures.ok; ++i) {
-                if (i % 2 == 0)
+                const int after = i % 2 == 0 ? 0 : 1;
+                if (after == 0)
                     figures.ok = client.Write(kind);
                 const auto startWall = std::chrono::steady_clock::now();
                 const std::clock_t startCpu = std::clock();
                 figures.ok = figures.ok && decide(engine, next++);
-                cpu += static_cast<double>(std::clock() - startCpu) / CLOCKS_PER_SEC;
-                wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - startWall).count();
+                cpu[after] += static_cast<double>(std::clock() - startCpu) / CLOCKS_PER_SEC;
+                wall[after] +=
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - startWall).count();
             }
-            figures.clock[level][kind] = 1000 * wall / sample;
-            figures.process[level][kind] = 1000 * cpu / sample;
+            const double each = sample / 2.0;
+            figures.clock[level][kind] = 1000 * wall[0] / each;
+            figures.process[level][kind] = 1000 * cpu[0] / each;
+            figures.nextClock[level][kind] = 1000 * wall[1] / each;
+            figures.nextProcess[level][kind] = 1000 * cpu[1] / each;
         }
         // The other drawings complete the level before the second documents are decided.
         if (level == 0 && figures.ok) {

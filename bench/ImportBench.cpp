@@ -8,16 +8,18 @@
 // The store's time is taken inside the store itself: the import runs in this process through the
 // same entry function the host calls (driven by the scripted user), and the clock runs from the
 // click of the store button to the message that says the structure is stored. The figure is the
-// best of five runs (the median is printed beside it). Beside it, the bare baselines on the same
-// database with the same rows, each the best of five runs alternating with ours:
-//   a C++ writer over the same ODBC driver, on a connection that watches nothing: the import's
-//                statements (per title its DELETE and INSERT, per line its DELETE and INSERT),
-//                each prepared once and run with bound values in parameter arrays, in one
-//                transaction;
-//   SQLite:      Python's sqlite3 running the same statements with bound values in one transaction
-//                (executemany);
-//   PostgreSQL:  psql's \copy of the same rows into the two tables.
-// The goal against the plain writers is 1.0 (no slower than either); against \copy, 0.6.
+// best of five runs (the median is printed beside it). Beside it, the bare baseline a user would
+// write the same rows with, on the same database, the best of five runs alternating with ours,
+// timed by the writer itself (to the microsecond: neither the start of a process nor its
+// connection is in it):
+//   SQLite:      Python's sqlite3 running the import's statements (per title its DELETE and INSERT,
+//                per line its DELETE and INSERT) with bound values in one transaction
+//                (executemany); goal 1.0 (no slower);
+//   PostgreSQL:  psql's \copy of the same rows into the two tables, timed by psql (\timing);
+//                goal 0.6.
+// A C++ writer over the same ODBC driver (the same statements prepared once, bound values in
+// parameter arrays, one transaction, on a connection that watches nothing) is printed beside them:
+// what the driver costs; it is slower than the plain writers, so no goal is judged against it.
 // The host runs the import as a whole process too (once, with the store, and once up to the
 // matching): its peak memory is set against the floor measured in the same run: the host with the
 // import dialog open and nothing read.
@@ -158,15 +160,30 @@ std::string PsqlCommand() {
            std::to_string(getpid());
 }
 
-// psql's \copy of the same rows into the emptied tables (the whole psql run).
+// The seconds of the "Time: <ms> ms" lines psql's \timing printed, added up; negative when there
+// are not `expected` of them (a statement failed).
+double PsqlTimes(const std::string& out, int expected) {
+    double seconds = 0;
+    int found = 0;
+    for (std::size_t at = out.find("Time: "); at != std::string::npos; at = out.find("Time: ", at + 1)) {
+        seconds += std::atof(out.c_str() + at + 6) / 1000;
+        ++found;
+    }
+    return found == expected ? seconds : -1;
+}
+
+// psql's \copy of the same rows into the emptied tables, the two copies' time as psql's \timing
+// gives it (the start of psql and its connection are not in it); negative when a copy failed.
 double CopyBaseline(const std::string& folder) {
     RunText(PsqlCommand() + " -c 'DELETE FROM VqkorvelTeam_title' -c 'DELETE FROM VqkorvelTeam_detail'");
-    const std::string command = PsqlCommand() + " -c \"\\copy VqkorvelTeam_title (" + kTitleColumns +
-                                ") FROM '" + folder + "/title.tsv'\" -c \"\\copy VqkorvelTeam_detail (" +
-                                kDetailColumns + ") FROM '" + folder + "/detail.tsv'\"";
-    const auto start = Clock::now();
-    RunText(command);
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    const std::string command = PsqlCommand() + " -c '\\timing on' -c \"\\copy VqkorvelTeam_title (" +
+                                kTitleColumns + ") FROM '" + folder + "/title.tsv'\" -c \"\\copy " +
+                                "VqkorvelTeam_detail (" + kDetailColumns + ") FROM '" + folder +
+                                "/detail.tsv'\" 2>&1";
+    const double seconds = PsqlTimes(RunText(command), 2);
+    if (seconds < 0)
+        std::fprintf(stderr, "the \\copy baseline failed\n");
+    return seconds;
 }
 
 // The rows of a tab-separated file of WriteRows, each as texts (bound as Python binds them).
@@ -318,6 +335,8 @@ int main(int argc, char** argv) {
             return 1;
         settle();
         baseline.push_back(pg ? CopyBaseline(folder) : PythonBaseline(ws.ProductDatabasePath(), folder));
+        if (baseline.back() <= 0 || !storedAll())
+            return 1;
     }
     const auto best = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
     const double ours = lines / best(store);
@@ -331,7 +350,9 @@ int main(int argc, char** argv) {
         std::printf("  baseline %s: %.0f lines/s (best %.3f s, median %.3f s); ratio %.2f (goal >= %.1f: %s)\n",
                     name, bare, best(times), Median(times), ours / bare, goal, bench::Verdict(met));
     };
-    against("C++ over the same ODBC driver, prepared, parameter arrays, one transaction", odbc, 1.0);
+    std::printf("  C++ over the same ODBC driver, prepared, parameter arrays, one transaction (no goal): %.0f "
+                "lines/s (best %.3f s, median %.3f s); ratio %.2f\n",
+                lines / best(odbc), best(odbc), Median(odbc), ours / (lines / best(odbc)));
     if (pg)
         against("psql \\copy", baseline, 0.6);
     else

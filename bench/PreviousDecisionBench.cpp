@@ -13,7 +13,8 @@
 // It prints a line per step and kind of document, "step drawings clock process ..." and "step
 // second documents clock process ...", milliseconds per decision, which the decision benchmark
 // reads; in the "between" mode, the decisions of bench::DecideBetweenWrites (another client writing
-// before every other decision), a line "between level kind clock process" each. Runs on SQLite, or on
+// before every other decision), a line "between level kind clock process next-clock next-process"
+// each: the decisions right after the write, and the ones after those. Runs on SQLite, or on
 // PostgreSQL when VQ_PG_PORT names a server.
 #include "core/VqDesignTaskApp.h"
 #include "platform/base/MessageBox.h"
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
     if (between) {
         theApp.m_strLoginUser = "lisi";
         const bench::BetweenFigures figures = bench::DecideBetweenWrites<CAuditFlowEngine>(
-            ws.Connect(), parts, [](CAuditFlowEngine& engine, int i) {
+            ws.Connect(), parts, vqtest::DbWorkspace::OnPostgreSQL(), [](CAuditFlowEngine& engine, int i) {
                 engine.m_strFileID = bench::FileId(bench::kChangeTask, i);
                 engine.m_strAuditTask = "审核";
                 if (!engine.LoadDocument())
@@ -111,8 +112,9 @@ int main(int argc, char** argv) {
             });
         for (int level = 0; level < 2 && figures.ok; ++level)
             for (int kind = 0; kind < bench::kBetweenKinds; ++kind)
-                std::printf("between %d %d %.4f %.4f\n", level, kind, figures.clock[level][kind],
-                            figures.process[level][kind]);
+                std::printf("between %d %d %.4f %.4f %.4f %.4f\n", level, kind, figures.clock[level][kind],
+                            figures.process[level][kind], figures.nextClock[level][kind],
+                            figures.nextProcess[level][kind]);
         theApp.m_pConnPDM = nullptr;
         if (!figures.ok)
             std::printf("a decision failed\n");

@@ -4,12 +4,15 @@
 // starts one). Beside each figure the bare baseline: the recursive statement that yields one row
 // per node of the same tree (the upward CONNECT BY of the part for the where-used tree; the
 // downward CONNECT BY joined to the titles for the browse, as the stored procedure reads it),
-// translated for the engine as the dialogs' statements are, prepared once on the same connection
-// and run 21 (the browse's 7) times, every row fetched and nothing done with it, each run timed on
-// its own. Figures in microseconds: the median and the best run. Medians of seven for the dialog's
-// where-used trees (a few milliseconds each, where one slow run moves a median of three), of three
-// for the browse. The goal of the ratio of the medians is 1.0 for the where-used tree (no slower
-// than the statement alone) and 2 for the browse.
+// translated for the engine as the dialogs' statements are, fetched by the plain client a user
+// would pick (Python's sqlite3, every row fetched; psql, every row fetched and printed nowhere),
+// run 21 (the browse's 7) times, each run timed by the client itself (neither its start nor its
+// connection is in it), and the same statement prepared once on the dialog's own connection, every
+// row fetched through the driver and nothing done with it. Figures in microseconds: the median and
+// the best run. Medians of seven for the dialog's where-used trees (a few milliseconds each, where
+// one slow run moves a median of three), of three for the browse. The goal of the ratio of the
+// medians to the faster of the two bare statements is 1.0 for the where-used tree (no slower than
+// the statement alone) and 2 for the browse.
 //
 //   build/rel/bench/where_used_bench [lines...]      (default: 5000 50000)
 //
@@ -34,6 +37,7 @@
 #include "parts/PartBrowseDlg.h"
 #include "parts/ProductStructTables.h"
 #include "platform/db/PreparedStatement.h"
+#include "platform/db/SqlDialect.h"
 #include "platform/ui/ScriptedUser.h"
 #include "tests/support/DbWorkspace.h"
 
@@ -41,9 +45,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -173,6 +179,62 @@ std::vector<double> Bare(const _ConnectionPtr& conn, const std::string& statemen
     return times;
 }
 
+std::string RunText(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        while (std::fgets(buf, sizeof buf, p))
+            out += buf;
+        pclose(p);
+    }
+    return out;
+}
+
+// The bare statement fetched by the plain client of the engine, `runs` times, each run timed by the
+// client: Python's sqlite3 (its statement cache prepares it once; every row fetched) or psql (every
+// row fetched, printed nowhere; its \timing). The statement is translated for the engine as the
+// dialogs' are. Its times in seconds, one per run; the benchmark stops when the client failed or
+// found no rows.
+std::vector<double> PlainClient(const vqtest::DbWorkspace& ws, const std::string& statement, int runs) {
+    const bool server = vqtest::DbWorkspace::OnPostgreSQL();
+    const vq::db::TranslatedStatement translated = vq::db::TranslateStatement(
+        statement, server ? vq::db::Engine::PostgreSQL : vq::db::Engine::SQLite);
+    const std::string folder = ws.Root().str();
+    std::string out;
+    if (server) {
+        std::ofstream script(folder + "/bare.psql");
+        script << "\\timing on\n\\o /dev/null\n";
+        for (int i = 0; i < runs; ++i)
+            script << translated.sql << ";\n";
+        script.close();
+        out = RunText("psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p " + std::string(std::getenv("VQ_PG_PORT")) +
+                      " -U sa -d vqtest_" + std::to_string(getpid()) + " -f " + folder + "/bare.psql 2>&1");
+    } else {
+        std::ofstream(folder + "/bare.sql") << translated.sql;
+        std::ofstream(folder + "/bare.py") << "import sqlite3, sys, time\n"
+                                              "db = sqlite3.connect(sys.argv[1])\n"
+                                              "sql = open(sys.argv[2], encoding='utf-8').read()\n"
+                                              "for _ in range(int(sys.argv[3])):\n"
+                                              "    start = time.perf_counter()\n"
+                                              "    rows = db.execute(sql).fetchall()\n"
+                                              "    print('Time: %.3f ms' % (1000 * (time.perf_counter() - "
+                                              "start)), len(rows))\n";
+        out = RunText("/usr/bin/python3 " + folder + "/bare.py '" + ws.ProductDatabasePath().str() + "' " +
+                      folder + "/bare.sql " + std::to_string(runs) + " 2>&1");
+    }
+    std::vector<double> times;
+    for (std::size_t at = out.find("Time: "); at != std::string::npos; at = out.find("Time: ", at + 1))
+        times.push_back(std::atof(out.c_str() + at + 6) / 1000);
+    // Python says how many rows it fetched; psql prints them nowhere, the statement is the same.
+    const bool noRows = !server && out.find(" 0\n") != std::string::npos;
+    if (static_cast<int>(times.size()) != runs || noRows || !translated.before.empty()) {
+        std::fprintf(stderr, "the plain client's bare statement failed: %s\n%s\n", translated.sql.c_str(),
+                     out.c_str());
+        std::exit(1);
+    }
+    return times;
+}
+
 long PeakKiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -232,18 +294,20 @@ double Best(const std::vector<double>& v) {
     return *std::min_element(v.begin(), v.end());
 }
 
-// The dialog's times against the bare statement's (microseconds: the median, and the best run),
-// with the goal of the ratio of the medians.
+// The dialog's times against the bare statement's by the plain client and through the dialog's own
+// driver (microseconds: the median, and the best run), with the goal of the ratio of the medians to
+// the faster of the two.
 void Print(const char* what, unsigned nodes, const std::vector<double>& ours, const std::vector<double>& bare,
-           double goal) {
-    const double ratio = Median(ours) / Median(bare);
+           const std::vector<double>& driver, double goal) {
+    const double ratio = Median(ours) / std::min(Median(bare), Median(driver));
     const bool met = bench::Goal(std::string(what) + ", " + std::to_string(nodes) + " nodes" +
                                      (vqtest::DbWorkspace::OnPostgreSQL() ? " (PostgreSQL)" : " (SQLite)"),
                                  ratio, "<=", goal);
-    std::printf("  %-12s %7u nodes: %10.0f us (best %10.0f); bare statement %10.0f us (best %10.0f, %zu runs); "
-                "ratio %5.2f (goal <= %.1f: %s)\n",
+    std::printf("  %-12s %7u nodes: %10.0f us (best %10.0f); bare statement: plain client %10.0f us (best "
+                "%10.0f, %zu runs), through the driver %10.0f us (best %10.0f); ratio to the faster %5.2f (goal "
+                "<= %.1f: %s)\n",
                 what, nodes, 1e6 * Median(ours), 1e6 * Best(ours), 1e6 * Median(bare), 1e6 * Best(bare),
-                bare.size(), ratio, goal, bench::Verdict(met));
+                bare.size(), 1e6 * Median(driver), 1e6 * Best(driver), ratio, goal, bench::Verdict(met));
 }
 
 void Run(int databaseType, int targetLines) {
@@ -261,19 +325,20 @@ void Run(int databaseType, int targetLines) {
             browse.push_back(Browse(browseNodes));
     }
     // The statements as the dialogs write them, in the dialect of the connection.
-    const std::vector<double> up = Bare(conn,
-                                        "SELECT UpCode, UpName FROM VqkorvelAll_detail START WITH "
-                                        "DCode='W-COMMON' CONNECT BY DCode = PRIOR UpCode",
-                                        kBareRuns);
-    const std::vector<double> down =
-        Bare(conn, StructureDownStatement(ProductFamily::Archive, "BP").str(), kBareBrowseRuns);
+    const std::string upStatement = "SELECT UpCode, UpName FROM VqkorvelAll_detail START WITH "
+                                    "DCode='W-COMMON' CONNECT BY DCode = PRIOR UpCode";
+    const std::string downStatement = StructureDownStatement(ProductFamily::Archive, "BP").str();
+    const std::vector<double> upDriver = Bare(conn, upStatement, kBareRuns);
+    const std::vector<double> downDriver = Bare(conn, downStatement, kBareBrowseRuns);
     theApp.m_pConnPDM = nullptr;
     conn->Close();
+    const std::vector<double> up = PlainClient(ws, upStatement, kBareRuns);
+    const std::vector<double> down = PlainClient(ws, downStatement, kBareBrowseRuns);
 
     std::printf("%s, %s dialect, %d lines\n", vqtest::DbWorkspace::OnPostgreSQL() ? "PostgreSQL" : "SQLite",
                 databaseType == 2 ? "Oracle" : "SQL Server", lines);
-    Print("where-used", whereUsedNodes, whereUsed, up, 1.0);
-    Print("browse", browseNodes, browse, down, 2.0);
+    Print("where-used", whereUsedNodes, whereUsed, up, upDriver, 1.0);
+    Print("browse", browseNodes, browse, down, downDriver, 2.0);
     std::fflush(stdout);
 }
 

@@ -1064,9 +1064,13 @@ CREATE INDEX IF NOT EXISTS IX_ECOAuditLevel_FileID ON ECOAuditLevel (FileID);
 -- PartCode, FileName) and of ECOModifyPart (ECONo, PartCode, Other3). A client that sees another
 -- connection's commit reads this row: unchanged, that commit wrote none of them, and what a reviewer
 -- read of a change task still stands. The triggers are on these tables and columns alone, so that
--- the writes of other tables and columns cost nothing more; they count the documents of plain works
--- too (a condition on the work id costs each row more than the count), and the column may be NULL
--- (a NOT NULL column would make every statement that fires them keep a statement journal). A row of
+-- the writes of other tables and columns cost nothing more, and the column may be NULL (a NOT NULL
+-- column would make every statement that fires them keep a statement journal). A document's row
+-- counts only when its work, before or after the write, has level rows: a task's answers read the
+-- documents of its own work alone, and only those that have level rows of the task, so the documents
+-- of a work without them (a plain work's) decide nothing until its first level row, which counts.
+-- The probe of the level rows' index costs a row no more than the count would, and a plain work's
+-- documents then make no reviewer read a change task again. A row of
 -- ECOModifyPart counts 2^32 where the others count 1: a reader that finds the row moved by a multiple
 -- of 2^32 knows that only the parts of change orders were written, and reads those of its order again
 -- instead of the whole task (no commit writes 2^32 of the other rows). (PostgreSQL stamps the same
@@ -1084,14 +1088,17 @@ END;
 CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_LevelUpdate AFTER UPDATE ON ECOAuditLevel BEGIN
     UPDATE ECOWatchedWrites SET Writes = Writes + 1;
 END;
-CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_ResultInsert AFTER INSERT ON TeamWorkResult BEGIN
+CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_ResultInsert AFTER INSERT ON TeamWorkResult
+    WHEN EXISTS (SELECT 1 FROM ECOAuditLevel WHERE ECOTaskNo = NEW.WorkID) BEGIN
     UPDATE ECOWatchedWrites SET Writes = Writes + 1;
 END;
-CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_ResultDelete AFTER DELETE ON TeamWorkResult BEGIN
+CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_ResultDelete AFTER DELETE ON TeamWorkResult
+    WHEN EXISTS (SELECT 1 FROM ECOAuditLevel WHERE ECOTaskNo = OLD.WorkID) BEGIN
     UPDATE ECOWatchedWrites SET Writes = Writes + 1;
 END;
 CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_ResultUpdate AFTER UPDATE OF FileID, WorkID, PartCode, FileName
-    ON TeamWorkResult BEGIN
+    ON TeamWorkResult WHEN EXISTS (SELECT 1 FROM ECOAuditLevel WHERE ECOTaskNo IN (OLD.WorkID, NEW.WorkID))
+    BEGIN
     UPDATE ECOWatchedWrites SET Writes = Writes + 1;
 END;
 CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_PartInsert AFTER INSERT ON ECOModifyPart BEGIN

@@ -165,11 +165,14 @@ TEST(UpgradeDatabaseHost, AnEarlierDatabaseIsBroughtToThisSchemaWithItsRowsUncha
             "TR_ECOStamp_PartInsert AFTER INSERT ON ECOModifyPart BEGIN INSERT INTO ECOTaskStamp "
             "(StampKey, Writes, Token) SELECT 'O:' || NEW.ECONo, 1, random() WHERE NEW.ECONo IS NOT "
             "NULL ON CONFLICT (StampKey) DO UPDATE SET Writes = Writes + 1, Token = excluded.Token; END");
-    // A later one counted the rows of the order's parts as any other row's: the upgrade makes those
-    // triggers anew, so that a write of parts alone is told apart.
+    // A later one counted the rows of the order's parts as any other row's, and every document's row
+    // (a plain work's too): the upgrade makes those triggers anew, so that a write of parts alone is
+    // told apart and a plain work's documents count nothing.
     if (!vqtest::DbWorkspace::OnPostgreSQL())
         ws.Execute("CREATE TRIGGER TR_ECOWatch_PartInsert AFTER INSERT ON ECOModifyPart BEGIN UPDATE "
-                   "ECOWatchedWrites SET Writes = Writes + 1; END");
+                   "ECOWatchedWrites SET Writes = Writes + 1; END; DROP TRIGGER IF EXISTS "
+                   "TR_ECOWatch_ResultInsert; CREATE TRIGGER TR_ECOWatch_ResultInsert AFTER INSERT ON "
+                   "TeamWorkResult BEGIN UPDATE ECOWatchedWrites SET Writes = Writes + 1; END");
 
     run = Upgrade(ws);
     ASSERT_EQ(run.status, 0) << run.out;
@@ -188,6 +191,10 @@ TEST(UpgradeDatabaseHost, AnEarlierDatabaseIsBroughtToThisSchemaWithItsRowsUncha
         ws.Execute("INSERT INTO ECOAuditLevel (ECOTaskNo, FileID) VALUES ('JX-9[M]#001', 'F'); DELETE FROM "
                    "ECOAuditLevel WHERE ECOTaskNo = 'JX-9[M]#001'");
         EXPECT_EQ(ws.QueryText("SELECT group_concat(Writes) FROM ECOWatchedWrites"), "8589934594");
+        ws.Execute("INSERT INTO TeamWorkResult (FileID, WorkID) VALUES ('W', 'XM-9#002'); DELETE FROM "
+                   "TeamWorkResult WHERE FileID = 'W'");
+        EXPECT_EQ(ws.QueryText("SELECT group_concat(Writes) FROM ECOWatchedWrites"), "8589934594")
+            << "a plain work's document counts nothing";
     }
 
     // A second run changes nothing.

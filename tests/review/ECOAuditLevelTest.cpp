@@ -677,8 +677,9 @@ TEST_P(ECOAuditLevelTest, AWriteOverManyTasksStampsThemAllAtOnce) {
 // A write that cannot change the task's answer (another work's or change task's documents, another
 // order's parts, a table that decides no change task) leaves the snapshot answering on a server,
 // whose stamps tell the keys apart; on SQLite, whose one count of the writes of those tables does
-// not tell the tasks apart, a write of a table that decides no change task leaves it answering too.
-// After a write of the task's own rows on either, and of any row of those tables on SQLite, the rows
+// not tell the tasks apart, a write of a table that decides no change task, or of the documents of a
+// work without level rows, leaves it answering too. After a write of the task's own rows on
+// either, and of any other row of those tables on SQLite, the rows
 // held guide the questions and the tables confirm them; on SQLite a write of the parts of change
 // orders alone reads the parts of the task's order again and the rest of the rows still answer.
 // Every answer is the tables'.
@@ -692,6 +693,8 @@ TEST_P(ECOAuditLevelTest, AnotherClientsWriteCostsTheNextQuestionsNoReadOfTheTas
     ws.Execute("INSERT INTO TeamWorkResult (FileID, WorkID, FileName, PartCode) VALUES ('W0', 'XM-09#002', "
                "'w.dwg', 'A'), ('X0', 'JX-02[M]#001', 'x.dwg', 'A'), ('X1', 'JX-02[M]#001', 'x.dwg', 'B'); "
                "INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('JX-02', 'A', '0'); "
+               "INSERT INTO ECOAuditLevel (ECOTaskNo, FileID, IsECOFile, CurrentAuditLevel, MaxAuditLevel) "
+               "VALUES ('JX-02[M]#001', 'X0', 'N', 0, 2); "
                "INSERT INTO UserInformation (UserLogName, UserName) VALUES ('other', '他人')");
     ws.Execute("UPDATE ECOAuditLevel SET CurrentAuditLevel = 1 WHERE FileID IN ('DA', 'DB', 'SH')");
     struct Case {
@@ -705,11 +708,17 @@ TEST_P(ECOAuditLevelTest, AnotherClientsWriteCostsTheNextQuestionsNoReadOfTheTas
         {"a plain work's document stored",
          "INSERT INTO TeamWorkResult (FileID, WorkID, FileName, PartCode) VALUES ('W1', 'XM-09#002', "
          "'w.dwg', 'B')",
-         false, true},
+         false, false},
         {"a plain work's document's state changed", "UPDATE TeamWorkResult SET State = '正式' WHERE FileID = 'W0'",
          false, false},
+        {"a plain work's document's file renamed",
+         "UPDATE TeamWorkResult SET FileName = 'w0.dwg' WHERE FileID = 'W0'", false, false},
+        {"a plain work's document moved into the task",
+         "INSERT INTO TeamWorkResult (FileID, WorkID, FileName, PartCode) VALUES ('W2', 'XM-09#002', "
+         "'w.dwg', 'C'); UPDATE TeamWorkResult SET WorkID = 'jx-01[m]#001' WHERE FileID = 'W2'",
+         true, true},
         {"a plain work's documents deleted", "DELETE FROM TeamWorkResult WHERE WorkID = 'XM-09#002'", false,
-         true},
+         false},
         {"another change task's document deleted", "DELETE FROM TeamWorkResult WHERE FileID = 'X0'", false,
          true},
         {"another order's parts stored again",
