@@ -173,8 +173,11 @@ bool CFtpTransferWindow::Update(const FtpTransferState& state) {
         m_movedAt = state.seconds;
     }
     if (!m_window) {
-        if (state.seconds < kShowAfterSeconds)
-            return true;
+        // Before the window shows, the windows still repaint; a click waits for the window.
+        if (state.seconds < kShowAfterSeconds) {
+            vq::ActiveDialogView().ProcessRepaints();
+            return !m_stopped;
+        }
         Open(state.upload ? "正在上传文件" : "正在下载文件");
         m_window->SetRange(0, 100);
     } else if (m_window->Cancelled()) {
@@ -203,8 +206,10 @@ bool CFtpTransferWindow::Waiting(const CString& server, bool connecting, double 
     if (m_stopped)
         return false;
     if (!m_window) {
-        if (seconds < kShowAfterSeconds)
-            return true;
+        if (seconds < kShowAfterSeconds) {
+            vq::ActiveDialogView().ProcessRepaints();
+            return !m_stopped;
+        }
         Open(connecting ? "正在连接FTP服务器" : "正在等待FTP服务器");
         m_window->SetText(WaitingMessage(server, connecting));
     } else if (m_window->Cancelled()) {
