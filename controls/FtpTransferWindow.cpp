@@ -173,11 +173,8 @@ bool CFtpTransferWindow::Update(const FtpTransferState& state) {
         m_movedAt = state.seconds;
     }
     if (!m_window) {
-        // Before the window shows, the windows still repaint; a click waits for the window.
-        if (state.seconds < kShowAfterSeconds) {
-            vq::ActiveDialogView().ProcessRepaints();
-            return !m_stopped;
-        }
+        if (state.seconds < kShowAfterSeconds)
+            return true;
         Open(state.upload ? "正在上传文件" : "正在下载文件");
         m_window->SetRange(0, 100);
     } else if (m_window->Cancelled()) {
@@ -206,10 +203,8 @@ bool CFtpTransferWindow::Waiting(const CString& server, bool connecting, double 
     if (m_stopped)
         return false;
     if (!m_window) {
-        if (seconds < kShowAfterSeconds) {
-            vq::ActiveDialogView().ProcessRepaints();
-            return !m_stopped;
-        }
+        if (seconds < kShowAfterSeconds)
+            return true;
         Open(connecting ? "正在连接FTP服务器" : "正在等待FTP服务器");
         m_window->SetText(WaitingMessage(server, connecting));
     } else if (m_window->Cancelled()) {

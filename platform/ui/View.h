@@ -96,10 +96,6 @@ public:
     virtual void MessagePosted() = 0;
     // Lets pending input and repaints happen during a long operation (progress windows).
     virtual void ProcessPendingEvents() = 0;
-    // Lets pending repaints (and timers) happen, keeping the person's input for later: the first
-    // moment of a long operation, before its progress window takes the input away from the window
-    // that started it.
-    virtual void ProcessRepaints() {}
     // Whether the display has gone (its X server ended or was killed): the program then ends as
     // the window system next meets it, which a long operation's step (an FTP transfer's) must not
     // be in the middle of. When it has gone, the end is asked for (vq::RequestEnd), as an end

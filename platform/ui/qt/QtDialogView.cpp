@@ -1912,13 +1912,6 @@ public:
             QCoreApplication::processEvents();
         DispatchPostedMessages();
     }
-    void ProcessRepaints() override {
-        if (DisplayGone())
-            return;
-        FlushChanges();
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
 
     bool DisplayGone() override {
         if (!vq::DisplayConnectionBroken())
