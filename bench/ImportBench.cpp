@@ -28,6 +28,7 @@
 // the run up to the matching, each under valgrind --tool=callgrind (or perf stat -e
 // instructions:u), at the same line count.
 #include "bench/Goals.h"
+#include "bench/RunText.h"
 #include "parts/ProductStructImportDlg.h"
 #include "platform/db/Ado.h"
 #include "platform/db/PreparedStatement.h"
@@ -48,6 +49,8 @@
 #include <vector>
 
 namespace {
+
+using bench::RunText;
 
 using Clock = std::chrono::steady_clock;
 
@@ -112,17 +115,6 @@ const char* kTitleColumns =
     "Tother2, Tother3, Tother4, Tother5, CurrentRev, LateRev, Manager, State";
 const char* kDetailColumns = "FileID, UpCode, UpName, Ditem, Dcode, Dname, DMaterial, Dquantity, Dweight, "
                              "Dremark, Dstand, Dstyle, Dother1, Dother2, ProductDwgCode";
-
-std::string RunText(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        while (std::fgets(buf, sizeof buf, p))
-            out += buf;
-        pclose(p);
-    }
-    return out;
-}
 
 // Python's sqlite3: the import's statements with bound values in one transaction, each statement's
 // rows written by one executemany (the plain bound-value writer).

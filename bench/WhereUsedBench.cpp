@@ -32,6 +32,7 @@
 // wide level grows faster than it. The expansion alone (a few milliseconds) is shown beside it.
 #include "bench/Goals.h"
 #include "bench/PerNodeGrowth.h"
+#include "bench/RunText.h"
 #include "core/VqDesignTaskApp.h"
 #include "parts/PartBorrowQueryDlg.h"
 #include "parts/PartBrowseDlg.h"
@@ -53,6 +54,8 @@
 #include <vector>
 
 namespace {
+
+using bench::RunText;
 
 using Clock = std::chrono::steady_clock;
 
@@ -177,17 +180,6 @@ std::vector<double> Bare(const _ConnectionPtr& conn, const std::string& statemen
         std::exit(1);
     }
     return times;
-}
-
-std::string RunText(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        while (std::fgets(buf, sizeof buf, p))
-            out += buf;
-        pclose(p);
-    }
-    return out;
 }
 
 // The bare statement fetched by the plain client of the engine, `runs` times, each run timed by the
