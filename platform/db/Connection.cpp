@@ -771,6 +771,14 @@ void _Connection::SetLockWait(long milliseconds) {
 }
 
 namespace {
+// PostgreSQL transactions run serializable; a benchmark's baseline tree leaves them at the server's
+// default isolation to show what that costs.
+#ifdef VQ_WRITES_AT_DEFAULT_ISOLATION
+constexpr bool kSerializable = false;
+#else
+constexpr bool kSerializable = true;
+#endif
+
 // What the lock asked without waiting gives in its error when another transaction holds it.
 constexpr const char* kLockHeldMark = "vq: the lock is held by another transaction";
 
@@ -896,7 +904,7 @@ long _Connection::BeginTrans() {
     m_lockKeys.clear();
     m_readInTransaction = false;
     // Set with the transaction's first statement, in its round trip.
-    m_pendingIsolation = m_engine == Engine::PostgreSQL;
+    m_pendingIsolation = kSerializable && m_engine == Engine::PostgreSQL;
     if (m_engine == Engine::SQLite && !m_readOnlyFile) {
         // Every transaction takes the write lock before its first read, as BEGIN IMMEDIATE does:
         // one that read first would be refused the lock after another connection's commit (its
@@ -1108,7 +1116,7 @@ void _Connection::TakeHeldLocks() {
         ClearPending();
         throw;
     }
-    m_pendingIsolation = true;
+    m_pendingIsolation = kSerializable;
     m_pendingLock = "SELECT " + AdvisoryLockCalls("pg_advisory_xact_lock", m_lockKeys) + ", " +
                     AdvisoryLockCalls("pg_advisory_unlock", m_lockKeys) + LockWaitCondition();
 }
