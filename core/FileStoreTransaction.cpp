@@ -12,6 +12,7 @@
 #include "platform/ftp/FtpConnection.h"
 
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <utility>
 #include <vector>
@@ -182,6 +183,31 @@ bool ListFolder(CFtpConnection* ftp, const CString& folder, FolderListing& listi
         return false;
     gone = parent.Find(folder.Mid(slash + 1)) == nullptr;
     return gone;
+}
+
+// Opinion files that a run of a version before the journal staged under a name of its call's own,
+// "<step>.rtf.call-<mark>-XXXXXX.tmp", and left when it ended before placing them: no run names a
+// file so any more, and their maker, by its mark, has ended for certain. The earlier round's opinion
+// that such a run moved aside (".old") stays: nothing tells whether the decision that moved it was
+// stored, and it may be the only copy of that round's opinion. Temporary upload names
+// (".vq<hex>.part") stay too: they carry no maker, and an upload of any client uses them.
+void RemoveStagedOpinionsOfEndedRuns(CFtpConnection* ftp, const CString& folder,
+                                     const FolderListing& listing) {
+    constexpr char kOpinionCall[] = ".rtf.call-";
+    constexpr char kStaged[] = ".tmp";
+    for (const FtpDirEntry& entry : listing.entries) {
+        const std::string name = entry.name.str();
+        const std::size_t at = name.rfind(kOpinionCall);
+        const std::size_t call = at + std::strlen(".rtf.");
+        const std::size_t staged = std::strlen(kStaged);
+        vq::ProcessMark maker;
+        if (entry.isDirectory || at == std::string::npos || name.size() < call + staged ||
+            name.compare(name.size() - staged, staged, kStaged) != 0 ||
+            !vq::CallFolderMakerOf(name.substr(call, name.size() - call - staged), maker) ||
+            !vq::ProcessHasEnded(maker))
+            continue;
+        ftp->Remove(Joined(folder, entry.name)); // one that stays goes at a later store
+    }
 }
 
 // Removes a folder with everything in it, as deep as a task's folders go; true when it is gone.
@@ -483,9 +509,12 @@ bool CFileStoreTransaction::Stage(const CString& localFile) {
     m_uploaded = true;
     // The size the server reports, by which the next run knows the file this store placed.
     FolderListing listing;
-    if (m_ftp->ListDirectory(m_folder, listing.entries, true))
+    if (m_ftp->ListDirectory(m_folder, listing.entries, true)) {
         if (const FtpDirEntry* staged = listing.Find(m_staged))
             m_bytes.Format("%llu", static_cast<unsigned long long>(staged->size));
+        if (!vq::EndRequested())
+            RemoveStagedOpinionsOfEndedRuns(m_ftp, m_folder, listing);
+    }
     return !m_bytes.IsEmpty() && !vq::EndRequested() && Journal("staged");
 }
 
