@@ -5,13 +5,16 @@
 #include "core/SqlTransaction.h"
 #include "core/VqDesignTaskApp.h"
 #include "platform/base/EndRequest.h"
+#include "platform/base/Folders.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/ProcessMark.h"
 #include "platform/db/SqlText.h"
 #include "platform/ftp/FtpConnection.h"
 
 #include <cstdio>
+#include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -39,6 +42,89 @@ JournalWrite RunJournalStatement(const CString& sql) {
     }
 }
 
+// On PostgreSQL the run that journals an entry holds a session-level advisory lock of the entry's
+// own until it has finished the entry or given it up (of the two-key form, which no transaction
+// lock of ours takes). The server ends the session with the run, however the run ends and on
+// whatever machine it ran: an entry whose lock no session holds is one that no run works on any
+// more, and any client puts it right. The entry's holder says so after the process mark
+// ("<mark> session"); earlier builds cannot read such a holder, and take its run for one that may
+// still run. A lock whose key another entry's lock holds already is not taken: the entry is then
+// judged by its mark alone.
+constexpr unsigned long kEntryLockClass = 0x56514A4C;
+const char* const kSessionHeld = "session";
+
+bool OnPostgreSQL() {
+    return theApp.m_pConnPDM && theApp.m_pConnPDM->GetEngine() == vq::db::Engine::PostgreSQL;
+}
+
+// The first column of the statement's first row, quietly; false when the statement failed.
+bool QueryQuietly(const CString& sql, CString& text) {
+    try {
+        _RecordsetPtr rs;
+        rs.CreateInstance();
+        rs->Open(sql, theApp.m_pConnPDM, adOpenForwardOnly, adLockReadOnly, adCmdText);
+        text = rs->IsEOF() ? CString() : VariantToStoredText(rs->GetCollect(0L));
+        if (theApp.m_nAdoCloseMode)
+            rs->Close();
+    } catch (_com_error&) {
+        return false;
+    }
+    return true;
+}
+
+// The second key of an entry's lock: FNV-1a of its key, kept positive (pg_locks shows it unsigned).
+unsigned long EntryLockId(const CString& key) {
+    std::uint32_t hash = 2166136261u;
+    for (const unsigned char c : key.str())
+        hash = (hash ^ c) * 16777619u;
+    return hash & 0x7fffffffu;
+}
+
+// The arguments of the lock functions for an entry's lock.
+CString EntryLockArguments(const CString& key) {
+    CString text;
+    text.Format("%lu, %lu", kEntryLockClass, EntryLockId(key));
+    return text;
+}
+
+// True when this run holds the entry's lock now.
+bool TakeEntryLock(const CString& key) {
+    CString taken;
+    return OnPostgreSQL() &&
+           QueryQuietly("SELECT CASE WHEN pg_try_advisory_lock(" + EntryLockArguments(key) +
+                            ") THEN 1 ELSE 0 END",
+                        taken) &&
+           taken == "1";
+}
+
+void ReleaseEntryLock(const CString& key) {
+    CString released;
+    if (OnPostgreSQL())
+        QueryQuietly("SELECT CASE WHEN pg_advisory_unlock(" + EntryLockArguments(key) + ") THEN 1 ELSE 0 END",
+                     released);
+}
+
+// Whether a session (or, with ownSession, this run's) holds the entry's lock; false when the server
+// could not be asked.
+bool EntryLockHeld(const CString& key, bool ownSession, bool& held) {
+    CString sql;
+    sql.Format("SELECT count(*) FROM pg_catalog.pg_locks WHERE locktype='advisory' AND granted AND "
+               "objsubid=2 AND classid=%lu AND objid=%lu AND database=(SELECT oid FROM "
+               "pg_catalog.pg_database WHERE datname=current_database())%s",
+               kEntryLockClass, EntryLockId(key), ownSession ? " AND pid=pg_backend_pid()" : "");
+    CString count;
+    if (!OnPostgreSQL() || !QueryQuietly(sql, count))
+        return false;
+    held = count != "0";
+    return true;
+}
+
+// The holder of an entry of this run.
+CString HolderText(bool sessionHeld) {
+    const CString mark(vq::MarkText(vq::ThisProcessMark()));
+    return sessionHeld ? mark + " " + kSessionHeld : mark;
+}
+
 // A token no other transaction picks: this process's id and 48 random bits.
 CString NewToken() {
     static std::mt19937_64 random{(static_cast<std::uint64_t>(std::random_device{}()) << 32) ^
@@ -51,6 +137,22 @@ CString NewToken() {
 
 CString Joined(const CString& folder, const CString& name) {
     return folder + "/" + name;
+}
+
+// The statement that journals an entry of this run (holding the entry's lock: sessionHeld).
+CString JournalInsert(const CString& key, bool sessionHeld, const CString& folder, const CString& finalName,
+                      const CString& staged, const CString& kept, const char* step) {
+    return "INSERT INTO FileStoreJournal (EntryKey, Holder, Folder, FinalName, StagedName, KeptName, "
+           "FileBytes, Step) VALUES ('" +
+           SqlQuote(key) + "', '" + SqlQuote(HolderText(sessionHeld)) + "', '" + SqlQuote(folder) + "', '" +
+           SqlQuote(finalName) + "', '" + SqlQuote(staged) + "', '" + SqlQuote(kept) + "', '', '" + step +
+           "')";
+}
+
+// Whether the database has the journal's table. Asked before the caller's transaction: on
+// PostgreSQL a statement that fails in it ends it.
+bool JournalTableExists() {
+    return RunJournalStatement("SELECT EntryKey FROM FileStoreJournal WHERE 1=0") == JournalWrite::Done;
 }
 
 // A removal that found nothing to remove has nothing left to do.
@@ -81,6 +183,31 @@ bool ListFolder(CFtpConnection* ftp, const CString& folder, FolderListing& listi
         return false;
     gone = parent.Find(folder.Mid(slash + 1)) == nullptr;
     return gone;
+}
+
+// Opinion files that a run of a version before the journal staged under a name of its call's own,
+// "<step>.rtf.call-<mark>-XXXXXX.tmp", and left when it ended before placing them: no run names a
+// file so any more, and their maker, by its mark, has ended for certain. The earlier round's opinion
+// that such a run moved aside (".old") stays: nothing tells whether the decision that moved it was
+// stored, and it may be the only copy of that round's opinion. Temporary upload names
+// (".vq<hex>.part") stay too: they carry no maker, and an upload of any client uses them.
+void RemoveStagedOpinionsOfEndedRuns(CFtpConnection* ftp, const CString& folder,
+                                     const FolderListing& listing) {
+    constexpr char kOpinionCall[] = ".rtf.call-";
+    constexpr char kStaged[] = ".tmp";
+    for (const FtpDirEntry& entry : listing.entries) {
+        const std::string name = entry.name.str();
+        const std::size_t at = name.rfind(kOpinionCall);
+        const std::size_t call = at + std::strlen(".rtf.");
+        const std::size_t staged = std::strlen(kStaged);
+        vq::ProcessMark maker;
+        if (entry.isDirectory || at == std::string::npos || name.size() < call + staged ||
+            name.compare(name.size() - staged, staged, kStaged) != 0 ||
+            !vq::CallFolderMakerOf(name.substr(call, name.size() - call - staged), maker) ||
+            !vq::ProcessHasEnded(maker))
+            continue;
+        ftp->Remove(Joined(folder, entry.name)); // one that stays goes at a later store
+    }
 }
 
 // Removes a folder with everything in it, as deep as a task's folders go; true when it is gone.
@@ -118,6 +245,39 @@ bool FolderOfAStoredTask(const CString& folder, bool& named) {
     } catch (_com_error&) {
         return false;
     }
+    return true;
+}
+
+// Whether a document's row has the FileID: one stored since the removal of its copy was journaled
+// keeps the copy.
+bool DocumentOfFileId(const CString& fileId, bool& named) {
+    named = false;
+    try {
+        _RecordsetPtr rs;
+        rs.CreateInstance();
+        rs->Open("SELECT FileID FROM TeamWorkResult WHERE FileID='" + SqlQuote(fileId) + "'",
+                 theApp.m_pConnPDM, adOpenForwardOnly, adLockReadOnly, adCmdText);
+        named = !rs->IsEOF();
+        if (theApp.m_nAdoCloseMode)
+            rs->Close();
+    } catch (_com_error&) {
+        return false;
+    }
+    return true;
+}
+
+// Removes a deleted document's copy from every folder below "Vq" that holds copies, unless a
+// document stored since has its FileID; true when nothing is left to do.
+bool RemoveCopyOfDeletedDocument(CFtpConnection* ftp, const CString& vqFolder, const CString& fileId,
+                                 const CString& stored) {
+    bool named = false;
+    if (!vq::StaysBelowFolder(stored) || !DocumentOfFileId(fileId, named))
+        return false;
+    if (named)
+        return true;
+    for (const char* area : {"Working", "Auditing", "Proven"})
+        if (!Removed(ftp, Joined(Joined(vqFolder, area), stored)))
+            return false;
     return true;
 }
 
@@ -170,6 +330,8 @@ bool FinishPendingStore(CFtpConnection* ftp, const PendingStore& store) {
         bool named = false;
         return FolderOfAStoredTask(store.folder, named) && (named || RemoveFolderTree(ftp, store.folder, 0));
     }
+    if (store.step == "removecopy")
+        return RemoveCopyOfDeletedDocument(ftp, store.folder, store.staged, store.finalName);
     FolderListing listing;
     bool gone = false;
     if (!ListFolder(ftp, store.folder, listing, gone))
@@ -225,9 +387,17 @@ bool ReadPendingStores(std::vector<PendingStore>& stores, const CString& conditi
     return true;
 }
 
-bool HolderHasEnded(const CString& holder) {
+// Whether the run of an entry has ended for certain: by its process mark, or on PostgreSQL by the
+// entry's lock, which no session holds any more.
+bool HolderHasEnded(const PendingStore& entry) {
+    const int space = entry.holder.Find(' ');
     vq::ProcessMark mark;
-    return vq::ParseMark(holder.str(), mark) && vq::ProcessHasEnded(mark);
+    if (vq::ParseMark((space < 0 ? entry.holder : entry.holder.Left(space)).str(), mark) &&
+        vq::ProcessHasEnded(mark))
+        return true;
+    bool held = true;
+    return space >= 0 && entry.holder.Mid(space + 1) == kSessionHeld &&
+           EntryLockHeld(entry.key, false, held) && !held;
 }
 
 bool HeldByARunningRun(const CString& entry, const CString& table, const CString& key1, const CString& key2,
@@ -239,7 +409,7 @@ bool HeldByARunningRun(const CString& entry, const CString& table, const CString
         return false;
     held = false;
     for (const PendingStore& hold : holds)
-        held = held || !HolderHasEnded(hold.holder);
+        held = held || !HolderHasEnded(hold);
     return true;
 }
 
@@ -282,6 +452,9 @@ CFileStoreTransaction::CFileStoreTransaction(CFtpConnection* ftp, const CString&
 CFileStoreTransaction::~CFileStoreTransaction() {
     try {
         TakeBack();
+        // What could not be taken back stays journaled: it is the next run's now.
+        if (m_locked)
+            ReleaseEntryLock(m_key);
     } catch (...) {
         // What could not be taken back stays journaled for the next run.
     }
@@ -293,13 +466,15 @@ CString CFileStoreTransaction::PathOf(const CString& name) const {
 
 bool CFileStoreTransaction::Journal(const char* step) {
     if (!m_journaled) {
-        const JournalWrite written = RunJournalStatement(
-            "INSERT INTO FileStoreJournal (EntryKey, Holder, Folder, FinalName, StagedName, KeptName, "
-            "FileBytes, Step) VALUES ('" +
-            SqlQuote(m_key) + "', '" + SqlQuote(CString(vq::MarkText(vq::ThisProcessMark()))) + "', '" +
-            SqlQuote(m_folder) + "', '" + SqlQuote(m_final) + "', '" + SqlQuote(m_staged) + "', '" +
-            SqlQuote(m_kept) + "', '', '" + step + "')");
+        // The lock is taken before the row can be seen.
+        m_locked = TakeEntryLock(m_key);
+        const JournalWrite written =
+            RunJournalStatement(JournalInsert(m_key, m_locked, m_folder, m_final, m_staged, m_kept, step));
         m_journaled = written == JournalWrite::Done;
+        if (!m_journaled && m_locked) {
+            ReleaseEntryLock(m_key);
+            m_locked = false;
+        }
         return written != JournalWrite::Failed;
     }
     return RunJournalStatement("UPDATE FileStoreJournal SET Step='" + CString(step) + "', FileBytes='" +
@@ -309,8 +484,20 @@ bool CFileStoreTransaction::Journal(const char* step) {
 
 void CFileStoreTransaction::ForgetJournal() {
     if (m_journaled && RunJournalStatement("DELETE FROM FileStoreJournal WHERE EntryKey='" + SqlQuote(m_key) +
-                                           "'") == JournalWrite::Done)
+                                           "'") == JournalWrite::Done) {
         m_journaled = false;
+        if (m_locked)
+            ReleaseEntryLock(m_key);
+        m_locked = false;
+    }
+}
+
+// Whether this run still works on its entry: not when its session lost the entry's lock (it
+// ended with the server's restart or a lost connection), when another client may be putting the
+// entry right.
+bool CFileStoreTransaction::OwnsEntry() const {
+    bool held = false;
+    return !m_locked || (EntryLockHeld(m_key, true, held) && held);
 }
 
 bool CFileStoreTransaction::Stage(const CString& localFile) {
@@ -322,9 +509,12 @@ bool CFileStoreTransaction::Stage(const CString& localFile) {
     m_uploaded = true;
     // The size the server reports, by which the next run knows the file this store placed.
     FolderListing listing;
-    if (m_ftp->ListDirectory(m_folder, listing.entries, true))
+    if (m_ftp->ListDirectory(m_folder, listing.entries, true)) {
         if (const FtpDirEntry* staged = listing.Find(m_staged))
             m_bytes.Format("%llu", static_cast<unsigned long long>(staged->size));
+        if (!vq::EndRequested())
+            RemoveStagedOpinionsOfEndedRuns(m_ftp, m_folder, listing);
+    }
     return !m_bytes.IsEmpty() && !vq::EndRequested() && Journal("staged");
 }
 
@@ -336,7 +526,7 @@ bool CFileStoreTransaction::RenameMayHaveHappened() const {
 }
 
 bool CFileStoreTransaction::Place() {
-    if (!m_uploaded || m_unsureAside || m_unsurePlace || vq::EndRequested())
+    if (!m_uploaded || m_unsureAside || m_unsurePlace || vq::EndRequested() || !OwnsEntry())
         return false;
     if (!m_placed) {
         FolderListing listing;
@@ -381,6 +571,8 @@ void CFileStoreTransaction::TakeBack() {
     if (m_done || !m_started)
         return;
     m_done = true;
+    if (!OwnsEntry())
+        return;
     if (m_unsureAside) {
         TakeBackAfterUnsureMoveAside();
         return;
@@ -421,22 +613,64 @@ CFolderRemoval::CFolderRemoval(CFtpConnection* ftp, const CString& folder) : m_k
         m_folder = ftp->FullPath(folder);
         m_folder.TrimRight('/');
     }
-    // Asked before the caller's transaction: on PostgreSQL a statement that fails in it ends it.
-    m_journal = !m_folder.IsEmpty() &&
-                RunJournalStatement("SELECT EntryKey FROM FileStoreJournal WHERE 1=0") == JournalWrite::Done;
+    m_journal = !m_folder.IsEmpty() && JournalTableExists();
+    // The lock is taken before the row can be seen.
+    m_locked = m_journal && TakeEntryLock(m_key);
+}
+
+CFolderRemoval::CFolderRemoval(CFolderRemoval&& other) noexcept
+    : m_folder(std::move(other.m_folder)), m_key(std::move(other.m_key)), m_journal(other.m_journal),
+      m_locked(std::exchange(other.m_locked, false)) {}
+
+CFolderRemoval::~CFolderRemoval() {
+    try {
+        if (m_locked)
+            ReleaseEntryLock(m_key);
+    } catch (...) {
+        // The lock goes with the session.
+    }
 }
 
 CString CFolderRemoval::JournalStatement() const {
-    if (!m_journal)
-        return CString();
-    return "INSERT INTO FileStoreJournal (EntryKey, Holder, Folder, FinalName, StagedName, KeptName, "
-           "FileBytes, "
-           "Step) VALUES ('" +
-           SqlQuote(m_key) + "', '" + SqlQuote(CString(vq::MarkText(vq::ThisProcessMark()))) + "', '" +
-           SqlQuote(m_folder) + "', '', '', '', '', 'remove')";
+    return m_journal ? JournalInsert(m_key, m_locked, m_folder, "", "", "", "remove") : CString();
 }
 
 void CFolderRemoval::Removed() const {
+    if (m_journal)
+        RunJournalStatement("DELETE FROM FileStoreJournal WHERE EntryKey='" + SqlQuote(m_key) + "'");
+}
+
+CCopyRemoval::CCopyRemoval(CFtpConnection* ftp, const CString& vqFolder, const CString& fileId,
+                           const CString& storedName)
+    : m_fileId(fileId), m_stored(storedName), m_key(NewToken()) {
+    if (ftp) {
+        m_folder = ftp->FullPath(vqFolder);
+        m_folder.TrimRight('/');
+    }
+    m_journal = !m_folder.IsEmpty() && vq::StaysBelowFolder(m_stored) && JournalTableExists();
+    m_locked = m_journal && TakeEntryLock(m_key);
+}
+
+CCopyRemoval::CCopyRemoval(CCopyRemoval&& other) noexcept
+    : m_folder(std::move(other.m_folder)), m_fileId(std::move(other.m_fileId)),
+      m_stored(std::move(other.m_stored)), m_key(std::move(other.m_key)), m_journal(other.m_journal),
+      m_locked(std::exchange(other.m_locked, false)) {}
+
+CCopyRemoval::~CCopyRemoval() {
+    try {
+        if (m_locked)
+            ReleaseEntryLock(m_key);
+    } catch (...) {
+        // The lock goes with the session.
+    }
+}
+
+CString CCopyRemoval::JournalStatement() const {
+    return m_journal ? JournalInsert(m_key, m_locked, m_folder, m_stored, m_fileId, "", "removecopy")
+                     : CString();
+}
+
+void CCopyRemoval::Removed() const {
     if (m_journal)
         RunJournalStatement("DELETE FROM FileStoreJournal WHERE EntryKey='" + SqlQuote(m_key) + "'");
 }
@@ -445,18 +679,33 @@ void CStepHoldJournal::Hold(const char* table, const CString& key1, const CStrin
     if (!m_key.IsEmpty() || !HoldTableOf(table))
         return;
     const CString key = NewToken();
-    if (RunJournalStatement("INSERT INTO FileStoreJournal (EntryKey, Holder, Folder, FinalName, StagedName, "
-                            "KeptName, FileBytes, Step) VALUES ('" +
-                            SqlQuote(key) + "', '" + SqlQuote(CString(vq::MarkText(vq::ThisProcessMark()))) +
-                            "', '" + CString(table) + "', '" + SqlQuote(key1) + "', '" + SqlQuote(key2) +
-                            "', '', '', 'hold')") == JournalWrite::Done)
+    const bool locked = TakeEntryLock(key);
+    if (RunJournalStatement(JournalInsert(key, locked, table, key1, key2, "", "hold")) ==
+        JournalWrite::Done) {
         m_key = key;
+        m_locked = locked;
+    } else if (locked) {
+        ReleaseEntryLock(key);
+    }
 }
 
 void CStepHoldJournal::Release() {
     if (!m_key.IsEmpty() && RunJournalStatement("DELETE FROM FileStoreJournal WHERE EntryKey='" +
-                                                SqlQuote(m_key) + "'") == JournalWrite::Done)
+                                                SqlQuote(m_key) + "'") == JournalWrite::Done) {
+        if (m_locked)
+            ReleaseEntryLock(m_key);
+        m_locked = false;
         m_key.Empty();
+    }
+}
+
+CStepHoldJournal::~CStepHoldJournal() {
+    try {
+        if (m_locked)
+            ReleaseEntryLock(m_key);
+    } catch (...) {
+        // The lock goes with the session.
+    }
 }
 
 void CompletePendingFileStores(CFtpConnection* ftp) {
@@ -466,6 +715,6 @@ void CompletePendingFileStores(CFtpConnection* ftp) {
     if (!ReadPendingStores(stores, CString()))
         return;
     for (const PendingStore& store : stores)
-        if (HolderHasEnded(store.holder))
+        if (HolderHasEnded(store))
             FinishUnderLock(ftp, store.key);
 }

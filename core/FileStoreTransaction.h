@@ -27,6 +27,12 @@
 // placed one (the kept file removed) and undoes any other (the staged file removed, the kept file
 // given its name back). A removal that fails keeps its row and is tried again at the next run. A
 // database made by an earlier version, without the journal's table, stores without it.
+//
+// A run of this machine is known to have ended by its process; on PostgreSQL, a run of any machine
+// also by its session, which holds a lock of each entry of the run's until the run has finished
+// the entry or given it up (left it to the journal). A run whose session ended (the server
+// restarted, the connection was lost) takes back nothing more on the server: that is then the
+// next run's.
 #pragma once
 
 #include "platform/base/String.h"
@@ -66,6 +72,7 @@ private:
     void TakeBack();
     void TakeBackAfterUnsureMoveAside();
     bool RenameMayHaveHappened() const;
+    bool OwnsEntry() const;
 
     CFtpConnection* m_ftp;
     CString m_folder; // absolute, "/" separated, without a trailing "/"
@@ -75,6 +82,7 @@ private:
     CString m_key;
     CString m_bytes;
     bool m_journaled = false;   // the journal's row was written
+    bool m_locked = false;      // this run's session holds the entry's lock
     bool m_started = false;     // the upload was begun
     bool m_uploaded = false;    // the staged file is on the server
     bool m_keptAside = false;   // the earlier file stands under the kept name
@@ -95,6 +103,10 @@ private:
 class CFolderRemoval {
 public:
     CFolderRemoval(CFtpConnection* ftp, const CString& folder);
+    CFolderRemoval(CFolderRemoval&& other) noexcept;
+    // A removal not done by then is left to the next run.
+    ~CFolderRemoval();
+    CFolderRemoval& operator=(CFolderRemoval&&) = delete;
     // The statement that journals the removal, for the caller's transaction; empty when the
     // database has no journal (one made by an earlier version).
     CString JournalStatement() const;
@@ -105,6 +117,39 @@ private:
     CString m_folder;
     CString m_key;
     bool m_journal = false;
+    bool m_locked = false;
+};
+
+// A work document's copy on the server removed together with its document's rows: journaled in
+// the transaction that deletes the rows, removed after the commit. A removal that fails, or that
+// the end of the run stops, stays journaled: the next run removes the copy from the folders below
+// "Vq" that hold copies ("Working", "Auditing", "Proven"), unless a document stored since has its
+// FileID.
+//
+//   CCopyRemoval removal(ftp, "/Vq", fileId, storedName);
+//   ... in the rows' transaction: theApp.ExecuteSql(removal.JournalStatement()) when not empty ...
+//   after the commit: if (the copy is gone) removal.Removed();
+class CCopyRemoval {
+public:
+    CCopyRemoval(CFtpConnection* ftp, const CString& vqFolder, const CString& fileId,
+                 const CString& storedName);
+    CCopyRemoval(CCopyRemoval&& other) noexcept;
+    // A removal not done by then is left to the next run.
+    ~CCopyRemoval();
+    CCopyRemoval& operator=(CCopyRemoval&&) = delete;
+    // The statement that journals the removal, for the caller's transaction; empty when the
+    // database has no journal (one made by an earlier version).
+    CString JournalStatement() const;
+    // The copy is gone: its row goes.
+    void Removed() const;
+
+private:
+    CString m_folder;
+    CString m_fileId;
+    CString m_stored;
+    CString m_key;
+    bool m_journal = false;
+    bool m_locked = false;
 };
 
 // A step that a window marks as held (its row's Working 'T') for as long as it is open, journaled:
@@ -114,7 +159,8 @@ private:
 class CStepHoldJournal {
 public:
     CStepHoldJournal() = default;
-    ~CStepHoldJournal() = default;
+    // A hold not released by then is left to the next run.
+    ~CStepHoldJournal();
     CStepHoldJournal(const CStepHoldJournal&) = delete;
     CStepHoldJournal& operator=(const CStepHoldJournal&) = delete;
 
@@ -125,6 +171,7 @@ public:
 
 private:
     CString m_key;
+    bool m_locked = false;
 };
 
 // Completes or undoes the journaled file-store transactions of runs that have ended for certain

@@ -653,11 +653,17 @@ bool CDataDeleteConfirmDlg::DeleteTask(int row, const CString& taskNo, CVQTWSave
         if (!shared && nameable && !removals.back().JournalStatement().IsEmpty())
             journal.push_back(removals.back().JournalStatement());
     }
+    // So do the copies of the task's documents.
+    const std::vector<CCopyRemoval> copyRemovals =
+        onFtp ? JournaledCopyRemovals(store, documents) : std::vector<CCopyRemoval>();
+    for (const CCopyRemoval& removal : copyRemovals)
+        if (!removal.JournalStatement().IsEmpty())
+            journal.push_back(removal.JournalStatement());
     if (!DeleteRowsIfStillAsListed(statements, StoredCheck::StateAndWorkTasks, came, CString(), journal))
         return false;
     // The rows are gone: now the contents on the server, each one that stays being reported.
     if (onFtp)
-        RemoveWorkDocumentCopies(store, documents, leftovers);
+        RemoveWorkDocumentCopies(store, documents, leftovers, copyRemovals);
     for (std::size_t i = 0; i < removals.size(); ++i) {
         const CString folder = FtpFolder(areas[i], name);
         const CString shown(vq::VisibleText(folder.str()));

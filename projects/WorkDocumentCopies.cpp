@@ -35,13 +35,28 @@ bool ReadWorkDocuments(const CString& sql, std::vector<WorkDocumentRef>& documen
     }
 }
 
+std::vector<CCopyRemoval> JournaledCopyRemovals(CVQTWSaveFileToFTP& store,
+                                                const std::vector<WorkDocumentRef>& documents) {
+    std::vector<CCopyRemoval> removals;
+    if (documents.empty())
+        return removals;
+    CString vqFolder = store.WorkingFolderPath();
+    vqFolder = vqFolder.Left(vqFolder.ReverseFind('/'));
+    for (const WorkDocumentRef& document : documents)
+        removals.emplace_back(store.Connection(), vqFolder, document.fileId, document.StoredName());
+    return removals;
+}
+
 void RemoveWorkDocumentCopies(CVQTWSaveFileToFTP& store, const std::vector<WorkDocumentRef>& documents,
-                              CStringArray& leftovers) {
-    for (const WorkDocumentRef& document : documents) {
+                              CStringArray& leftovers, const std::vector<CCopyRemoval>& removals) {
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        const WorkDocumentRef& document = documents[i];
         const CString stored = document.StoredName();
         store.DeleteVQPDMFileInFTP(document.fileId, stored);
         if (store.FindVQPDMFileInFTP(stored) != 0)
             leftovers.Add(document.fileId + " (" + stored + ")");
+        else if (i < removals.size())
+            removals[i].Removed();
     }
 }
 

@@ -1,9 +1,11 @@
 // The copies of work documents on the FTP server, as the deletions of a work task and of a
 // project subtree remove them: the documents are read before their rows go, the rows are
 // deleted, and then the copies; a copy that is still on the server afterwards (or that could
-// not be looked for) is named to the user, so that nothing is left behind unnoticed.
+// not be looked for) is named to the user, so that nothing is left behind unnoticed, and stays
+// journaled for the next run to remove.
 #pragma once
 
+#include "core/FileStoreTransaction.h"
 #include "platform/base/Collections.h"
 #include "platform/base/String.h"
 
@@ -25,10 +27,17 @@ struct WorkDocumentRef {
 // "操作提示"), and false is returned.
 bool ReadWorkDocuments(const CString& sql, std::vector<WorkDocumentRef>& documents);
 
+// The removal of each document's copy, journaled (by the statements of the removals) in the
+// transaction that deletes the documents' rows, so that a copy the server keeps, or a run ended
+// before removing it, leaves it to the next run.
+std::vector<CCopyRemoval> JournaledCopyRemovals(CVQTWSaveFileToFTP& store,
+                                                const std::vector<WorkDocumentRef>& documents);
+
 // Removes the copy of each document; appends "FileID (stored name)" of every copy that is still on
-// the server or could not be looked for.
+// the server or could not be looked for. With `removals` (of JournaledCopyRemovals, whose
+// statements committed with the rows), the journal forgets each copy that is gone.
 void RemoveWorkDocumentCopies(CVQTWSaveFileToFTP& store, const std::vector<WorkDocumentRef>& documents,
-                              CStringArray& leftovers);
+                              CStringArray& leftovers, const std::vector<CCopyRemoval>& removals = {});
 
 // The keys (vq::FolderNameKey) of the folder names of every task's number: on a server that
 // ignores case, a copy whose name has one of these keys is that task's folder. A database error

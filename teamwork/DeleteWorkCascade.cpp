@@ -231,11 +231,18 @@ bool DeleteWorkCascade(const CString& workId, const CString& taskNo, const CStri
                 "WorkID IS NULL OR NOT (" + projects::NumberIsExactly("WorkID", workId) + ")", keptCopies))
             return false;
     }
-    if (!DeleteRowsIfUnchanged(workId, taskNo, DeletionStatements(workId, withStructure)))
+    // The copies' removal is journaled with the rows' deletion, so that the next run removes a copy
+    // this one could not.
+    std::vector<CString> statements = DeletionStatements(workId, withStructure);
+    const std::vector<CCopyRemoval> copyRemovals = JournaledCopyRemovals(store, documents);
+    for (const CCopyRemoval& removal : copyRemovals)
+        if (!removal.JournalStatement().IsEmpty())
+            statements.push_back(removal.JournalStatement());
+    if (!DeleteRowsIfUnchanged(workId, taskNo, statements))
         return false;
     if (onFtp) {
         CStringArray leftovers;
-        RemoveWorkDocumentCopies(store, documents, leftovers);
+        RemoveWorkDocumentCopies(store, documents, leftovers, copyRemovals);
         ReportFtpLeftovers(leftovers, CStringArray(), false, CStringArray(), keptCopies);
     }
     CTeamWorkLog log;

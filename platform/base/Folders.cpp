@@ -524,6 +524,10 @@ CString NativePath(const CString& path) {
     return CString(result);
 }
 
+bool CallFolderMakerOf(const std::string& name, ProcessMark& maker) {
+    return CallFolderMaker(name, maker);
+}
+
 bool StaysBelowFolder(const CString& path) {
     const std::string& text = path.str();
     if (text.empty() || text[0] == '/' || text[0] == '\\')

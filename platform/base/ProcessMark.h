@@ -49,6 +49,10 @@ bool ParseMark(const std::string& text, ProcessMark& mark);
 // and none of them started at that moment. Anything else may still run.
 bool ProcessHasEnded(const ProcessMark& mark);
 
+// The mark of the process that made a call folder (vq::CallFolder), read from the folder's name
+// ("call-<mark>-XXXXXX"); false for a name of another form.
+bool CallFolderMakerOf(const std::string& name, ProcessMark& maker);
+
 // Whether the marks name processes of one machine, boot and PID namespace (the process ids of one
 // may be looked up by the other).
 bool SameProcessSpace(const ProcessMark& a, const ProcessMark& b);

@@ -1265,6 +1265,7 @@ struct StoreCommand {
     bool heldBefore = false;   // the command itself waits, carried out only after the client ended
     bool stored = false;       // the road committed before the command: its file and rows stand
     bool untilNextRun = false; // a rename stopped without its answer is put right by the next run
+    bool otherClientMeanwhile = false; // on a server: a client of another machine runs while it is held
 };
 constexpr auto kNoFault = vqtest::FtpFault::None;
 constexpr auto kRedline = StoreRoad::Redline;
@@ -1280,7 +1281,7 @@ const StoreCommand kStoreCommands[] = {
     {"RNTO /Vq/Auditing/PT-9/vqold-*", kNoFault, false, false, kRedline, true, false, true},
     {"RNTO /Vq/Auditing/PT-9/校对_总图.dwg", kNoFault, false, false, kRedline, false, false, true},
     {"RNTO /Vq/Auditing/PT-9/校对_总图.dwg", kNoFault, false, false, kRedline, true, false, true},
-    {"STOR *", kNoFault, false, false, kOpinion, false, false, true},
+    {"STOR *", kNoFault, false, false, kOpinion, false, false, true, true},
     {"RNTO /Vq/Auditing/PT-9/vqold-*", kNoFault, false, false, kOpinion, false, false, true},
     {"RNTO /Vq/Auditing/PT-9/vqold-*", kNoFault, false, false, kOpinion, true, false, true},
     {"RNFR /Vq/Auditing/PT-9/vqnew-*", kNoFault, false, false, kOpinion, false, false, true},
@@ -1321,6 +1322,17 @@ void OpenTheReviewAgain(vqtest::DbWorkspace& ws) {
                    {"--headless", "--script", script, "DoProjectTaskAudit", "PT-9", "u1", "审核"}, output),
                output);
 }
+
+// The journal's entries as a run of another machine holds them (its process unknown here).
+void ForeignHolders(const vqtest::DbWorkspace& ws) {
+    ws.Execute("UPDATE FileStoreJournal SET Holder='00000000000000fe' || SUBSTR(Holder, 17)");
+}
+
+// The locks of the journal's entries that sessions hold on the product database.
+const char* const kEntryLocks =
+    "SELECT count(*) FROM pg_catalog.pg_locks WHERE locktype='advisory' AND objsubid=2 AND "
+    "classid=1448168012 AND database=(SELECT oid FROM pg_catalog.pg_database WHERE "
+    "datname=current_database())";
 
 // After the next run the files on the server and the rows agree: the road's file is its new
 // content exactly when its rows were committed, the earlier one's otherwise, no staged, kept or
@@ -1398,6 +1410,14 @@ void EndTheStoreAtItsCommand(vqtest::DbWorkspace& ws, const StoreCommand& comman
         inWindow ? vqtest::StartProgram(kOutsideCaller, args, output) : vqtest::StartHost(args, output);
     ASSERT_GT(pid, 0);
     const bool held = ftp.WaitUntilHeld(pid);
+    if (held && command.otherClientMeanwhile && vqtest::DbWorkspace::OnPostgreSQL()) {
+        // Seen from another machine, a run whose session is open may still run: nothing of its is
+        // touched.
+        ForeignHolders(ws);
+        OpenTheReviewAgain(ws);
+        EXPECT_EQ(ws.QueryText("SELECT COUNT(*) FROM FileStoreJournal WHERE Step='staging'"), "1");
+        EXPECT_EQ(ws.QueryText("SELECT Working FROM TaskAuditManage WHERE ProjectNo='PT-9'"), "T");
+    }
     if (held)
         ::kill(pid, signo);
     const auto signalled = std::chrono::steady_clock::now();
@@ -1421,6 +1441,11 @@ void EndTheStoreAtItsCommand(vqtest::DbWorkspace& ws, const StoreCommand& comman
         if (!command.olderCopyGone) {
             EXPECT_EQ(kept, command.folderMissing ? std::string() : earlier) << run.out;
         }
+    }
+    // On a server a client of another machine puts a killed run right as well, once its session ended.
+    if (signo == SIGKILL && vqtest::DbWorkspace::OnPostgreSQL()) {
+        ForeignHolders(ws);
+        EXPECT_TRUE(Eventually([&] { return ws.QueryText(kEntryLocks) == "0"; })) << run.out;
     }
     OpenTheReviewAgain(ws);
     ExpectFilesAndRowsAgree(ws, ftp, command, earlier, uploaded, run.out);

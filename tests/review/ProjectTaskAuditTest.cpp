@@ -7,6 +7,7 @@
 #include "core/ComError.h"
 #include "core/VqDesignTaskApp.h"
 #include "platform/base/Folders.h"
+#include "platform/base/ProcessMark.h"
 #include "platform/base/TextCodec.h"
 #include "platform/os/ShellOpen.h"
 #include "platform/ui/ScriptedUser.h"
@@ -185,8 +186,17 @@ TEST_P(ProjectTaskAuditTest, TwoLevelsReviewedToTheEnd) {
     EXPECT_EQ(Count("TaskAuditManage"), "2");
 
     // An opinion file of an earlier round under the step's name gives way to the decision's own;
-    // nothing else of the decision stays beside it.
+    // nothing else of the decision stays beside it. Of what runs of an earlier version left, the
+    // opinion staged by a run that has ended goes; one of a run that may still run, the earlier
+    // round's opinion moved aside and a temporary upload (which names no run) stay.
     ftp.WriteFile("Vq/Auditing/P-1/标准化.rtf", "上一轮的意见");
+    vq::ProcessMark ended = vq::ThisProcessMark();
+    ended.boot ^= 1;
+    const std::string endedCall = "标准化.rtf.call-" + vq::MarkText(ended) + "-a1B2c3";
+    const std::string runningCall = "标准化.rtf.call-" + vq::MarkText(vq::ThisProcessMark()) + "-d4E5f6";
+    for (const std::string& left : {endedCall + ".tmp", endedCall + ".old", runningCall + ".tmp",
+                                    std::string(".vq0123456789abcdef.part")})
+        ftp.WriteFile(CString("Vq/Auditing/P-1/") + left, "left");
     {
         vq::ScriptedUser user;
         Decide(user, "符合标准。", D::kPassId);
@@ -196,7 +206,9 @@ TEST_P(ProjectTaskAuditTest, TwoLevelsReviewedToTheEnd) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator((ftp.Root() + "/Vq/Auditing/P-1").str()))
         names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names.size(), 3u) << "校对.rtf, 校对_总图.dwf and 标准化.rtf only";
+    EXPECT_EQ(names.size(), 6u) << "校对.rtf, 校对_总图.dwf, 标准化.rtf and what may still be used only";
+    EXPECT_FALSE(ftp.Exists(CString("Vq/Auditing/P-1/") + endedCall + ".tmp"));
+    EXPECT_TRUE(ftp.Exists(CString("Vq/Auditing/P-1/") + runningCall + ".tmp"));
     EXPECT_EQ(Step("审核", "AuditState"), "未完成");
     EXPECT_EQ(Step("审核", "Auditor"), "u3");
     EXPECT_EQ(Step("会审", "Auditor"), "grp");

@@ -2,8 +2,10 @@
 // is open), the rows of every table that hangs on it (and nothing of a neighbour's), the storage
 // modes against a real FTP server, and a failing statement that leaves the work task whole.
 #include "teamwork/DeleteWorkCascade.h"
+#include "core/FileStoreTransaction.h"
 #include "core/StoredRow.h"
 #include "core/VqDesignTaskApp.h"
+#include "platform/base/ProcessMark.h"
 #include "platform/ftp/FtpConnection.h"
 #include "platform/ftp/InternetSession.h"
 #include "platform/maker/FileStore.h"
@@ -402,14 +404,37 @@ TEST_P(DeleteWorkCascadeTest, FtpModeWithoutAServerDeletesNothing) {
     EXPECT_EQ(RowsOfFirstWork(), 6);
 }
 
+// Copies the server kept are named, and stay journaled with the deletion of their rows: the next
+// run of a client, once the deleting run has ended, removes them from every folder, but a copy
+// whose FileID a document stored since has again.
 TEST_P(DeleteWorkCascadeTest, CopiesLeftOnAServerThatWentDownAreNamed) {
     StartFtp();
     server->WriteFile("Vq/Working/F1.dwg", "copy");
     CVQTWSaveFileToFTP store;
     ASSERT_TRUE(store.InitVQPDMFTP());
+    const std::vector<WorkDocumentRef> documents{{"F1", "D1.dwg"}, {"F2", "README"}};
+    const std::vector<CCopyRemoval> removals = JournaledCopyRemovals(store, documents);
+    for (const CCopyRemoval& removal : removals)
+        ws->Execute(removal.JournalStatement()); // committed with the rows
     server.reset(); // the server goes down after the store was opened
     CStringArray leftovers;
-    RemoveWorkDocumentCopies(store, {{"F1", "D1.dwg"}, {"F2", "README"}}, leftovers);
+    RemoveWorkDocumentCopies(store, documents, leftovers, removals);
+    EXPECT_EQ(Count("FileStoreJournal", "Step='removecopy'"), 2);
+    vqtest::FtpServer next;
+    for (const char* copy : {"Vq/Working/F1.dwg", "Vq/Proven/F1.dwg", "Vq/Auditing/F2"})
+        next.WriteFile(copy, "copy");
+    ws->Execute("INSERT INTO TeamWorkResult (FileID, WorkID, FileName) VALUES ('F2', 'T1#002', 'README')");
+    vq::ProcessMark ended = vq::ThisProcessMark();
+    ended.boot ^= 1;
+    ws->Execute("UPDATE FileStoreJournal SET Holder='" + CString(vq::MarkText(ended)) + "'");
+    std::unique_ptr<CFtpConnection> ftp(session.GetFtpConnection(next.Host(), next.User(), next.Password(),
+                                                                 static_cast<INTERNET_PORT>(next.Port())));
+    ASSERT_TRUE(ftp);
+    CompletePendingFileStores(ftp.get());
+    EXPECT_FALSE(next.Exists("Vq/Working/F1.dwg"));
+    EXPECT_FALSE(next.Exists("Vq/Proven/F1.dwg"));
+    EXPECT_TRUE(next.Exists("Vq/Auditing/F2"));
+    EXPECT_EQ(Count("FileStoreJournal", "1=1"), 0);
     ASSERT_EQ(leftovers.GetSize(), 2);
     EXPECT_EQ(leftovers[0], "F1 (F1.dwg)");
     EXPECT_EQ(leftovers[1], "F2 (F2)");
