@@ -671,6 +671,17 @@ TEST_P(ECOAuditLevelTest, AWriteOverManyTasksStampsThemAllAtOnce) {
                      "'t:xc-01[m]#001'"),
         "1/1");
     EXPECT_EQ(writes("G:"), 3);
+
+    // One statement over rows of one task and then another's, and over many rows of a few orders, each
+    // again and again: each key stamped once, not "G:".
+    ws.Execute("INSERT INTO TeamWorkResult (FileID, WorkID, FileName, PartCode) VALUES ('E1', "
+               "'XE-01[M]#001', 'e.dwg', 'P'), ('E2', 'XE-01[M]#001', 'e.dwg', 'P'), ('E3', 'XF-01[M]#001', "
+               "'e.dwg', 'P')");
+    ws.Execute("INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) SELECT 'XE-0' || (g % 3), 'P' || g, '0' "
+               "FROM generate_series(1, 60) g");
+    for (const char* key : {"T:XE-01[M]#001", "T:XF-01[M]#001", "O:XE-00", "O:XE-01", "O:XE-02"})
+        EXPECT_EQ(writes(key), 1) << key;
+    EXPECT_EQ(writes("G:"), 3);
 }
 
 // Another client's write between a reviewer's questions costs the next ones no read of the task.
