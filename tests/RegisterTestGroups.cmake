@@ -5,7 +5,9 @@
 #
 # Set by the caller: vq_exe, vq_prefix, vq_filter, vq_environment (variables: see vq_add_group),
 # vq_labels, vq_alone (suites whose tests each run in a process of their own), vq_group_size,
-# vq_sizes (suites of slow tests with groups of their own size, "<suite>=<tests>"), vq_results
+# vq_sizes (suites of slow tests with groups of their own size, "<suite>=<tests>"), vq_slow (tests
+# that each run in a process of their own, "<suite>.<test>", a parameterised test for every
+# parameter), vq_results
 # (folder of the groups' XML reports), vq_workdir, vq_list (where the program's list of tests is
 # kept).
 
@@ -62,8 +64,23 @@ function(vq_add_group suite tests name)
 endfunction()
 
 # Adds a suite's tests in groups of at most vq_group_size, named "<suite>#<n>" (the suite's name
-# alone when one group holds them all).
+# alone when one group holds them all). A test of vq_slow runs alone, in a group named after it.
 function(vq_group_suite suite tests)
+    set(others "")
+    foreach(test IN LISTS tests)
+        string(REGEX REPLACE "/.*" "" base "${test}")
+        if("${suite}.${base}" IN_LIST vq_slow)
+            vq_add_group("${suite}" "${test}" "${vq_prefix}${suite}.${test}")
+            # Started among the first, as a group of many tests would be.
+            set_tests_properties("${vq_prefix}${suite}.${test}" PROPERTIES COST ${vq_group_size})
+        else()
+            list(APPEND others "${test}")
+        endif()
+    endforeach()
+    set(tests "${others}")
+    if(NOT tests)
+        return()
+    endif()
     set(size ${vq_group_size})
     if(suite IN_LIST vq_alone)
         set(size 1)

@@ -322,37 +322,6 @@ TEST(UpgradeDatabaseHost, OnlyAProductDatabaseIsUpgraded) {
     EXPECT_EQ(Sqlite(equals, "SELECT count(*) FROM sqlite_master WHERE name = 'IX_ECOChangeManage_State'"),
               "1\n");
 
-    // A server nobody answers on: said in words, without a password of any key or URI (one with a
-    // "?", which ends no password there); a URI mistyped with one slash names no file.
-    const std::string nowhere = "host=127.0.0.1 port=1 dbname=vqpdm user=sa connect_timeout=5 ";
-    const std::string password = kPassword;
-    const struct {
-        std::string target, said;
-    } shown[] = {
-        {nowhere + "password=" + password, "cannot connect"},
-        {nowhere + "PASSWORD=" + password, "cannot connect"},
-        {nowhere + "sslpassword=" + password, "cannot connect"},
-        {nowhere + "SSLPassword=" + password, "cannot connect"},
-        {nowhere + "pwd=" + password, "cannot connect"},
-        {nowhere + "password = '" + password + " and more'", "cannot connect"},
-        // A value ends where libpq ends it: at a blank (a backslash takes the next character in),
-        // or at its closing quote; ";" and "&" are part of it.
-        {nowhere + "password=x;" + password, "cannot connect"},
-        {nowhere + "password=x&" + password, "cannot connect"},
-        {nowhere + "password=x\\ " + password, "cannot connect"},
-        {nowhere + "sslpassword='x\\' " + password + "'", "cannot connect"},
-        {"postgresql://sa:" + password + "@127.0.0.1:1/vqpdm?connect_timeout=5", "cannot connect"},
-        {"postgresql://sa:?" + password + "@127.0.0.1:1/vqpdm?connect_timeout=5", "cannot connect"},
-        {"postgres://sa@127.0.0.1:1/vqpdm?connect_timeout=5&sslpassword=" + password, "cannot connect"},
-        {"postgresql:/sa:" + password + "@127.0.0.1/vqpdm", "no database file postgresql:/sa:***@"},
-    };
-    for (const auto& [target, said] : shown) {
-        run = UpgradeOf(target);
-        EXPECT_EQ(run.status, 1) << target << "\n" << run.out;
-        EXPECT_NE(run.out.find(said), std::string::npos) << target << "\n" << run.out;
-        EXPECT_EQ(run.out.find(kPassword), std::string::npos) << target << "\n" << run.out;
-    }
-
     if (!vqtest::DbWorkspace::OnPostgreSQL())
         return;
     // The server's own database, with a password in the text and in a URI.
@@ -393,6 +362,55 @@ TEST(UpgradeDatabaseHost, OnlyAProductDatabaseIsUpgraded) {
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_EQ(run.out.find(kPassword), std::string::npos) << run.out;
 }
+
+namespace {
+
+// A server nobody answers on, and what the upgrade says of it.
+struct UnreachableTarget {
+    std::string target, said;
+};
+
+std::vector<UnreachableTarget> UnreachableTargets() {
+    const std::string nowhere = "host=127.0.0.1 port=1 dbname=vqpdm user=sa connect_timeout=5 ";
+    const std::string password = kPassword;
+    return {
+        {nowhere + "password=" + password, "cannot connect"},
+        {nowhere + "PASSWORD=" + password, "cannot connect"},
+        {nowhere + "sslpassword=" + password, "cannot connect"},
+        {nowhere + "SSLPassword=" + password, "cannot connect"},
+        {nowhere + "pwd=" + password, "cannot connect"},
+        {nowhere + "password = '" + password + " and more'", "cannot connect"},
+        // A value ends where libpq ends it: at a blank (a backslash takes the next character in),
+        // or at its closing quote; ";" and "&" are part of it.
+        {nowhere + "password=x;" + password, "cannot connect"},
+        {nowhere + "password=x&" + password, "cannot connect"},
+        {nowhere + "password=x\\ " + password, "cannot connect"},
+        {nowhere + "sslpassword='x\\' " + password + "'", "cannot connect"},
+        {"postgresql://sa:" + password + "@127.0.0.1:1/vqpdm?connect_timeout=5", "cannot connect"},
+        {"postgresql://sa:?" + password + "@127.0.0.1:1/vqpdm?connect_timeout=5", "cannot connect"},
+        {"postgres://sa@127.0.0.1:1/vqpdm?connect_timeout=5&sslpassword=" + password, "cannot connect"},
+        {"postgresql:/sa:" + password + "@127.0.0.1/vqpdm", "no database file postgresql:/sa:***@"},
+    };
+}
+
+// A test per target: each upgrade of a server makes the schema's statements before it connects,
+// which takes seconds of a busy machine.
+class UpgradeOfAnUnreachableServer : public ::testing::TestWithParam<std::size_t> {};
+
+} // namespace
+
+// A server nobody answers on: said in words, without a password of any key or URI (one with a
+// "?", which ends no password there); a URI mistyped with one slash names no file.
+TEST_P(UpgradeOfAnUnreachableServer, IsSaidInWordsWithoutItsPassword) {
+    const auto [target, said] = UnreachableTargets().at(GetParam());
+    const vqtest::HostRun run = UpgradeOf(target);
+    EXPECT_EQ(run.status, 1) << target << "\n" << run.out;
+    EXPECT_NE(run.out.find(said), std::string::npos) << target << "\n" << run.out;
+    EXPECT_EQ(run.out.find(kPassword), std::string::npos) << target << "\n" << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(UpgradeDatabaseHost, UpgradeOfAnUnreachableServer,
+                         ::testing::Range<std::size_t>(0, UnreachableTargets().size()));
 
 // On a server, the schema's owner need not be a superuser: a role that owns the database loads the
 // schema, and upgrades it, while a role allowed to make objects in schema public has shadowed there

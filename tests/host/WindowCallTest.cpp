@@ -1451,31 +1451,50 @@ void EndTheStoreAtItsCommand(vqtest::DbWorkspace& ws, const StoreCommand& comman
     ExpectFilesAndRowsAgree(ws, ftp, command, earlier, uploaded, run.out);
 }
 
-// A headless host ended by SIGTERM, SIGHUP, SIGINT or SIGKILL while the server holds any command
-// of a store (a test per signal: each runs the host once per command, and once more after it).
-// The host ends on SIGHUP and SIGINT as on SIGTERM: those two run the redline road's commands only.
-void EndEveryCommandOfAHeadlessStore(int signo) {
+// A headless host ended by SIGTERM, SIGHUP, SIGINT or SIGKILL while the server holds one command
+// of a store (a test per signal and command, so that each runs the host once, and once more after
+// it, in a process ctest may start apart from the others). The host ends on SIGHUP and SIGINT as on
+// SIGTERM: those two run the redline road's commands only.
+std::vector<std::size_t> StoreCommandsOf(bool redlineOnly) {
+    std::vector<std::size_t> indexes;
+    for (std::size_t index = 0; index < std::size(kStoreCommands); ++index)
+        if (!redlineOnly || kStoreCommands[index].road == StoreRoad::Redline)
+            indexes.push_back(index);
+    return indexes;
+}
+
+std::string StoreCommandName(const ::testing::TestParamInfo<std::size_t>& info) {
+    return "Command" + std::to_string(info.param);
+}
+
+void EndTheHeadlessStoreAtItsCommand(std::size_t command, int signo) {
     vqtest::DbWorkspace ws(0);
-    for (const StoreCommand& command : kStoreCommands)
-        if (command.road == StoreRoad::Redline || signo == SIGTERM || signo == SIGKILL)
-            EndTheStoreAtItsCommand(ws, command, signo, false);
+    EndTheStoreAtItsCommand(ws, kStoreCommands[command], signo, false);
 }
 
-TEST(WindowCall, SigtermAtAnyCommandOfAHeadlessStoreLeavesNothingOfIt) {
-    EndEveryCommandOfAHeadlessStore(SIGTERM);
+class HeadlessStoreEnding : public ::testing::TestWithParam<std::size_t> {};
+class HeadlessRedlineStoreEnding : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(HeadlessStoreEnding, SigtermAtAnyCommandOfAHeadlessStoreLeavesNothingOfIt) {
+    EndTheHeadlessStoreAtItsCommand(GetParam(), SIGTERM);
 }
 
-TEST(WindowCall, SighupAtAnyCommandOfAHeadlessStoreLeavesNothingOfIt) {
-    EndEveryCommandOfAHeadlessStore(SIGHUP);
+TEST_P(HeadlessRedlineStoreEnding, SighupAtAnyCommandOfAHeadlessStoreLeavesNothingOfIt) {
+    EndTheHeadlessStoreAtItsCommand(GetParam(), SIGHUP);
 }
 
-TEST(WindowCall, SigintAtAnyCommandOfAHeadlessStoreLeavesNothingOfIt) {
-    EndEveryCommandOfAHeadlessStore(SIGINT);
+TEST_P(HeadlessRedlineStoreEnding, SigintAtAnyCommandOfAHeadlessStoreLeavesNothingOfIt) {
+    EndTheHeadlessStoreAtItsCommand(GetParam(), SIGINT);
 }
 
-TEST(WindowCall, SigkillAtAnyCommandOfAHeadlessStoreIsPutRightByTheNextRun) {
-    EndEveryCommandOfAHeadlessStore(SIGKILL);
+TEST_P(HeadlessStoreEnding, SigkillAtAnyCommandOfAHeadlessStoreIsPutRightByTheNextRun) {
+    EndTheHeadlessStoreAtItsCommand(GetParam(), SIGKILL);
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowCall, HeadlessStoreEnding, ::testing::ValuesIn(StoreCommandsOf(false)),
+                         StoreCommandName);
+INSTANTIATE_TEST_SUITE_P(WindowCall, HeadlessRedlineStoreEnding, ::testing::ValuesIn(StoreCommandsOf(true)),
+                         StoreCommandName);
 
 // --- However the process ends, with the review painted ---------------------------------------------
 

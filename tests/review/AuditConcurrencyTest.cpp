@@ -43,6 +43,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <poll.h>
@@ -1030,11 +1031,15 @@ TEST_F(ProjectTaskStepInSeveralWindowsOracle,
 namespace {
 
 // The reviewers of the steps of one drawing confirm at the same moment, each with markup drawn:
-// 2, 3 and 4 of them meet at a barrier right before the store, 20 times over. Every markup is
+// 2, 3 and 4 of them meet at a barrier right before the store, 20 times over, in rounds of 5 runs
+// that each run in a test of its own (a round forks its reviewers 15 times). Every markup is
 // stored under a key of its own with its file, and nobody is told of a failure.
-class MarkupSavedAtOnceTest : public ::testing::TestWithParam<int> {
+constexpr int kMarkupRuns = 20;
+constexpr int kMarkupRunsPerRound = 5;
+
+class MarkupSavedAtOnceTest : public ::testing::TestWithParam<std::tuple<int, int>> {
 protected:
-    void SetUp() override { theApp.m_nDatabaseType = GetParam(); }
+    void SetUp() override { theApp.m_nDatabaseType = Dialect(); }
     void TearDown() override {
         theApp.m_pConnPDM = nullptr;
         theApp.m_nDatabaseType = 0;
@@ -1050,14 +1055,22 @@ protected:
         store.m_strAuditor = "reviewer" + CString(std::to_string(index).c_str());
         store.m_strOpinion = Content(index);
     }
+    static int Dialect() { return std::get<0>(GetParam()); }
+    static int FirstRun() { return std::get<1>(GetParam()) * kMarkupRunsPerRound; }
 
-    vqtest::DbWorkspace ws{GetParam()};
+    vqtest::DbWorkspace ws{Dialect()};
 };
+
+std::string MarkupRoundName(const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
+    return vqtest::DbWorkspace::TypeName(::testing::TestParamInfo<int>(std::get<0>(info.param), info.index)) +
+           "_Round" + std::to_string(std::get<1>(info.param));
+}
 
 } // namespace
 
 TEST_P(MarkupSavedAtOnceTest, EveryReviewersMarkupIsStored) {
-    for (int run = 0; run < 20; ++run) {
+    const int last = FirstRun() + kMarkupRunsPerRound - 1;
+    for (int run = FirstRun(); run <= last; ++run) {
         const int reviewers = ReviewersOfRun(run);
         ws.Execute("DELETE FROM DesignMarkupManage; DELETE FROM DesignMarkupPackage");
         const std::vector<Outcome> outcomes =
@@ -1083,7 +1096,7 @@ TEST_P(MarkupSavedAtOnceTest, EveryReviewersMarkupIsStored) {
     }
     // Each reviewer finds his own markup again.
     theApp.m_pConnPDM = ws.Connect();
-    for (int index = 0; index < ReviewersOfRun(19); ++index) {
+    for (int index = 0; index < ReviewersOfRun(last); ++index) {
         CDesignMarkupStore store;
         Step(store, index);
         ASSERT_EQ(store.FindStoredMarkup(), 1) << kSteps[index];
@@ -1095,8 +1108,10 @@ TEST_P(MarkupSavedAtOnceTest, EveryReviewersMarkupIsStored) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialects, MarkupSavedAtOnceTest, vqtest::DbWorkspace::Types(),
-                         vqtest::DbWorkspace::TypeName);
+INSTANTIATE_TEST_SUITE_P(Dialects, MarkupSavedAtOnceTest,
+                         ::testing::Combine(vqtest::DbWorkspace::Types(),
+                                            ::testing::Range(0, kMarkupRuns / kMarkupRunsPerRound)),
+                         MarkupRoundName);
 
 namespace {
 
