@@ -59,7 +59,7 @@ CString CECODocumentDrawing::DownloadDocument(const CString& folder) {
         store.PopFileFromDB("SELECT DocSaved, DocContent FROM ECORelateFile WHERE " + KeyCondition(),
                             LocalPath(folder, fileName), "DocContent", "PDM");
     if (path.IsEmpty()) {
-        ReportFetchFailure(fileName, store.GetLastFailure(), "文档下载失败!");
+        ReportStoredFetchFailure(fileName, store, "文档下载失败!");
         return CString();
     }
     theApp.AddUniqueFile(path);

@@ -306,7 +306,7 @@ CString CRelateDocPanel::FetchDocument(const CRelateFileItem& item) {
     CWaitCursor wait;
     CVQSaveFileToDB store;
     if (store.PopFileFromDB(SelectStatement(item.m_strDocType), path, "DocContent", "PDM").IsEmpty()) {
-        ReportFetchFailure(item.m_strFileName, store.GetLastFailure(), "文档下载失败!");
+        ReportStoredFetchFailure(item.m_strFileName, store, "文档下载失败!");
         return CString();
     }
     theApp.AddUniqueFile(path);

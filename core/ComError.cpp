@@ -49,6 +49,10 @@ CString FailureText(const _com_error& e, DbFailure failure) {
 }
 } // namespace
 
+CString DbErrorText(const _com_error& e) {
+    return FailureText(e, ClassifyDbError(e));
+}
+
 bool NoWriteFailureSaid(const _com_error& e) {
     const DbFailure failure = ClassifyDbError(e);
     return NoWriteCanSucceed(failure) && failure == g_noWriteSaid;

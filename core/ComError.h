@@ -71,6 +71,9 @@ inline bool IsConnectionLost(const _com_error& e) {
 }
 // The message for a failure of a kind other than Other, in the system's words; empty for Other.
 CString DbFailureText(DbFailure failure);
+// An error as ReportComError's box says it (the common cause in the system's words, then the
+// driver's text), for a caller that says it in a box of its own.
+CString DbErrorText(const _com_error& e);
 // A failure that every further write meets the same way (nothing about the statement itself):
 // an operation stops at the first one instead of trying its next statement.
 bool NoWriteCanSucceed(DbFailure failure);

@@ -1,8 +1,10 @@
 #include "core/DocumentFetch.h"
 
+#include "core/ComError.h"
 #include "core/VqDesignTaskApp.h"
 #include "platform/base/MessageBox.h"
 #include "platform/ftp/FtpConnection.h"
+#include "platform/maker/FileStore.h"
 
 namespace {
 // A stored name as the person is shown it: what cannot be seen in it written out.
@@ -60,6 +62,23 @@ void ReportFetchFailure(const CString& name, vq::FetchFailure why, const CString
         AfxMessageBox(FetchFailureText(name, why, detail));
     else
         AfxMessageBox(detail.IsEmpty() ? otherwise : otherwise + "\n" + detail);
+}
+
+CString StoredFetchDetail(const CVQSaveFileToDB& store) {
+    const _com_error* error = store.GetLastReadError();
+    if (!error)
+        return CString();
+    if (!IsConnectionLost(*error))
+        return DbErrorText(*error);
+    // Said once, in the system's words alone, as every failure of a lost connection.
+    if (theApp.m_bConnectionLost)
+        return CString();
+    theApp.m_bConnectionLost = TRUE;
+    return DbFailureText(DbFailure::ConnectionLost);
+}
+
+void ReportStoredFetchFailure(const CString& name, const CVQSaveFileToDB& store, const CString& otherwise) {
+    ReportFetchFailure(name, store.GetLastFailure(), otherwise, StoredFetchDetail(store));
 }
 
 bool FetchDocumentCopy(CFtpConnection* ftp, const CString& remote, const CString& local, const CString& name,

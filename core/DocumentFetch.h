@@ -14,6 +14,7 @@
 #include "platform/base/String.h"
 
 class CFtpConnection;
+class CVQSaveFileToDB;
 
 // "不能取得文档<name>：" and the cause when it is known (服务器上没有该文件。, 服务器拒绝访问该文件。,
 // 本地磁盘已满。, 文件名太长。, a name the file server cannot take, a stored name that would lead
@@ -31,6 +32,14 @@ CString FetchFailureText(const CString& name, vq::FetchFailure why, const CStrin
 // above.
 void ReportFetchFailure(const CString& name, vq::FetchFailure why, const CString& otherwise = CString(),
                         const CString& detail = CString());
+// What the database said when it failed the last read of a document kept in it (the store's
+// PopFileFromDB), in the system's words as every database failure is said: empty when the read
+// failed otherwise (no such content, a full local disk) or it is a lost connection already said.
+// A lost connection is noted as said, so that the next action opens it again.
+CString StoredFetchDetail(const CVQSaveFileToDB& store);
+// Shows why a document kept in the database could not be fetched: ReportFetchFailure with the
+// store's cause and, after `otherwise`, what the database said.
+void ReportStoredFetchFailure(const CString& name, const CVQSaveFileToDB& store, const CString& otherwise);
 // Fetches `remote` (relative to the connection's current folder) to `local` and records the copy
 // with the application object. On failure (no connection included) shows why through
 // ReportFetchFailure and returns false; `local` then holds whatever it held before, which the

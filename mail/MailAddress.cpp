@@ -194,10 +194,12 @@ bool CharsetToUtf8(std::string charset, const std::string& bytes, std::string& u
             vq::AppendUtf8Character(utf8, static_cast<unsigned char>(ch));
         return true;
     }
-    if (charset == "gb2312" || charset == "gbk" || charset == "cp936" || charset == "gb18030" ||
-        charset == "euc-cn") {
-        // A byte the GB reading cannot place (a GB18030 four-byte form among them) comes back as
-        // U+FFFD: such a word is not taken.
+    // GB18030 writes a character outside code page 936 in four bytes, which only its own reading
+    // places.
+    if (charset == "gb18030")
+        return vq::Gb18030ToUtf8(bytes, utf8) && vq::IsValidUtf8(utf8);
+    if (charset == "gb2312" || charset == "gbk" || charset == "cp936" || charset == "euc-cn") {
+        // A byte the GB reading cannot place comes back as U+FFFD: such a word is not taken.
         utf8 = vq::GbkToUtf8(bytes);
         return utf8.find("\xEF\xBF\xBD") == std::string::npos;
     }

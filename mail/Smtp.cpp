@@ -700,10 +700,8 @@ CString CSmtp::FaultText() const {
     CString text;
     switch (m_faultWire) {
     case Wire::NotConnected:
-        text.Format("原因（网络）：不能连接到邮件服务器 %s 的端口 %d"
-                    "（服务器名不能解析、该端口上没有邮件服务，或网络不通）。",
-                    Host.c_str(), Port);
-        return text;
+        text.Format("原因（网络）：不能连接到邮件服务器 %s 的端口 %d：", Host.c_str(), Port);
+        return text + ConnectFaultText();
     case Wire::Dropped:
         return "原因（网络）：等待邮件服务器" + awaited + "时连接断开了。";
     case Wire::Stalled:
@@ -729,6 +727,29 @@ CString CSmtp::FaultText() const {
     if (SmtpSaysStorageFull(m_faultReply))
         text += "（邮件服务器称存储空间不足）";
     return text;
+}
+
+CString CSmtp::ConnectFaultText() const {
+    switch (Socket.ConnectFailure()) {
+    case vq::ConnectFault::NameNotFound:
+        return "找不到这个服务器名称。";
+    case vq::ConnectFault::NameServers:
+        return "域名服务器没有及时应答，不能解析服务器名称。";
+    case vq::ConnectFault::Refused:
+        return "服务器拒绝了连接，该端口上没有邮件服务。";
+    case vq::ConnectFault::Unreachable:
+        return "网络不通，到达不了该服务器。";
+    case vq::ConnectFault::TimedOut: {
+        CString text;
+        text.Format("%d 秒内服务器没有应答连接。", Timeout);
+        return text;
+    }
+    case vq::ConnectFault::None:
+    case vq::ConnectFault::Other:
+        break;
+    }
+    const CString& error = Socket.ConnectErrorText();
+    return error.IsEmpty() ? CString("连接失败。") : error + "。";
 }
 
 void CSmtp::ReportError(int code) {

@@ -147,6 +147,8 @@ private:
     int WaitLimitMs() const;
     int ReadReply();
     bool SendPieces(const char* command);
+    // Why the connection could not be made, in words (the network's cause).
+    CString ConnectFaultText() const;
     // Reads and throws away what the server sent unasked (the rest of an earlier reply, or a 421
     // before it closed); gives the bytes thrown away.
     CString DiscardPendingInput();

@@ -23,7 +23,7 @@ CString FetchChangeOrderSheet(const CString& folder, const CString& group, const
                SqlQuote(group), SqlQuote(number));
     CVQSaveFileToDB store;
     if (store.PopFileFromDB(sql, localPath, "DocContent", "PDM").IsEmpty()) {
-        ReportFetchFailure(group + number, store.GetLastFailure(), "文档下载失败!");
+        ReportStoredFetchFailure(group + number, store, "文档下载失败!");
         return "";
     }
     theApp.AddUniqueFile(localPath);

@@ -498,7 +498,7 @@ CString CAssistAuditDlg::DownloadMarkup(const CString& markupId, const CString& 
     CVQSaveFileToDB store;
     const CString path = store.PopFileFromDB(sql, target, "DocContent", "PDM");
     if (path.IsEmpty()) {
-        ReportFetchFailure("Vq_Markup_" + markupId + fileType, store.GetLastFailure(), "文档下载失败!");
+        ReportStoredFetchFailure("Vq_Markup_" + markupId + fileType, store, "文档下载失败!");
         return CString();
     }
     TempFiles.Add(path);
@@ -516,7 +516,7 @@ CString CAssistAuditDlg::DownloadDocument() {
     CVQSaveFileToDB store;
     const CString path = store.PopFileFromDB(sql, target, "DocContent", FileID, fileName);
     if (path.IsEmpty()) {
-        ReportFetchFailure(fileName, store.GetLastFailure(), "文档下载失败!");
+        ReportStoredFetchFailure(fileName, store, "文档下载失败!");
         return CString();
     }
     TempFiles.Add(path);

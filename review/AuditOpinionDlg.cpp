@@ -315,7 +315,7 @@ LRESULT CAuditOpinionDlg::OnBrowseDone(WPARAM, LPARAM) {
     return 1;
 }
 
-CString CAuditOpinionDlg::DownloadDocument(vq::FetchFailure* why) {
+CString CAuditOpinionDlg::DownloadDocument(vq::FetchFailure* why, CString* detail) {
     if (!m_engine.ReadDocumentInfo())
         return CString();
     CString tempPath;
@@ -331,6 +331,8 @@ CString CAuditOpinionDlg::DownloadDocument(vq::FetchFailure* why) {
         store.PopFileFromDB(sql, tempPath, "DocContent", m_strFileID, m_engine.m_strFileName);
     if (why)
         *why = store.GetLastFailure();
+    if (detail)
+        *detail = StoredFetchDetail(store);
     return written;
 }
 
@@ -339,9 +341,10 @@ void CAuditOpinionDlg::BrowseDocument() {
         return;
     CWaitCursor wait;
     vq::FetchFailure why = vq::FetchFailure::Other;
-    const CString path = DownloadDocument(&why);
+    CString detail;
+    const CString path = DownloadDocument(&why, &detail);
     if (path.IsEmpty()) {
-        ReportFetchFailure(m_engine.m_strFileName, why, "文档下载失败!");
+        ReportFetchFailure(m_engine.m_strFileName, why, "文档下载失败!", detail);
         return;
     }
     theApp.AddUniqueFile(path);

@@ -82,8 +82,9 @@ private:
     // (an empty batch too: OK only closes it).
     bool BatchHasOpenStep();
     void BrowseDocument();
-    // Fetches the document to a fresh copy in the temporary folder; empty, and why, on failure.
-    CString DownloadDocument(vq::FetchFailure* why = nullptr);
+    // Fetches the document to a fresh copy in the temporary folder; empty, and why (with what the
+    // database said), on failure.
+    CString DownloadDocument(vq::FetchFailure* why = nullptr, CString* detail = nullptr);
     // The return question and choice of a fail; false when the reviewer cancelled.
     bool AskReturnToStep();
     bool LinkProcessPlanning();

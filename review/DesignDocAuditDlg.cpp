@@ -459,7 +459,7 @@ CString CDesignDocAuditDlg::DownloadDesignFile() {
     const CString written = store.PopFileFromDB(Quoted(format, m_strFileID), path, "DocContent", "PDM");
     if (written.IsEmpty()) {
         m_designFetchFailure = store.GetLastFailure();
-        ReportFetchFailure(m_strFileName, m_designFetchFailure, "文档下载失败!");
+        ReportStoredFetchFailure(m_strFileName, store, "文档下载失败!");
         return CString();
     }
     m_arrTempFiles.Add(written);
@@ -822,7 +822,7 @@ void CDesignDocAuditDlg::OpenRelatedDocument(const CString& fileId, const CStrin
             ? CString()
             : store.PopFileFromDB(Quoted(format, fileId), m_callFolder.Path() + name, "DocContent", "PDM");
     if (written.IsEmpty()) {
-        ReportFetchFailure(fileName, store.GetLastFailure(), "相关文档下载失败!");
+        ReportStoredFetchFailure(fileName, store, "相关文档下载失败!");
         return;
     }
     m_arrTempFiles.Add(written);

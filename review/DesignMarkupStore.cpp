@@ -1,6 +1,7 @@
 #include "review/DesignMarkupStore.h"
 
 #include "core/ComError.h"
+#include "core/DocumentFetch.h"
 #include "core/FileInfo.h"
 #include "core/InstallPath.h"
 #include "core/ItemText.h"
@@ -119,7 +120,7 @@ CString CDesignMarkupStore::DownloadMarkupFile(const CString& failureText) {
     CString path = store.PopFileFromDB(sql, m_callFolder.Path() + name, "DocContent", "PDM");
     m_downloadFailure = store.GetLastFailure();
     if (path.IsEmpty()) {
-        AfxMessageBox(failureText);
+        ReportFetchFailure(name, vq::FetchFailure::Other, failureText, StoredFetchDetail(store));
         return CString();
     }
     m_arrTempFiles.Add(path);

@@ -1,5 +1,6 @@
 #include "review/DesignReportSigner.h"
 
+#include "core/DocumentFetch.h"
 #include "core/InstallPath.h"
 #include "core/ItemText.h"
 #include "core/VqDesignTaskApp.h"
@@ -46,7 +47,7 @@ CString CDesignReportSigner::DownloadReport() {
     CVQSaveFileToDB store;
     CString path = store.PopFileFromDB(sql, target, "DocContent", FileID, target);
     if (path.IsEmpty())
-        AfxMessageBox("文档下载失败!");
+        ReportFetchFailure(target, vq::FetchFailure::Other, "文档下载失败!", StoredFetchDetail(store));
     return path;
 }
 

@@ -78,7 +78,8 @@ bool ContentAsFetched(const CString& fileId, const CString& fetched, bool& same)
     if (store.PopFileFromDB(PackQuery(fileId) + LockingReadSuffix(), now, "DocContent", "PDM").IsEmpty()) {
         if (store.GetLastFailure() == vq::FetchFailure::NotOnServer)
             return true;
-        ShowDbMessage("文档下载失败!");
+        const CString detail = StoredFetchDetail(store);
+        ShowDbMessage(detail.IsEmpty() ? CString("文档下载失败!") : "文档下载失败!\n" + detail);
         return false;
     }
     const vq::InputFileRule bytes{std::size_t{1} << 31, vq::InputText::Bytes};

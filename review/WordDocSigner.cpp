@@ -1,5 +1,6 @@
 #include "review/WordDocSigner.h"
 
+#include "core/DocumentFetch.h"
 #include "core/InstallPath.h"
 #include "core/ItemText.h"
 #include "core/Settings.h"
@@ -46,7 +47,7 @@ CString CWordDocSigner::DownloadWordFile() {
     CVQSaveFileToDB store;
     CString path = store.PopFileFromDB(sql, target, "DocContent", FileID, target);
     if (path.IsEmpty())
-        AfxMessageBox("文档下载失败!");
+        ReportFetchFailure(target, vq::FetchFailure::Other, "文档下载失败!", StoredFetchDetail(store));
     return path;
 }
 

@@ -433,7 +433,7 @@ CString CWorkDocAuditResultDlg::DownloadDocument(const CString& namePattern) {
     const CString written = store.PopFileFromDB(sql, localPath, "DocContent", FileID, FileName);
     if (written.IsEmpty()) {
         LastFetchFailure = store.GetLastFailure();
-        ReportFetchFailure(FileName, LastFetchFailure, "文档下载失败!");
+        ReportStoredFetchFailure(FileName, store, "文档下载失败!");
         return CString();
     }
     return written;

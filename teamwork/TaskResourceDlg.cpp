@@ -486,7 +486,7 @@ void CTaskResourceDlg::ViewDocument() {
         CWaitCursor wait;
         CVQSaveFileToDB store;
         if (store.PopFileFromDB(sql, path, "DocContent", "PDM").IsEmpty()) {
-            ReportFetchFailure(item->m_strFile, store.GetLastFailure(), "文档下载失败!");
+            ReportStoredFetchFailure(item->m_strFile, store, "文档下载失败!");
             return;
         }
         theApp.AddUniqueFile(path);

@@ -167,7 +167,7 @@ void CWorkDocPropertyDlg::BrowseDocument() {
                SqlQuote(FileID));
     CVQSaveFileToDB store;
     if (store.PopFileFromDB(sql, tempPath, "DocContent", FileID, m_strFileName).IsEmpty()) {
-        ReportFetchFailure(m_strFileName, store.GetLastFailure(), "文档下载失败!");
+        ReportStoredFetchFailure(m_strFileName, store, "文档下载失败!");
         return;
     }
     CString prompt;

@@ -23,7 +23,7 @@ bool BrowseWorkDocument(const CString& folder, const DocFileItem& record, const 
                SqlQuote(fileId));
     CVQSaveFileToDB store;
     if (store.PopFileFromDB(sql, tempPath, "DocContent", fileId, record.m_strFile).IsEmpty()) {
-        ReportFetchFailure(record.m_strFile, store.GetLastFailure(), "文档下载失败!");
+        ReportStoredFetchFailure(record.m_strFile, store, "文档下载失败!");
         return false;
     }
     CString prompt;

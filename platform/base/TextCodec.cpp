@@ -211,6 +211,20 @@ std::string Utf8ToGb18030(std::string_view utf8) {
     });
 }
 
+bool Gb18030ToUtf8(std::string_view gb18030, std::string& out) {
+    if (!HasNonAscii(gb18030)) {
+        out.assign(gb18030);
+        return true;
+    }
+    thread_local Converter converter("UTF-8", "GB18030");
+    bool complete = true;
+    out = converter.Convert(gb18030, [&complete](std::string&, std::string_view, bool) {
+        complete = false;
+        return std::size_t{0}; // the rest is of no use
+    });
+    return complete;
+}
+
 std::size_t GbCharacterLength(std::string_view bytes, std::size_t pos) {
     if (pos >= bytes.size() || !IsGbkLeadByte(static_cast<unsigned char>(bytes[pos])) ||
         pos + 1 >= bytes.size())

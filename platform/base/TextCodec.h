@@ -52,6 +52,10 @@ bool Utf8ToGb2312(std::string_view utf8, std::string& out);
 // its one- and two-byte forms, four bytes for the rest). A byte that is not valid UTF-8 becomes "?".
 std::string Utf8ToGb18030(std::string_view utf8);
 
+// GB18030 to UTF-8, its four-byte forms included: true, with the text in out, when the bytes are
+// GB18030 text throughout; false (out undefined) at a byte sequence that is none.
+bool Gb18030ToUtf8(std::string_view gb18030, std::string& out);
+
 // The length of the character that starts at pos of code page 936 or GB18030 bytes: 4 for a
 // GB18030 four-byte form (a lead byte, then a digit), 2 for another lead byte with a byte after
 // it, else 1. Text of either charset is cut between characters by stepping with it.

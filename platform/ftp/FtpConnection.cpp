@@ -41,6 +41,37 @@
 #include <thread>
 #include <utility>
 
+struct FtpRunningRequest {
+    FtpRunningRequest* outer = nullptr;
+    // Stops the request and waits for its thread; set while that thread runs.
+    std::function<void()> stopAndAwait;
+    bool closed = false;    // the connection was closed meanwhile: its session is gone
+    bool destroyed = false; // the connection itself is gone: nothing of it may be touched
+};
+
+// Marks a member of the connection as running a request for as long as it lives.
+class CFtpConnection::RequestMark {
+public:
+    explicit RequestMark(CFtpConnection& connection) : m_connection(connection) {
+        m_request.outer = connection.m_running;
+        connection.m_running = &m_request;
+    }
+    ~RequestMark() {
+        if (!m_request.destroyed)
+            m_connection.m_running = m_request.outer;
+    }
+    RequestMark(const RequestMark&) = delete;
+    RequestMark& operator=(const RequestMark&) = delete;
+
+    FtpRunningRequest* Request() { return &m_request; }
+    bool Closed() const { return m_request.closed; }
+    bool Destroyed() const { return m_request.destroyed; }
+
+private:
+    CFtpConnection& m_connection;
+    FtpRunningRequest m_request;
+};
+
 namespace {
 
 // Seconds to wait for the server: to connect, and between replies.
@@ -141,8 +172,9 @@ CString UploadTempPath(const CString& absTarget) {
 }
 
 // How long a stopped upload waits for the server to take its temporary file back when the program
-// is ending.
+// is ending, and when its connection was closed under it.
 constexpr long kEndRemovalTimeoutMs = 700;
+constexpr long kClosedRemovalTimeoutMs = 3000;
 
 // The longest name, in bytes on the wire, that the servers' file systems keep.
 constexpr std::size_t kMaxNameBytes = 255;
@@ -676,6 +708,16 @@ public:
             m_open->BreakOff(m_controlPort);
     }
 
+    // Stops the request and waits until its thread is done with the connection: called on the asking
+    // thread, from within a look, as the connection closes. The sockets broken off are then no
+    // longer the request's to break off.
+    void StopAndAwaitWork() {
+        Stop();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_ended.wait(lock, [this] { return m_done; });
+        m_open = nullptr;
+    }
+
     // Has the asking thread look now, not at its next turn (the first data of a transfer moved).
     void Nudge() {
         const std::lock_guard<std::mutex> lock(m_mutex);
@@ -771,10 +813,25 @@ CFtpConnection::CFtpConnection(CString server, INTERNET_PORT port, CString user,
 
 CFtpConnection::~CFtpConnection() {
     Close();
+    for (FtpRunningRequest* request = m_running; request; request = request->outer)
+        request->destroyed = true;
 }
 
 void CFtpConnection::Close() {
+    // Closed from input that a running request's display let run: the request's thread is done with
+    // the session before it goes.
+    for (FtpRunningRequest* request = m_running; request; request = request->outer) {
+        if (request->stopAndAwait)
+            request->stopAndAwait();
+        request->closed = true;
+    }
     m_impl.reset();
+}
+
+bool CFtpConnection::EndClosedRequest() {
+    m_bBusy = false;
+    Fail("与FTP服务器的连接已关闭，请求已停止。", vq::FetchFailure::Cancelled);
+    return false;
 }
 
 namespace {
@@ -1234,21 +1291,31 @@ bool ShowWait(RequestWatch& watch) {
     return watch.display->Waiting(watch.server, watch.connecting, seconds);
 }
 
+// Runs a request beside the asking thread, which looks at it; the connection's close (from input
+// that the look lets run) stops it through `running`.
+void RunClosableBeside(RequestBeside& beside, FtpRunningRequest* running, const std::function<void()>& work,
+                       const std::function<bool()>& look) {
+    if (running)
+        running->stopAndAwait = [&beside] { beside.StopAndAwaitWork(); };
+    beside.Run(work, look);
+    if (running)
+        running->stopAndAwait = nullptr;
+}
+
 // Runs a transfer (a fetch, a store, a listing) beside the asking thread, which shows it.
 void RunTransferBeside(OpenSockets* open, int controlPort, TransferWatch& watch,
-                       const std::function<void()>& work) {
+                       const std::function<void()>& work, FtpRunningRequest* running = nullptr) {
     RequestBeside beside(open, controlPort, watch.stopped, true);
     watch.beside = &beside;
-    beside.Run(work, [&watch] { return ShowTransfer(watch); });
+    RunClosableBeside(beside, running, work, [&watch] { return ShowTransfer(watch); });
     watch.beside = nullptr;
 }
 
 // Runs a request that moves no file beside the asking thread, which shows its wait.
 void RunRequestBeside(OpenSockets* open, int controlPort, RequestWatch& watch,
-                      const std::function<void()>& work) {
-    RequestBeside(open, controlPort, watch.stopped, watch.stopsAtEnd).Run(work, [&watch] {
-        return ShowWait(watch);
-    });
+                      const std::function<void()>& work, FtpRunningRequest* running = nullptr) {
+    RequestBeside beside(open, controlPort, watch.stopped, watch.stopsAtEnd);
+    RunClosableBeside(beside, running, work, [&watch] { return ShowWait(watch); });
 }
 
 // Sets up the watch of the prepared request: its display, when the windows' layer gives one.
@@ -1574,10 +1641,16 @@ bool CFtpConnection::RunCommands(const std::vector<std::string>& commands, long 
     m_bBusy = true;
     // A request with a time limit of its own (the program is ending) is not made again.
     CURLcode code = CURLE_OK;
-    RunRequestBeside(&m_impl->open, m_nPort, watch, [this, &code, &watch, timeoutMs] {
-        code = PerformRequest(m_impl->curl, m_impl->errorBuffer, m_impl->responses,
-                              [timeoutMs, &watch] { return timeoutMs <= 0 && !watch.stopped; });
-    });
+    RequestMark mark(*this);
+    RunRequestBeside(
+        &m_impl->open, m_nPort, watch,
+        [this, &code, &watch, timeoutMs] {
+            code = PerformRequest(m_impl->curl, m_impl->errorBuffer, m_impl->responses,
+                                  [timeoutMs, &watch] { return timeoutMs <= 0 && !watch.stopped; });
+        },
+        mark.Request());
+    if (mark.Closed())
+        return mark.Destroyed() ? false : EndClosedRequest();
     m_bBusy = false;
     watch.display.reset();
     if (watch.stopped) {
@@ -1690,26 +1763,37 @@ BOOL CFtpConnection::GetFile(LPCTSTR remoteFile, LPCTSTR localFile, BOOL failIfE
     m_impl->replyOnClose.fetch = true;
     m_bBusy = true;
     CURLcode code = CURLE_OK;
-    RunTransferBeside(&m_impl->open, m_nPort, *watch, [this, out, &watch, &code, &temp] {
-        code = PerformTransfer(
-            m_impl->curl, m_impl->errorBuffer, m_impl->responses, m_bPassive,
-            [this, out] {
-                if (std::fflush(out) != 0 || ::ftruncate(::fileno(out), 0) != 0)
-                    return false;
-                std::rewind(out);
-                m_impl->replyOnClose.armed = true;
-                m_impl->replyOnClose.dataEnded = m_impl->replyOnClose.dataOpen = false;
-                return true;
-            },
-            *watch);
-        // Stopped by the program's end: the partial copy goes from here at once, whatever holds the
-        // asking thread meanwhile (the end may not come back to it).
-        if (watch->stopped && vq::EndRequested())
-            ::unlink(temp.c_str());
-    });
+    RequestMark mark(*this);
+    RunTransferBeside(
+        &m_impl->open, m_nPort, *watch,
+        [this, out, &watch, &code, &temp] {
+            code = PerformTransfer(
+                m_impl->curl, m_impl->errorBuffer, m_impl->responses, m_bPassive,
+                [this, out] {
+                    if (std::fflush(out) != 0 || ::ftruncate(::fileno(out), 0) != 0)
+                        return false;
+                    std::rewind(out);
+                    m_impl->replyOnClose.armed = true;
+                    m_impl->replyOnClose.dataEnded = m_impl->replyOnClose.dataOpen = false;
+                    return true;
+                },
+                *watch);
+            // Stopped by the program's end: the partial copy goes from here at once, whatever holds
+            // the asking thread meanwhile (the end may not come back to it).
+            if (watch->stopped && vq::EndRequested())
+                ::unlink(temp.c_str());
+        },
+        mark.Request());
     // The window goes as the transfer ends (a stop included): nothing the fetch still does waits
     // on the server.
     watch->display.reset();
+    if (mark.Closed()) {
+        std::fclose(out);
+        ::unlink(temp.c_str());
+        if (!mark.Destroyed())
+            EndClosedRequest();
+        return FALSE;
+    }
     m_bBusy = false;
     m_impl->replyOnClose.armed = false;
     bool written = std::fclose(out) == 0;
@@ -1743,6 +1827,10 @@ BOOL CFtpConnection::GetFile(LPCTSTR remoteFile, LPCTSTR localFile, BOOL failIfE
 }
 
 BOOL CFtpConnection::PutFile(LPCTSTR localFile, LPCTSTR remoteFile, DWORD flags, DWORD_PTR /*context*/) {
+    return Store(localFile, remoteFile, flags, false);
+}
+
+BOOL CFtpConnection::Store(LPCTSTR localFile, LPCTSTR remoteFile, DWORD flags, bool straight) {
     if (!m_impl || !m_impl->curl || !remoteFile || !*remoteFile || !localFile || !*localFile || !Idle())
         return FALSE;
     // Whatever ends the store (the person, a signal), it ends here, with what it sent taken back.
@@ -1760,7 +1848,7 @@ BOOL CFtpConnection::PutFile(LPCTSTR localFile, LPCTSTR remoteFile, DWORD flags,
     // whole: a transfer stopped half way never leaves a truncated file under the real name, and
     // an older copy stays as it was.
     std::string target, temp;
-    if (!WirePath(remote, target) || !WirePath(m_bStraight ? remote : UploadTempPath(remote), temp))
+    if (!WirePath(remote, target) || !WirePath(straight ? remote : UploadTempPath(remote), temp))
         return FALSE;
     CString local = NativeLocalPath(localFile);
     m_lastFailure = vq::FetchFailure::Other;
@@ -1808,26 +1896,47 @@ BOOL CFtpConnection::PutFile(LPCTSTR localFile, LPCTSTR remoteFile, DWORD flags,
     m_bBusy = true;
     CURLcode code = CURLE_OK;
     bool takenBack = false;
-    RunTransferBeside(&m_impl->open, m_nPort, *watch, [&] {
-        code = PerformTransfer(
-            m_impl->curl, m_impl->errorBuffer, m_impl->responses, m_bPassive,
-            [this, in] {
-                std::clearerr(in);
-                m_impl->replyOnClose.armed = true;
-                return std::fseek(in, 0, SEEK_SET) == 0;
-            },
-            *watch);
-        // Stopped by the program's end: what went up is taken back from here at once, as a
-        // give-back, whatever holds the asking thread meanwhile (a question of the window the store
-        // serves): the end then waits for this store no longer.
-        if (watch->stopped && vq::EndRequested()) {
-            vq::BeginGivingBack();
-            RemoveOnAFreshSession(store, kEndRemovalTimeoutMs);
-            takenBack = true;
-            inProgress.Release();
-        }
-    });
+    RequestMark mark(*this);
+    RunTransferBeside(
+        &m_impl->open, m_nPort, *watch,
+        [&] {
+            code = PerformTransfer(
+                m_impl->curl, m_impl->errorBuffer, m_impl->responses, m_bPassive,
+                [this, in] {
+                    std::clearerr(in);
+                    m_impl->replyOnClose.armed = true;
+                    return std::fseek(in, 0, SEEK_SET) == 0;
+                },
+                *watch);
+            // Stopped by the program's end: what went up is taken back from here at once, as a
+            // give-back, whatever holds the asking thread meanwhile (a question of the window the
+            // store serves): the end then waits for this store no longer.
+            if (watch->stopped && vq::EndRequested()) {
+                vq::BeginGivingBack();
+                RemoveOnAFreshSession(store, kEndRemovalTimeoutMs);
+                takenBack = true;
+                inProgress.Release();
+            }
+        },
+        mark.Request());
     underway.reset();
+    // The connection was closed meanwhile (or is gone): what went up is taken back on a session of
+    // its own, under the temporary name (a rename stopped before its answer leaves the file
+    // whole under its own name, or not at all).
+    const auto closedMidway = [&store, &takenBack] {
+        if (!takenBack)
+            RemoveOnAFreshSession(store, vq::EndRequested() ? kEndRemovalTimeoutMs : kClosedRemovalTimeoutMs);
+        takenBack = true;
+        return FALSE;
+    };
+    if (mark.Closed()) {
+        watch->display.reset();
+        std::fclose(in);
+        closedMidway();
+        if (!mark.Destroyed())
+            EndClosedRequest();
+        return FALSE;
+    }
     // The program asked to end once the data had gone up: nothing is renamed into place then.
     if (vq::EndRequested())
         watch->stopped = true;
@@ -1840,26 +1949,29 @@ BOOL CFtpConnection::PutFile(LPCTSTR localFile, LPCTSTR remoteFile, DWORD flags,
     // Takes the temporary file back when the server still answers; the failure reported stays the
     // one that stopped the upload. When the program is ending, only from a server that answers at
     // once, and as a give-back that the end waits for (EndRequest.h).
-    const auto removeTemp = [this, &temp] {
+    const auto removeTemp = [this, &temp, &mark, &closedMidway] {
         const CString error = m_strLastError;
         const vq::FetchFailure kind = m_lastFailure;
         const bool ending = vq::EndRequested();
         if (ending)
             vq::BeginGivingBack();
         const bool removed = RunCommands({"DELE " + temp}, ending ? kEndRemovalTimeoutMs : 0);
+        if (mark.Closed())
+            return closedMidway() == FALSE;
         Fail(error, kind);
         return removed;
     };
     // A rename stopped before its answer (by the person, or the program's end) may have been
     // carried out or not: the upload is taken back under whichever name it has now. Only when the
     // server says that the temporary name is gone (550) has it renamed the file.
-    const auto takeBackRenamed = [this, &temp, &target, &removeTemp] {
-        if (removeTemp() || ReplyCode(LastErrorReply(m_impl->responses).str()) != 550)
+    const auto takeBackRenamed = [this, &target, &removeTemp, &mark] {
+        if (removeTemp() || mark.Closed() || ReplyCode(LastErrorReply(m_impl->responses).str()) != 550)
             return;
         const CString error = m_strLastError;
         const vq::FetchFailure kind = m_lastFailure;
         RunCommands({"DELE " + target}, vq::EndRequested() ? kEndRemovalTimeoutMs : 0);
-        Fail(error, kind);
+        if (!mark.Destroyed())
+            Fail(error, kind);
     };
     if (watch->stopped) {
         // What arrived is taken back (on a session of its own, the transfer's was broken off).
@@ -1882,6 +1994,8 @@ BOOL CFtpConnection::PutFile(LPCTSTR localFile, LPCTSTR remoteFile, DWORD flags,
         m_lastFailure = vq::FetchFailure::None;
         return TRUE;
     }
+    if (mark.Closed())
+        return closedMidway();
     if (m_lastFailure == vq::FetchFailure::Cancelled) {
         takeBackRenamed();
         return FALSE;
@@ -1893,6 +2007,8 @@ BOOL CFtpConnection::PutFile(LPCTSTR localFile, LPCTSTR remoteFile, DWORD flags,
     const vq::FetchFailure renameFailure = m_lastFailure;
     if (RunCommands({"DELE " + target})) {
         if (!RunCommands({"RNFR " + temp, "RNTO " + target})) {
+            if (mark.Closed())
+                return closedMidway();
             if (m_lastFailure == vq::FetchFailure::Cancelled)
                 takeBackRenamed();
             return FALSE;
@@ -1900,6 +2016,8 @@ BOOL CFtpConnection::PutFile(LPCTSTR localFile, LPCTSTR remoteFile, DWORD flags,
         m_lastFailure = vq::FetchFailure::None;
         return TRUE;
     }
+    if (mark.Closed())
+        return closedMidway();
     if (m_lastFailure == vq::FetchFailure::Cancelled) {
         // Stopped while the old copy was being removed: the new one goes.
         removeTemp();
@@ -1913,10 +2031,7 @@ BOOL CFtpConnection::PutFile(LPCTSTR localFile, LPCTSTR remoteFile, DWORD flags,
 }
 
 BOOL CFtpConnection::PutNewFile(LPCTSTR localFile, LPCTSTR remoteFile) {
-    m_bStraight = true;
-    const BOOL stored = PutFile(localFile, remoteFile, FTP_TRANSFER_TYPE_BINARY, 1);
-    m_bStraight = false;
-    return stored;
+    return Store(localFile, remoteFile, FTP_TRANSFER_TYPE_BINARY, true);
 }
 
 bool CFtpConnection::AskWhetherServerDiskIsFull(const std::string& wireTemp) {
@@ -1970,15 +2085,21 @@ bool CFtpConnection::RunListing(const std::string& wireDir, const char* command,
         watch.display = factory();
     m_bBusy = true;
     CURLcode code = CURLE_OK;
-    RunTransferBeside(&m_impl->open, m_nPort, watch, [&] {
-        code = PerformTransfer(
-            m_impl->curl, m_impl->errorBuffer, m_impl->responses, m_bPassive,
-            [&out] {
-                out.clear();
-                return true;
-            },
-            watch);
-    });
+    RequestMark mark(*this);
+    RunTransferBeside(
+        &m_impl->open, m_nPort, watch,
+        [&] {
+            code = PerformTransfer(
+                m_impl->curl, m_impl->errorBuffer, m_impl->responses, m_bPassive,
+                [&out] {
+                    out.clear();
+                    return true;
+                },
+                watch);
+        },
+        mark.Request());
+    if (mark.Closed())
+        return mark.Destroyed() ? false : EndClosedRequest();
     m_bBusy = false;
     watch.display.reset();
     if (watch.stopped) {
@@ -2002,10 +2123,13 @@ BOOL CFtpConnection::ListDirectory(const CString& directory, std::vector<FtpDirE
         return FALSE;
     std::string text;
     bool machineListing = m_nMlsd != 0;
+    const RequestMark mark(*this);
     if (m_nMlsd != 0) {
         if (RunListing(wireDir, "MLSD", text)) {
             m_nMlsd = 1;
         } else {
+            if (mark.Closed())
+                return FALSE;
             // Servers without MLSD say so with a syntax error reply; anything else (a missing
             // folder) is a failure of the listing itself.
             int reply = 0;

@@ -87,6 +87,12 @@ public:
 // sets it when the library is loaded.
 void SetFtpTransferDisplayFactory(std::function<std::unique_ptr<FtpTransferDisplay>()> factory);
 
+// A member of a connection that runs a request beside the asking thread, as the connection knows it
+// while it runs (the innermost first): Close meanwhile stops the request, waits for its thread and
+// marks every such member closed, and the destructor marks them destroyed, so that each ends
+// without touching what is gone.
+struct FtpRunningRequest;
+
 // What a request of a connection does, for reading the server's refusal of it.
 enum class FtpRequest { Command, Fetch, Store };
 
@@ -145,7 +151,10 @@ public:
     BOOL PutNewFile(LPCTSTR localFile, LPCTSTR remoteFile);
 
     // Ends the session: its goodbye (QUIT) is waited for a second at most, and not at all when the
-    // program is ending.
+    // program is ending. Called (or the connection destroyed) from input that the display of a
+    // running request lets run, it first stops that request and waits for its thread (no longer
+    // than the network is broken off in); the request then fails as Cancelled, a fetch leaving no
+    // partial copy and a store taking what went up back on a session of its own.
     virtual void Close();
 
     const CString& GetServerName() const { return m_strServer; }
@@ -173,6 +182,7 @@ public:
 private:
     friend class CInternetSession;
     struct Impl;
+    class RequestMark;
     CFtpConnection(CString server, INTERNET_PORT port, CString user, CString password, bool passive);
     void Connect(); // throws CInternetException
 
@@ -192,6 +202,12 @@ private:
     void FailWithReply(const CString& text, FtpRequest request = FtpRequest::Command);
     // A local file that cannot be written, for the errno of the failed call.
     void FailLocalWrite(int error, const CString& local);
+    // PutFile, or with straight PutNewFile (the file goes straight under its own name).
+    BOOL Store(LPCTSTR localFile, LPCTSTR remoteFile, DWORD flags, bool straight);
+    // Ends a member whose request the connection's close stopped, the connection still there: false,
+    // with the failure recorded as Cancelled. (A member of a connection destroyed meanwhile calls
+    // nothing of it: it only returns.)
+    bool EndClosedRequest();
     // After an upload that the server cut off without a reply (vsftpd closes the data connection
     // when its disk fills up while a large file still streams in, and says so only on the control
     // connection, which is then no longer read): one byte more appended to what arrived makes a
@@ -214,12 +230,12 @@ private:
     CString m_strPassword;
     bool m_bPassive;      // set for the rest of the session when the server cannot connect back
     bool m_bBusy = false; // a transfer runs (its display may let other input run meanwhile)
-    bool m_bStraight = false; // the store running goes straight under its own name (PutNewFile)
     CString m_strCurrent = "/";
     CString m_strLoginFolder = "/"; // the server's path of the session's root
     CString m_strLastError;
     vq::FetchFailure m_lastFailure = vq::FetchFailure::None;
     int m_nMlsd = -1; // whether the server lists with MLSD: -1 not yet known, 0 no, 1 yes
     long m_nStallTimeout = 30;
+    FtpRunningRequest* m_running = nullptr; // the members running a request, innermost first
     std::unique_ptr<Impl> m_impl;
 };

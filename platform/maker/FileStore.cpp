@@ -120,6 +120,7 @@ int CVQSaveFileToDB::PushBytes(const CString& sql, const std::vector<BYTE>& byte
 
 CString CVQSaveFileToDB::PopFileFromDB(CString sql, CString targetFile, CString column, CString database) {
     m_lastFailure = vq::FetchFailure::Other;
+    m_readError.reset();
     _ConnectionPtr connection = ConnectionFor(database);
     if (!connection || column.IsEmpty() || targetFile.IsEmpty())
         return CString();
@@ -144,7 +145,9 @@ CString CVQSaveFileToDB::PopFileFromDB(CString sql, CString targetFile, CString 
         }
         bytes = content.Bytes();
         rs->Close();
-    } catch (_com_error&) {
+    } catch (_com_error& e) {
+        // Kept for the caller, who says it with the fetch's failure.
+        m_readError = e;
         return CString();
     }
     if (!WriteWholeFile(targetFile, bytes)) {

@@ -33,6 +33,7 @@
 #include "platform/db/Ado.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,9 @@ public:
     // Why the last PopFileFromDB failed: no stored content (NotOnServer), a full local disk, or
     // another cause (None after a success).
     vq::FetchFailure GetLastFailure() const { return m_lastFailure; }
+    // The database's error that failed the last PopFileFromDB (the connection lost, the read
+    // refused); null when it failed otherwise or succeeded.
+    const _com_error* GetLastReadError() const { return m_readError ? &*m_readError : nullptr; }
     // The text, and after it why the last PushFileToDB could not read its file (naming the file:
     // a FIFO or a folder at its name, a file too large for a column, one that may not be read),
     // when that was why it failed.
@@ -82,6 +86,7 @@ private:
 
     vq::FetchFailure m_lastFailure = vq::FetchFailure::None;
     CString m_strReadFault;
+    std::optional<_com_error> m_readError;
 };
 
 class CVQTWSaveFileToFTP {

@@ -33,16 +33,20 @@ int WaitFor(int fd, short events, int timeoutMs) {
     }
 }
 
-bool ConnectWithin(int fd, const sockaddr* address, socklen_t length, int timeoutMs) {
+// Connects within the time; false with the errno of the failure in `error` (ETIMEDOUT when the
+// address did not answer in time).
+bool ConnectWithin(int fd, const sockaddr* address, socklen_t length, int timeoutMs, int& error) {
     int flags = ::fcntl(fd, F_GETFL, 0);
     ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     int result = ::connect(fd, address, length);
+    error = result == 0 ? 0 : errno;
     if (result != 0 && errno == EINPROGRESS) {
         result = -1;
+        error = ETIMEDOUT;
         if (WaitFor(fd, POLLOUT, timeoutMs) == 1) {
-            int error = 0;
             socklen_t size = sizeof error;
-            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
+            if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+                error = errno;
             result = error == 0 ? 0 : -1;
         }
     }
@@ -50,30 +54,67 @@ bool ConnectWithin(int fd, const sockaddr* address, socklen_t length, int timeou
     return result == 0;
 }
 
+ConnectFault FaultOfErrno(int error) {
+    switch (error) {
+    case ECONNREFUSED:
+        return ConnectFault::Refused;
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case ENETDOWN:
+    case EHOSTDOWN:
+        return ConnectFault::Unreachable;
+    case ETIMEDOUT:
+        return ConnectFault::TimedOut;
+    default:
+        return ConnectFault::Other;
+    }
+}
+
 } // namespace
 
 bool TcpSocket::Connect(const CString& host, int port, int timeoutMs) {
     Close();
-    if (host.IsEmpty() || port <= 0 || port > 65535)
+    m_connectFault = ConnectFault::Other;
+    m_connectError.Empty();
+    if (host.IsEmpty() || port <= 0 || port > 65535) {
+        m_connectFault = ConnectFault::NameNotFound;
         return false;
+    }
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     std::string service = std::to_string(port);
-    if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0)
+    if (const int resolved = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found); resolved != 0) {
+        if (resolved == EAI_NONAME || resolved == EAI_NODATA || resolved == EAI_FAIL)
+            m_connectFault = ConnectFault::NameNotFound;
+        else if (resolved == EAI_AGAIN)
+            m_connectFault = ConnectFault::NameServers;
+        else
+            m_connectError = resolved == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(resolved);
         return false;
+    }
+    int error = 0;
     for (addrinfo* ai = found; ai && m_fd < 0; ai = ai->ai_next) {
         int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
-        if (fd < 0)
+        if (fd < 0) {
+            error = errno;
             continue;
-        if (ConnectWithin(fd, ai->ai_addr, ai->ai_addrlen, timeoutMs))
+        }
+        if (ConnectWithin(fd, ai->ai_addr, ai->ai_addrlen, timeoutMs, error))
             m_fd = fd;
         else
             ::close(fd);
     }
     ::freeaddrinfo(found);
-    return m_fd >= 0;
+    if (m_fd >= 0) {
+        m_connectFault = ConnectFault::None;
+        return true;
+    }
+    m_connectFault = FaultOfErrno(error);
+    if (m_connectFault == ConnectFault::Other)
+        m_connectError = std::strerror(error);
+    return false;
 }
 
 bool TcpSocket::ConnectLocal(const CString& path, int timeoutMs) {
@@ -92,7 +133,8 @@ bool TcpSocket::ConnectLocal(const CString& path, int timeoutMs) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    if (ConnectWithin(fd, reinterpret_cast<const sockaddr*>(&address), length, timeoutMs))
+    int error = 0;
+    if (ConnectWithin(fd, reinterpret_cast<const sockaddr*>(&address), length, timeoutMs, error))
         m_fd = fd;
     else
         ::close(fd);

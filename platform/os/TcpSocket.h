@@ -9,6 +9,17 @@
 
 namespace vq {
 
+// Why a connection could not be made.
+enum class ConnectFault {
+    None,
+    NameNotFound, // the name has no address (or the name servers do not know it)
+    NameServers,  // the name servers did not answer in time
+    Refused,      // the address answered that nobody listens at the port
+    Unreachable,  // no route to the address or its network
+    TimedOut,     // the address did not answer within the time
+    Other,        // another cause, which ConnectErrorText says
+};
+
 class TcpSocket {
 public:
     TcpSocket() = default;
@@ -17,8 +28,12 @@ public:
     TcpSocket& operator=(const TcpSocket&) = delete;
 
     // Resolves host (a name or a numeric address) and connects to the first of its addresses
-    // that accepts within timeoutMs. An earlier connection is closed first. False on failure.
+    // that accepts within timeoutMs. An earlier connection is closed first. False on failure, with
+    // its cause in ConnectFailure (that of the last address tried).
     bool Connect(const CString& host, int port, int timeoutMs);
+    ConnectFault ConnectFailure() const { return m_connectFault; }
+    // The system's words for a failure of kind Other (an errno or resolver text); empty for the rest.
+    const CString& ConnectErrorText() const { return m_connectError; }
     // Connects to the stream socket of this machine at path ("@name": the abstract name "name")
     // within timeoutMs. An earlier connection is closed first. False on failure.
     bool ConnectLocal(const CString& path, int timeoutMs);
@@ -45,6 +60,8 @@ public:
 
 private:
     int m_fd = -1;
+    ConnectFault m_connectFault = ConnectFault::None;
+    CString m_connectError;
 };
 
 // The port of a services database entry ("smtp", "tcp"); 0 when there is none.

@@ -324,6 +324,13 @@ TEST(MailSender, EveryReaderReadsTheTextsAndNamesAsWritten) {
          "gb2312",
          {"设计部门 <pdm@vq.example>", "张三 <zs@xn--fsqu00a.xn--0zwm56d>", "李四 <\"li si\"@vq.example>"},
          {"zs@xn--fsqu00a.xn--0zwm56d", "\"li si\"@vq.example"}},
+        // A GB18030 word whose character takes four bytes (outside code page 936) is read back too.
+        {"pdm@vq.example",
+         "=?GB18030?B?lTSyNdXF?= <zg@vq.example>",
+         "Status",
+         "通知",
+         "gb18030",
+         {"pdm@vq.example", "𠮷张 <zg@vq.example>"}},
         // A local part outside ASCII goes to a server that offered SMTPUTF8.
         {"pdm@vq.example",
          "王五 <王五@例子.测试>",

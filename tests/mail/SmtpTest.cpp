@@ -367,11 +367,25 @@ TEST(Smtp, SilentOrWrongGreetingFailsTheConnection) {
         EXPECT_EQ("554 no service", client.LastReply);
     }
     EXPECT_EQ(0, boxes.Pending());
-    // Nobody listening at all: no message of the client's own.
-    CSmtp client;
-    client.SetServer("127.0.0.1");
-    client.Port = 1;
-    EXPECT_EQ(0, client.Connect());
+    // No connection at all: no message of the client's own, and the fault says the network's cause.
+    const struct {
+        const char* host;
+        std::vector<const char*> causes; // one of them (a name the name servers may not answer for)
+    } unreachable[] = {
+        {"127.0.0.1", {"127.0.0.1 的端口 1：服务器拒绝了连接"}},
+        {"nosuch.invalid", {"nosuch.invalid 的端口 1：找不到这个服务器名称。", "：域名服务器没有及时应答"}},
+    };
+    for (const auto& row : unreachable) {
+        CSmtp client;
+        client.SetServer(row.host);
+        client.Port = 1;
+        EXPECT_EQ(0, client.Connect());
+        EXPECT_EQ(client.Fault, SmtpFault::Network);
+        const CString text = client.FaultText();
+        EXPECT_TRUE(std::any_of(row.causes.begin(), row.causes.end(), [&text](const char* cause) {
+            return text.Find(cause) >= 0;
+        })) << text.str();
+    }
 }
 
 TEST(Smtp, LineBreaksInAddressesOrSubjectAreNeverSent) {

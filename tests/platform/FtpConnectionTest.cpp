@@ -28,6 +28,7 @@
 #include <sstream>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -1061,6 +1062,23 @@ private:
     ShownTransfers& m_shown;
 };
 
+// Stands for a window whose input closes the connection of the request it shows (the dialog that
+// holds the connection goes meanwhile): on its first look after a third of a second.
+class ClosingDisplay : public FtpTransferDisplay {
+public:
+    explicit ClosingDisplay(std::function<void()>& close) : m_close(close) {}
+    bool Update(const FtpTransferState& state) override { return Look(state.seconds); }
+    bool Waiting(const CString&, bool, double seconds) override { return Look(seconds); }
+
+private:
+    bool Look(double seconds) {
+        if (seconds >= 0.3 && m_close)
+            std::exchange(m_close, nullptr)();
+        return true;
+    }
+    std::function<void()>& m_close;
+};
+
 // The longest time between two looks at one transfer's display, in seconds.
 double LongestUnseen(const std::vector<FtpTransferState>& states) {
     double longest = 0;
@@ -1287,6 +1305,74 @@ TEST(FtpSlowTransferTest, ALongTransferIsShownAndStopsWhenStopped) {
     ftp.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(3));
     server.Release();
+
+    // The connection closed, or deleted, from input that its running request's display lets run: the
+    // request stops within seconds and uses nothing of what went; a fetch leaves the older copy and
+    // no partial one, a store (also one stopped at its rename) nothing on the server.
+    const auto fetch = [&](CFtpConnection& c) {
+        return c.GetFile("/Vq/图纸.dwg", (local / "图纸.dwg").c_str(), FALSE);
+    };
+    const auto store = [&](CFtpConnection& c) {
+        return c.PutFile((local / "意见.rtf").c_str(), "/Vq/意见.rtf");
+    };
+    const struct {
+        const char* name;
+        bool deleted;     // the connection deleted (else closed)
+        const char* held; // a command the server leaves unanswered meanwhile
+        std::function<BOOL(CFtpConnection&)> request;
+    } closings[] = {
+        {"a fetch, closed", false, nullptr, fetch},
+        {"a fetch, deleted", true, nullptr, fetch},
+        {"a store, closed", false, nullptr, store},
+        {"a store, deleted", true, nullptr, store},
+        {"a store at its rename, deleted", true, "RNFR *",
+         [&](CFtpConnection& c) { return c.PutFile((local / "short.rtf").c_str(), "/Vq/short.rtf"); }},
+        {"a command, deleted", true, "CWD /Vq",
+         [](CFtpConnection& c) { return c.SetCurrentDirectory("/Vq"); }},
+        {"a listing, closed", false, "MLSD*",
+         [](CFtpConnection& c) {
+             std::vector<FtpDirEntry> entries;
+             return c.ListDirectory("/Vq", entries);
+         }},
+    };
+    const auto partsOnServer = [&] {
+        int parts = 0;
+        for (const auto& entry : std::filesystem::directory_iterator((server.Root() + "/Vq").str()))
+            parts += entry.path().extension() == ".part" ? 1 : 0;
+        return parts;
+    };
+    for (const auto& row : closings) {
+        SCOPED_TRACE(row.name);
+        const auto localBefore = leftLocally();
+        const auto serverBefore = onServer();
+        std::unique_ptr<CFtpConnection> owned(session.GetFtpConnection(
+            server.Host(), server.User(), server.Password(), static_cast<INTERNET_PORT>(server.Port())));
+        ASSERT_TRUE(owned);
+        CFtpConnection* const connection = owned.get();
+        std::function<void()> close = [&] {
+            if (row.deleted)
+                owned.reset();
+            else
+                owned->Close();
+        };
+        SetFtpTransferDisplayFactory([&] { return std::make_unique<ClosingDisplay>(close); });
+        if (row.held)
+            server.HoldCommand(row.held);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(row.request(*connection));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+        EXPECT_FALSE(close) << "the request ended before its connection was closed";
+        if (!row.deleted) {
+            EXPECT_EQ(connection->GetLastFailure(), vq::FetchFailure::Cancelled);
+        }
+        SetFtpTransferDisplayFactory({});
+        if (row.held)
+            server.Release();
+        EXPECT_EQ("old copy", ReadLocal(local / "图纸.dwg"));
+        EXPECT_EQ(localBefore, leftLocally());
+        EXPECT_EQ(serverBefore, onServer());
+        EXPECT_EQ(0, partsOnServer());
+    }
     std::filesystem::remove_all(local);
 }
 

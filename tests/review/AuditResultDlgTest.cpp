@@ -625,7 +625,8 @@ TEST_P(DesignResultTest, TheMarkupViewerAndTheResultsCloseInEitherOrderInTheQtVi
 }
 
 // Of several markups stored for one step the first is shown; a lookup the database refuses
-// leaves the view as it was; a markup that cannot be fetched is said as a failed download.
+// leaves the view as it was; a markup that cannot be fetched is said as a failed download, with
+// what the database said when it refused the read.
 TEST_P(DesignResultTest, TheFirstOfSeveralMarkupsIsShownAndFailedLookupsOrDownloadsAreSaid) {
     ws.Execute("INSERT INTO DesignMarkupManage (FileLogID, TaskGroup, FileID, AuditName, Auditor, AuditDate, "
                "FileGroup, FileBulk, FileType) VALUES (999999, '_T', 'F-2', '校对', 'wangwu', "
@@ -648,6 +649,14 @@ TEST_P(DesignResultTest, TheFirstOfSeveralMarkupsIsShownAndFailedLookupsOrDownlo
             EXPECT_EQ(static_cast<G&>(d).ShownMarkupFile, markupPath);
             EXPECT_GT(Shown(d).red, 100) << "the markup shown before stays";
             ws.Execute("ALTER TABLE DesignMarkupManageOld RENAME TO DesignMarkupManage");
+            ws.Execute("ALTER TABLE DesignMarkupPackage RENAME TO DesignMarkupPackageOld");
+        })
+        // The database refuses the markup's content: the download's box says what it said.
+        .DoubleClick(G::kStepListId, "校对")
+        .MessageContaining("文档下载失败!\n数据库的结构与本程序不符：缺少表或字段。\n", IDOK)
+        .Message("不能正常显示红线批注文件，请与系统管理员联系...", IDOK)
+        .Do([&](CDialog&) {
+            ws.Execute("ALTER TABLE DesignMarkupPackageOld RENAME TO DesignMarkupPackage");
             ws.Execute("DELETE FROM DesignMarkupPackage");
         })
         .DoubleClick(G::kStepListId, "校对")

@@ -295,9 +295,9 @@ TEST_P(DesignDocAuditDlgTest, MarkupTheViewerCannotWriteStopsTheDecisionNamingTh
     EXPECT_EQ(ws.QueryText("SELECT count(*) FROM DesignMarkupManage WHERE AuditName='校对'"), "1");
 }
 
-// Stored markup that cannot be fetched now (its package table away: a database fault) is said once
-// and stays stored, to be shown once the store answers again; markup whose content the store does
-// not hold is said once and given up.
+// Stored markup that cannot be fetched now (its package table away: a database fault) is said once,
+// with the database's words, and stays stored, to be shown once the store answers again; markup
+// whose content the store does not hold is said once and given up.
 TEST_P(DesignDocAuditDlgTest, StoredMarkupThatCannotBeFetchedNowStaysStored) {
     vq::ScriptedUser first;
     first.Dialog(kStep)
@@ -312,7 +312,9 @@ TEST_P(DesignDocAuditDlgTest, StoredMarkupThatCannotBeFetchedNowStaysStored) {
 
     ws.Execute("ALTER TABLE DesignMarkupPackage RENAME TO DesignMarkupPackageAway");
     vq::ScriptedUser away;
-    away.Message("批注文件下载失败!", IDOK).Dialog(kStep).Click(IDCANCEL);
+    away.MessageContaining("批注文件下载失败!\n数据库的结构与本程序不符：缺少表或字段。\n", IDOK)
+        .Dialog(kStep)
+        .Click(IDCANCEL);
     EXPECT_EQ(DoTeamTaskAuditWithMarkup("F-1", "zhaoliu", "校对", 0), 0);
     EXPECT_TRUE(away.Succeeded()) << away.Error().c_str();
     EXPECT_EQ(ws.QueryText("SELECT count(*) FROM DesignMarkupManage"), "1");
