@@ -1160,6 +1160,33 @@ void ChangedAssistingRequest(vq::ScriptedUser& user) {
     user.Dialog("更改单—协助评审任务").Set(CECONextAuditTaskItemDlg::kRequestId, "核对尺寸").Click(IDOK);
 }
 
+// The document F-1 in work below T1#001, its flow the two-level one of its project task; each
+// submission confirms the flow.
+void DocumentInWork(Ws& ws) {
+    WorkTask(ws, "正进行中");
+    Sql(ws, "INSERT INTO AuditingManage (AuditingModel, AuditingStyle, AuditingPath) VALUES ('两级评审', "
+            "'串联', '校对(40,20)|*|批准(40,110)')");
+    Sql(ws, "INSERT INTO TeamWorkResult (FileID, WorkID, FilePrompt, FileName, State, AuditingModel, "
+            "AuditorName, AuditingType) VALUES ('F-1', 'T1#001', '箱盖零件图', 'a.dwg', '工作中', "
+            "'两级评审', 'zhaoliu|*|admin', '串联')");
+    ws.WriteSetting("设计过程管理配置", "逐个确认评审流程", "1");
+}
+
+void KeepReviewFlow(vq::ScriptedUser& user, const std::function<void()>&) {
+    user.Message("是否继续采用上级项目任务的评审流程进行设计评审?", IDYES);
+}
+
+void SubmitDocument() {
+    CDesignFileAuditSender sender;
+    sender.m_strFileID = "F-1";
+    sender.m_strSuperior = "admin";
+    sender.Send();
+}
+
+// A review step of F-1 that another client stores.
+constexpr const char* kStepStartedElsewhere = "INSERT INTO TeamWorkAudit (FileID, AuditTask, Auditor, State) "
+                                              "VALUES ('F-1', '校对', 'lisi', '未完成')";
+
 const Road kRoads[] = {
     {"work task deletion", [](Ws& ws) { WorkTask(ws, "正进行中"); },
      [](vq::ScriptedUser& user, const std::function<void()>&) {
@@ -1385,27 +1412,7 @@ const Road kRoads[] = {
      "是否接受此任务?",
      [](Ws& ws) { Sql(ws, "UPDATE TeamWorkManage SET WorkState='完成' WHERE WorkID='T1#001'"); }, nullptr,
      "SELECT WorkState FROM TeamWorkManage WHERE WorkID='T1#001'", "完成"},
-    {"design document submission",
-     [](Ws& ws) {
-         WorkTask(ws, "正进行中");
-         Sql(ws,
-             "INSERT INTO AuditingManage (AuditingModel, AuditingStyle, AuditingPath) VALUES ('两级评审', "
-             "'串联', '校对(40,20)|*|批准(40,110)')");
-         Sql(ws, "INSERT INTO TeamWorkResult (FileID, WorkID, FilePrompt, FileName, State, AuditingModel, "
-                 "AuditorName, AuditingType) VALUES ('F-1', 'T1#001', '箱盖零件图', 'a.dwg', '工作中', "
-                 "'两级评审', "
-                 "'zhaoliu|*|admin', '串联')");
-         ws.WriteSetting("设计过程管理配置", "逐个确认评审流程", "1");
-     },
-     [](vq::ScriptedUser& user, const std::function<void()>&) {
-         user.Message("是否继续采用上级项目任务的评审流程进行设计评审?", IDYES);
-     },
-     [] {
-         CDesignFileAuditSender sender;
-         sender.m_strFileID = "F-1";
-         sender.m_strSuperior = "admin";
-         sender.Send();
-     },
+    {"design document submission", DocumentInWork, KeepReviewFlow, SubmitDocument,
      "是否继续采用上级项目任务的评审流程进行设计评审?",
      [](Ws& ws) {
          Sql(ws,
@@ -1416,6 +1423,12 @@ const Road kRoads[] = {
      "SELECT count(*) FROM MessageManage WHERE Reseiver='zhaoliu'", "0",
      {"UPDATE TeamWorkResult SET State='评审' WHERE FileID='F-1'",
       [](vq::ScriptedUser& user) { user.Message("是否继续采用上级项目任务的评审流程进行设计评审?", IDYES); }, "1"}},
+    {"design document submission after another client started a review step of it", DocumentInWork,
+     KeepReviewFlow, SubmitDocument, "是否继续采用上级项目任务的评审流程进行设计评审?",
+     [](Ws& ws) { Sql(ws, kStepStartedElsewhere); },
+     "设计文档 F-1 的评审任务已被其他用户修改，不能提交设计评审...",
+     "SELECT count(*) FROM MessageManage WHERE Reseiver='zhaoliu'", "0",
+     {kStepStartedElsewhere, [](vq::ScriptedUser& user) { KeepReviewFlow(user, {}); }, "1", true}},
     {"hand-over of a review step",
      [](Ws& ws) {
          WorkTask(ws, "正进行中");
@@ -2397,7 +2410,11 @@ const WriteRoad kInventory[] = {
      {"CTaskResourceDlg::StoreWorkResource", "CTaskResourceDlg::StoreTaskDocument"},
      "TaskResourceDlgTest"},
     // Reviews.
-    {"设计文档提交评审", "提交", "the document in work and its flow", {"design document submission"},
+    {"设计文档提交评审",
+     "提交",
+     "the document in work and its flow",
+     {"design document submission",
+      "design document submission after another client started a review step of it"},
      {"CDesignFileAuditSender::ChooseTemplateAndStart", "CDesignFileAuditSender::StartReview",
       "CDesignFileAuditSender::StartStep", "CDesignFileAuditSender::MarkWaitingForReview",
       "CDesignFileAuditSender::ReadReviewRowsLocked", "WriteUserNoticeRow", "NoticeCommand"}},
