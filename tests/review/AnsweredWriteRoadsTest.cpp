@@ -1187,6 +1187,45 @@ void SubmitDocument() {
 constexpr const char* kStepStartedElsewhere = "INSERT INTO TeamWorkAudit (FileID, AuditTask, Auditor, State) "
                                               "VALUES ('F-1', '校对', 'lisi', '未完成')";
 
+// The document F-1 under review on a two-level path; its first step 校对 is lisi's and open.
+void StepToHandOver(Ws& ws) {
+    WorkTask(ws, "正进行中");
+    Sql(ws, "INSERT INTO AuditingManage (AuditingModel, AuditingStyle, AuditingPath) VALUES ('两级评审', "
+            "'串联', '校对(40,20)|*|审核(40,110)')");
+    Sql(ws, "INSERT INTO TeamWorkResult (FileID, WorkID, FilePrompt, FileName, State, AuditingModel, "
+            "AuditorName, AuditingType) VALUES ('F-1', 'T1#001', '箱盖零件图', 'a.dwg', '评审', '两级评审', "
+            "'lisi|*|zhaoliu', '串联')");
+    Sql(ws, "INSERT INTO TeamWorkAudit (FileID, AuditTask, Auditor, State, Working) VALUES ('F-1', '校对', "
+            "'lisi', '未完成', 'F')");
+}
+
+// The superior hands 校对 over to admin; another client writes while the auditor is chosen.
+void HandOverToAdmin(vq::ScriptedUser& user, const std::function<void()>& write) {
+    user.Dialog("工作文档评审结果")
+        .Select(CWorkDocAuditResultDlg::kStepListId, "校对")
+        .Click(CWorkDocAuditResultDlg::kChangeAuditorId)
+        .Dialog("评审负责人")
+        .Do([write](CDialog&) { write(); })
+        .Set(1147, "admin")
+        .Click(IDOK)
+        .Dialog("工作文档评审结果")
+        .Click(IDCANCEL);
+}
+
+void HandedOverToAdmin(vq::ScriptedUser& user) {
+    HandOverToAdmin(user, [] {});
+}
+
+void OpenDocumentReviewResult() {
+    CWorkDocAuditResultDlg dlg;
+    dlg.FileID = "F-1";
+    dlg.DoModal();
+}
+
+// What a write refused as a conflict says when what it depends on is as it was.
+constexpr const char* kConflictBox = "另一个用户同时修改了这些数据，本次操作与之冲突，没有进行。请重新查看后再试。\n"
+                                     "没有存储任何数据。";
+
 const Road kRoads[] = {
     {"work task deletion", [](Ws& ws) { WorkTask(ws, "正进行中"); },
      [](vq::ScriptedUser& user, const std::function<void()>&) {
@@ -1429,54 +1468,23 @@ const Road kRoads[] = {
      "设计文档 F-1 的评审任务已被其他用户修改，不能提交设计评审...",
      "SELECT count(*) FROM MessageManage WHERE Reseiver='zhaoliu'", "0",
      {kStepStartedElsewhere, [](vq::ScriptedUser& user) { KeepReviewFlow(user, {}); }, "1", true}},
-    {"hand-over of a review step",
-     [](Ws& ws) {
-         WorkTask(ws, "正进行中");
-         Sql(ws,
-             "INSERT INTO AuditingManage (AuditingModel, AuditingStyle, AuditingPath) VALUES ('两级评审', "
-             "'串联', '校对(40,20)|*|审核(40,110)')");
-         Sql(ws,
-             "INSERT INTO TeamWorkResult (FileID, WorkID, FilePrompt, FileName, State, AuditingModel, "
-             "AuditorName, AuditingType) VALUES ('F-1', 'T1#001', '箱盖零件图', 'a.dwg', '评审', '两级评审', "
-             "'lisi|*|zhaoliu', '串联')");
-         Sql(ws,
-             "INSERT INTO TeamWorkAudit (FileID, AuditTask, Auditor, State, Working) VALUES ('F-1', '校对', "
-             "'lisi', '未完成', 'F')");
-     },
-     [](vq::ScriptedUser& user, const std::function<void()>& write) {
-         user.Dialog("工作文档评审结果")
-             .Select(CWorkDocAuditResultDlg::kStepListId, "校对")
-             .Click(CWorkDocAuditResultDlg::kChangeAuditorId)
-             .Dialog("评审负责人")
-             .Do([write](CDialog&) { write(); })
-             .Set(1147, "admin")
-             .Click(IDOK)
-             .Dialog("工作文档评审结果")
-             .Click(IDCANCEL);
-     },
-     [] {
-         CWorkDocAuditResultDlg dlg;
-         dlg.FileID = "F-1";
-         dlg.DoModal();
-     },
-     nullptr,
+    {"hand-over of a review step", StepToHandOver, HandOverToAdmin, OpenDocumentReviewResult, nullptr,
      [](Ws& ws) {
          Sql(ws, "UPDATE TeamWorkAudit SET State='已完成', Result='通过' WHERE FileID='F-1' AND "
                  "AuditTask='校对'");
      },
      "该评审任务已完成，不能更换负责人...", "SELECT Auditor FROM TeamWorkAudit WHERE FileID='F-1'", "lisi",
      {"UPDATE TeamWorkAudit SET State='已完成', Result='通过' WHERE FileID='F-1' AND AuditTask='校对'",
-      [](vq::ScriptedUser& user) {
-          user.Dialog("工作文档评审结果")
-              .Select(CWorkDocAuditResultDlg::kStepListId, "校对")
-              .Click(CWorkDocAuditResultDlg::kChangeAuditorId)
-              .Dialog("评审负责人")
-              .Set(1147, "admin")
-              .Click(IDOK)
-              .Dialog("工作文档评审结果")
-              .Click(IDCANCEL);
-      },
-      "admin"}},
+      HandedOverToAdmin, "admin"}},
+    // Refused as a conflict with a step another client started, the hand-over finds nothing it
+    // depends on changed: the conflict's box stays.
+    {"hand-over of a review step after another client handed it over", StepToHandOver, HandOverToAdmin,
+     OpenDocumentReviewResult, nullptr,
+     [](Ws& ws) { Sql(ws, "UPDATE TeamWorkAudit SET Auditor='zhaoliu' WHERE AuditTask='校对'"); },
+     "该评审任务的负责人已被更换为zhaoliu，不能再次更换...",
+     "SELECT count(*) FROM TeamWorkAudit WHERE Auditor='admin'", "0",
+     {"INSERT INTO TeamWorkAudit (FileID, AuditTask, Auditor, State) VALUES ('F-1', '审核', 'zhaoliu', '未完成')",
+      HandedOverToAdmin, "1", true, kConflictBox}},
     {"change notice publication",
      [](Ws& ws) {
          theApp.m_strUserName = "Li Si";
@@ -2418,7 +2426,10 @@ const WriteRoad kInventory[] = {
      {"CDesignFileAuditSender::ChooseTemplateAndStart", "CDesignFileAuditSender::StartReview",
       "CDesignFileAuditSender::StartStep", "CDesignFileAuditSender::MarkWaitingForReview",
       "CDesignFileAuditSender::ReadReviewRowsLocked", "WriteUserNoticeRow", "NoticeCommand"}},
-    {"工作文档评审结果", "更换负责人", "the step open", {"hand-over of a review step"},
+    {"工作文档评审结果",
+     "更换负责人",
+     "the step open",
+     {"hand-over of a review step", "hand-over of a review step after another client handed it over"},
      {"CWorkDocAuditResultDlg::HandOverLocked"}},
     {"设计过程—协助评审任务管理",
      "重新启动",
