@@ -1644,6 +1644,16 @@ const Road kRoads[] = {
      "工作文档：F-1 已不在评审中\n本次没有重新启动选中的协助评审任务。",
      "SELECT State FROM TeamWorkNextAudit", "已完成",
      {"UPDATE TeamWorkResult SET State='正式'", RestartWorkAssistingTask, "未完成"}},
+    // At the re-check another client adds a finished task to the step: the conflict's box stays.
+    {"work document's assisting task restarted after it was deleted meanwhile", WorkAssistingTask,
+     [](vq::ScriptedUser& user, const std::function<void()>&) { RestartWorkAssistingTask(user); },
+     OpenWorkAssistingTasks, "是否要重新启动选中的协助评审任务?",
+     [](Ws& ws) { Sql(ws, "DELETE FROM TeamWorkNextAudit"); },
+     "协助评审任务：会审[1] 已被其他用户删除\n本次没有重新启动选中的协助评审任务。",
+     "SELECT count(*) FROM TeamWorkNextAudit WHERE State='未完成'", "0",
+     {"INSERT INTO TeamWorkNextAudit (FileID, UpAuditName, Assigner, AuditTask, Auditor, State, Result) VALUES "
+      "('F-1', '会审[N]', 'zhangsan', '会审[2]', 'zhaoliu', '已完成', '通过')",
+      RestartWorkAssistingTask, "1", true, kConflictBox}},
     {"work document's assisting task deleted after it was handed to another reviewer meanwhile",
      WorkAssistingTask,
      [](vq::ScriptedUser& user, const std::function<void()>&) {
@@ -2434,7 +2444,8 @@ const WriteRoad kInventory[] = {
     {"设计过程—协助评审任务管理",
      "重新启动",
      "the document under review; the task as listed",
-     {"work document's assisting task restarted after the document was released meanwhile"},
+     {"work document's assisting task restarted after the document was released meanwhile",
+      "work document's assisting task restarted after it was deleted meanwhile"},
      {"CAssistAuditDlg::OnRestartTask", "CAssistAuditDlg::SendAssistNotice"}},
     {"设计过程—协助评审任务管理",
      "删除",
