@@ -535,6 +535,16 @@ void OpenPartLabels() {
     dlg.DoModal();
 }
 
+// 张三 deletes the label a of the part.
+void DeletePartLabel(vq::ScriptedUser& user) {
+    user.Message("未能正确连接文件服务器，不能浏览设计文件...", IDOK)
+        .Dialog("零部件更改标记管理")
+        .Select(CPartChangeLableMaintainDlg::kListId, "a")
+        .Click("删除...")
+        .Message("是否真的要删除选中的更改标记项?", IDYES)
+        .Click("退出");
+}
+
 // 张三 adds the label b to the part; refused, he leaves the label dialog.
 void AddPartLabel(vq::ScriptedUser& user, const std::function<void()>& write) {
     user.Message("未能正确连接文件服务器，不能浏览设计文件...", IDOK)
@@ -1530,14 +1540,7 @@ const Road kRoads[] = {
              "INSERT INTO PartChangeLabel VALUES ('P1', 'B', 'a', '2B', '2', 'GC-1', '张三', '2026-11-02', "
              "'', '', '', '50.000000', '50.000000', '250.000000', '210.000000')");
      },
-     [](vq::ScriptedUser& user, const std::function<void()>&) {
-         user.Message("未能正确连接文件服务器，不能浏览设计文件...", IDOK)
-             .Dialog("零部件更改标记管理")
-             .Select(CPartChangeLableMaintainDlg::kListId, "a")
-             .Click("删除...")
-             .Message("是否真的要删除选中的更改标记项?", IDYES)
-             .Click("退出");
-     },
+     [](vq::ScriptedUser& user, const std::function<void()>&) { DeletePartLabel(user); },
      [] {
          CPartChangeLableMaintainDlg dlg;
          dlg.m_strPartNumber = "P1";
@@ -1881,6 +1884,23 @@ const Road kRoads[] = {
      OpenNoticeLabels, "是否真的要删除选中的更改标记项?",
      [](Ws& ws) { Sql(ws, "DELETE FROM ECOChangeManage WHERE ECONo='C-1'"); },
      "更改单：C-1 已被其他用户删除，本次没有删除选中的更改标记项。", "SELECT count(*) FROM ECOFileChangeLabel", "1"},
+    // At the re-check another client stores a label beside it: the conflict's box stays.
+    {"change label deleted after another client sent the notice to review", LabelledNotice, DeleteNoticeLabel,
+     OpenNoticeLabels, "是否真的要删除选中的更改标记项?",
+     [](Ws& ws) { Sql(ws, "UPDATE ECOChangeManage SET State='评审' WHERE ECONo='C-1'"); },
+     "更改单：C-1 已提交评审，本次没有删除选中的更改标记项。",
+     "SELECT count(*) FROM ECOFileChangeLabel WHERE ChangeLabel='a'", "1",
+     {"INSERT INTO ECOFileChangeLabel (ECOGroup, ECONo, DocType, ChangeLabel, ChangeArea) VALUES ('更改单', "
+      "'C-1', '箱盖图', 'b', '他人')",
+      [](vq::ScriptedUser& user) { DeleteNoticeLabel(user, {}); }, "0", true, kConflictBox}},
+    {"part change label deleted after another client changed its area", LabelledPart,
+     [](vq::ScriptedUser& user, const std::function<void()>&) { DeletePartLabel(user); }, OpenPartLabels,
+     "是否真的要删除选中的更改标记项?",
+     [](Ws& ws) { Sql(ws, "UPDATE PartChangeLabel SET ChangeArea='3D' WHERE ChangeLabel='a'"); },
+     "更改标记项 a 已被其他用户修改，本次没有删除。", "SELECT count(*) FROM PartChangeLabel WHERE ChangeLabel='a'",
+     "1",
+     {"INSERT INTO PartChangeLabel (PartCode, RevNo, ChangeLabel, ChangeArea) VALUES ('P1', 'B', 'b', '他人')",
+      DeletePartLabel, "0", true, kConflictBox}},
     // The task's properties stored where the task stands.
     {"task properties stored after another client moved the task", ProjectTasks, StoreTaskItem, OpenTaskItem,
      nullptr, [](Ws& ws) { Sql(ws, "UPDATE ProjectManage SET ProjectPath='项目甲\\任务二\\' WHERE ProjectNo='T1'"); },
@@ -2219,7 +2239,8 @@ const WriteRoad kInventory[] = {
      "删除...",
      "the notice in its preparer's hands; the label as listed",
      {"change label deletion of a notice published meanwhile", "change label of a notice changed meanwhile",
-      "change label deleted after another client deleted the notice"},
+      "change label deleted after another client deleted the notice",
+      "change label deleted after another client sent the notice to review"},
      {"CECOChangeLableMaintainDlg::DeleteLabelRow"}},
     {"设计更改标记管理",
      "增加... / 确定",
@@ -2240,7 +2261,10 @@ const WriteRoad kInventory[] = {
       "change label modified after another client deleted it"},
      {"CStoredRowEdit::PrepareUpdate"},
      "StoredRowMergeTest (ChangeOrderDocumentLabel)"},
-    {"零部件更改标记管理", "删除...", "the label as listed", {"part change label"},
+    {"零部件更改标记管理",
+     "删除...",
+     "the label as listed",
+     {"part change label", "part change label deleted after another client changed its area"},
      {"CPartChangeLableMaintainDlg::DeleteLabelRow"}},
     {"零部件更改标记管理",
      "增加... / 修改... / 确定",
