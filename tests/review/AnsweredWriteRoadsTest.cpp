@@ -1760,6 +1760,31 @@ const Road kRoads[] = {
      OpenDocumentStep, nullptr, PassDocumentStepElsewhere, "该评审任务已被lisi评审，不能保存评审结果...",
      "SELECT Result || '/' || Prompt || '/' || (SELECT State FROM TeamWorkResult) FROM TeamWorkAudit",
      "通过/可以/评审"},
+    // At the re-check another client starts a step of the document beside it: the conflict's box
+    // stays, and the window may decide again.
+    {"work-document pass after another window failed the step meanwhile", DocumentUnderReview,
+     [](vq::ScriptedUser& user, const std::function<void()>& write) {
+         DecideDocumentStep(user, write, CAuditOpinionDlg::kPassId);
+     },
+     OpenDocumentStep, nullptr,
+     [](Ws& ws) {
+         Sql(ws, "UPDATE TeamWorkAudit SET State='已完成', Result='不通过', Prompt='不行', Manager='lisi' WHERE "
+                 "AuditTask='校对'");
+     },
+     "该评审任务已被lisi评审，不能保存评审结果...", "SELECT count(*) FROM TeamWorkAudit WHERE Prompt='迟到的意见'",
+     "0",
+     {"INSERT INTO TeamWorkAudit (FileID, AuditTask, Auditor, State) VALUES ('F-1', '会审', 'zhaoliu', '未完成')",
+      [](vq::ScriptedUser& user) { DecidedDocumentStep(user, CAuditOpinionDlg::kPassId); }, "1", true, kConflictBox,
+      [](vq::ScriptedUser& user) {
+          user.Dialog("评审意见")
+              .Set(CAuditOpinionDlg::kOpinionId, "迟到的意见")
+              .Check(CAuditOpinionDlg::kPassId, 1)
+              .Click(IDOK)
+              .Dialog("评审意见")
+              .Do([](CDialog& dialog) { EXPECT_TRUE(dialog.GetDlgItem(IDOK)->IsWindowEnabled()); })
+              .Click(IDCANCEL)
+              .Message("批注结果未保存，是否真的要退出?", IDYES);
+      }}},
     {"work-document decided later after another window passed the step meanwhile", DocumentUnderReview,
      [](vq::ScriptedUser& user, const std::function<void()>& write) {
          DecideDocumentStep(user, write, CAuditOpinionDlg::kLaterId);
@@ -2488,6 +2513,7 @@ const WriteRoad kInventory[] = {
      "the step open and the reviewer's",
      {"work-document pass after the step was handed over meanwhile",
       "work-document fail after another window passed the step meanwhile",
+      "work-document pass after another window failed the step meanwhile",
       "work-document decided later after another window passed the step meanwhile"},
      {"CAuditFlowEngine::StoreDecision", "CAuditFlowEngine::CheckStepUnderLock",
       "CAuditFlowEngine::LockDocument", "CAuditFlowEngine::StoreOpinionInTransaction",
