@@ -141,6 +141,8 @@ bool JudgeAgainAfterConflict(const std::function<bool()>& attempt,
         if (!transaction.IsActive() || !judge(refusal))
             return false;
     }
-    ShowDbMessage(refusal.IsEmpty() ? DbFailureText(DbFailure::Conflict) + "\n" + kNothingStoredText : refusal);
+    if (refusal.IsEmpty())
+        refusal = DbFailureText(DbFailure::Conflict) + "\n" + kNothingStoredText;
+    ShowDbMessage(refusal);
     return false;
 }

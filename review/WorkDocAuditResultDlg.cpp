@@ -545,8 +545,9 @@ int CWorkDocAuditResultDlg::ChangeAuditor(const CString& stepName, const CString
     return 1;
 }
 
-bool CWorkDocAuditResultDlg::ReadHandOverRows(const CString& stepName, const CString& oldAuditor, bool locking,
-                                              std::vector<CString>& document, CString& refusal) {
+bool CWorkDocAuditResultDlg::ReadHandOverRows(const CString& stepName, const CString& oldAuditor,
+                                              bool locking, std::vector<CString>& document,
+                                              CString& refusal) {
     refusal.Empty();
     CString sql;
     const CString suffix = locking ? LockingReadSuffix() : CString();

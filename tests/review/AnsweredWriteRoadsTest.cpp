@@ -1233,8 +1233,8 @@ void OpenDocumentReviewResult() {
 }
 
 // What a write refused as a conflict says when what it depends on is as it was.
-constexpr const char* kConflictBox = "另一个用户同时修改了这些数据，本次操作与之冲突，没有进行。请重新查看后再试。\n"
-                                     "没有存储任何数据。";
+constexpr const char* kConflictBox =
+    "另一个用户同时修改了这些数据，本次操作与之冲突，没有进行。请重新查看后再试。\n没有存储任何数据。";
 
 const Road kRoads[] = {
     {"work task deletion", [](Ws& ws) { WorkTask(ws, "正进行中"); },
@@ -1493,7 +1493,8 @@ const Road kRoads[] = {
      [](Ws& ws) { Sql(ws, "UPDATE TeamWorkAudit SET Auditor='zhaoliu' WHERE AuditTask='校对'"); },
      "该评审任务的负责人已被更换为zhaoliu，不能再次更换...",
      "SELECT count(*) FROM TeamWorkAudit WHERE Auditor='admin'", "0",
-     {"INSERT INTO TeamWorkAudit (FileID, AuditTask, Auditor, State) VALUES ('F-1', '审核', 'zhaoliu', '未完成')",
+     {"INSERT INTO TeamWorkAudit (FileID, AuditTask, Auditor, State) VALUES ('F-1', '审核', 'zhaoliu', "
+      "'未完成')",
       HandedOverToAdmin, "1", true, kConflictBox}},
     {"change notice publication",
      [](Ws& ws) {
@@ -1654,8 +1655,8 @@ const Road kRoads[] = {
      [](Ws& ws) { Sql(ws, "DELETE FROM TeamWorkNextAudit"); },
      "协助评审任务：会审[1] 已被其他用户删除\n本次没有重新启动选中的协助评审任务。",
      "SELECT count(*) FROM TeamWorkNextAudit WHERE State='未完成'", "0",
-     {"INSERT INTO TeamWorkNextAudit (FileID, UpAuditName, Assigner, AuditTask, Auditor, State, Result) VALUES "
-      "('F-1', '会审[N]', 'zhangsan', '会审[2]', 'zhaoliu', '已完成', '通过')",
+     {"INSERT INTO TeamWorkNextAudit (FileID, UpAuditName, Assigner, AuditTask, Auditor, State, Result) "
+      "VALUES ('F-1', '会审[N]', 'zhangsan', '会审[2]', 'zhaoliu', '已完成', '通过')",
       RestartWorkAssistingTask, "1", true, kConflictBox}},
     {"work document's assisting task deleted after it was handed to another reviewer meanwhile",
      WorkAssistingTask,
@@ -1768,13 +1769,15 @@ const Road kRoads[] = {
      },
      OpenDocumentStep, nullptr,
      [](Ws& ws) {
-         Sql(ws, "UPDATE TeamWorkAudit SET State='已完成', Result='不通过', Prompt='不行', Manager='lisi' WHERE "
-                 "AuditTask='校对'");
+         Sql(ws, "UPDATE TeamWorkAudit SET State='已完成', Result='不通过', Prompt='不行', Manager='lisi' "
+                 "WHERE AuditTask='校对'");
      },
-     "该评审任务已被lisi评审，不能保存评审结果...", "SELECT count(*) FROM TeamWorkAudit WHERE Prompt='迟到的意见'",
-     "0",
-     {"INSERT INTO TeamWorkAudit (FileID, AuditTask, Auditor, State) VALUES ('F-1', '会审', 'zhaoliu', '未完成')",
-      [](vq::ScriptedUser& user) { DecidedDocumentStep(user, CAuditOpinionDlg::kPassId); }, "1", true, kConflictBox,
+     "该评审任务已被lisi评审，不能保存评审结果...",
+     "SELECT count(*) FROM TeamWorkAudit WHERE Prompt='迟到的意见'", "0",
+     {"INSERT INTO TeamWorkAudit (FileID, AuditTask, Auditor, State) VALUES ('F-1', '会审', 'zhaoliu', "
+      "'未完成')",
+      [](vq::ScriptedUser& user) { DecidedDocumentStep(user, CAuditOpinionDlg::kPassId); }, "1", true,
+      kConflictBox,
       [](vq::ScriptedUser& user) {
           user.Dialog("评审意见")
               .Set(CAuditOpinionDlg::kOpinionId, "迟到的意见")
@@ -1814,6 +1817,32 @@ const Road kRoads[] = {
      "SELECT AuditResult || '/' || AuditRemark || '/' || (SELECT count(*) FROM TaskFileResult) || '/' || "
      "(SELECT WorkState FROM ProjectManage) FROM TaskAuditManage",
      "通过/可以/0/评审"},
+    // At the re-check another client stores a step of the task beside it: the conflict's box
+    // stays, and the window may decide again.
+    {"project-task fail after the step was handed over meanwhile", ProjectTaskUnderReview,
+     [](vq::ScriptedUser& user, const std::function<void()>& write) {
+         DecideProjectTaskStep(user, write, CProjectTaskAuditDlg::kFailId);
+     },
+     OpenProjectTaskStep, nullptr,
+     [](Ws& ws) { Sql(ws, "UPDATE TaskAuditManage SET Auditor='zhaoliu', AuditManager='zhaoliu'"); },
+     "该评审任务的负责人已被更换为zhaoliu，不能保存评审结果!",
+     "SELECT count(*) FROM TaskAuditManage WHERE AuditRemark='迟到的备注'", "0",
+     {"INSERT INTO TaskAuditManage (ProjectNo, AuditName, Auditor, AuditState) VALUES ('P-1', '会审', "
+      "'zhaoliu', '未完成')",
+      [](vq::ScriptedUser& user) { DecidedProjectTaskStep(user, CProjectTaskAuditDlg::kFailId); }, "1", true,
+      kConflictBox,
+      [](vq::ScriptedUser& user) {
+          user.DialogContaining("评审意见")
+              .Select(CProjectTaskAuditDlg::kDocumentsId, "总图")
+              .Click(CProjectTaskAuditDlg::kToPassedId)
+              .Set(CProjectTaskAuditDlg::kRemarkId, "迟到的备注")
+              .Check(CProjectTaskAuditDlg::kFailId, 1)
+              .Click(IDOK)
+              .DialogContaining("评审意见")
+              .Do([](CDialog& dialog) { EXPECT_TRUE(dialog.GetDlgItem(IDOK)->IsWindowEnabled()); })
+              .Click(IDCANCEL)
+              .Message("是否要保存审查文档结果?", IDNO);
+      }}},
     {"project-task decided later after another window decided the step meanwhile", ProjectTaskUnderReview,
      [](vq::ScriptedUser& user, const std::function<void()>& write) {
          DecideProjectTaskStep(user, write, CProjectTaskAuditDlg::kLaterId);
@@ -1922,9 +1951,10 @@ const Road kRoads[] = {
      [](vq::ScriptedUser& user, const std::function<void()>&) { DeletePartLabel(user); }, OpenPartLabels,
      "是否真的要删除选中的更改标记项?",
      [](Ws& ws) { Sql(ws, "UPDATE PartChangeLabel SET ChangeArea='3D' WHERE ChangeLabel='a'"); },
-     "更改标记项 a 已被其他用户修改，本次没有删除。", "SELECT count(*) FROM PartChangeLabel WHERE ChangeLabel='a'",
-     "1",
-     {"INSERT INTO PartChangeLabel (PartCode, RevNo, ChangeLabel, ChangeArea) VALUES ('P1', 'B', 'b', '他人')",
+     "更改标记项 a 已被其他用户修改，本次没有删除。",
+     "SELECT count(*) FROM PartChangeLabel WHERE ChangeLabel='a'", "1",
+     {"INSERT INTO PartChangeLabel (PartCode, RevNo, ChangeLabel, ChangeArea) VALUES ('P1', 'B', 'b', "
+      "'他人')",
       DeletePartLabel, "0", true, kConflictBox}},
     // The task's properties stored where the task stands.
     {"task properties stored after another client moved the task", ProjectTasks, StoreTaskItem, OpenTaskItem,
@@ -2529,6 +2559,7 @@ const WriteRoad kInventory[] = {
      "the step open and the reviewer's; the task under review",
      {"project-task pass after the step was handed over meanwhile",
       "project-task fail after another window passed the step meanwhile",
+      "project-task fail after the step was handed over meanwhile",
       "project-task decided later after another window decided the step meanwhile",
       "project-task decided later after another window passed the step meanwhile"},
      {"CProjectTaskDecision::StepIsStillOurs", "CProjectTaskDecision::LockTask",
