@@ -254,15 +254,19 @@ void CECOChangeLableMaintainDlg::OnDeleteLabel() {
 
 bool CECOChangeLableMaintainDlg::DeleteLabelRow(int row) {
     CWaitCursor wait;
-    CSqlTransaction transaction;
     CWriteGuard guard = m_order.Guard("删除选中的更改标记项", true);
     GuardLabelAsListed(guard, m_listLabels, row, "ECOFileChangeLabel",
                        {{"ECOGroup", m_strECOGroup}, {"ECONo", m_strECONo}, {"DocType", m_strDocType}});
-    if (!transaction.IsActive() || !guard.Check())
-        return false;
     const CString sql = "DELETE FROM ECOFileChangeLabel WHERE " + Drawing().KeyCondition() +
                         " AND ChangeLabel='" + SqlQuote(m_listLabels.GetItemText(row, 0)) + "'";
-    return theApp.ExecuteSql(sql) && transaction.Commit();
+    // Refused as a conflict with another client's write, the notice and the label are read again
+    // as that client left them, and the box says what it changed; nothing is deleted.
+    return JudgeAgainAfterConflict(
+        [&] {
+            CSqlTransaction transaction;
+            return transaction.IsActive() && guard.Check() && theApp.ExecuteSql(sql) && transaction.Commit();
+        },
+        [&](CString& changed) { return guard.Check(changed); });
 }
 
 void CECOChangeLableMaintainDlg::OnCheckMark() {

@@ -204,16 +204,20 @@ void CPartChangeLableMaintainDlg::OnDeleteLabel() {
 
 bool CPartChangeLableMaintainDlg::DeleteLabelRow(int row) {
     CWaitCursor wait;
-    CSqlTransaction transaction;
     CWriteGuard guard("删除");
     GuardLabelAsListed(guard, m_listLabels, row, "PartChangeLabel",
                        {{"PartCode", m_strPartCode}, {"RevNo", m_strRevision}});
-    if (!transaction.IsActive() || !guard.Check())
-        return false;
     CString sql;
     sql.Format("DELETE FROM PartChangeLabel WHERE PartCode='%s' AND RevNo='%s' AND ChangeLabel='%s'",
                SqlQuote(m_strPartCode), SqlQuote(m_strRevision), SqlQuote(m_listLabels.GetItemText(row, 0)));
-    return theApp.ExecuteSql(sql) && transaction.Commit();
+    // Refused as a conflict with another client's write, the label is read again as that client
+    // left it, and the box says what it changed; nothing is deleted.
+    return JudgeAgainAfterConflict(
+        [&] {
+            CSqlTransaction transaction;
+            return transaction.IsActive() && guard.Check() && theApp.ExecuteSql(sql) && transaction.Commit();
+        },
+        [&](CString& changed) { return guard.Check(changed); });
 }
 
 void CPartChangeLableMaintainDlg::ShowLabelArea(int row) {

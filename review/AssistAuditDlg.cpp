@@ -322,18 +322,26 @@ bool CAssistAuditDlg::WriteTasksAsListed(const std::vector<int>& rows, const std
         },
         what);
     CString said;
-    {
-        CWaitCursor wait;
-        CSqlTransaction transaction;
-        if (!transaction.IsActive())
-            return false;
-        if (guard.Check(said))
-            return write() && transaction.Commit();
-        if (said.IsEmpty())
-            return false;
-    }
+    bool conflicted = false;
+    // Refused as a conflict with another client's write, the tasks and the step are read again as
+    // that client left them and the box says what it changed; nothing is written.
+    const bool written = JudgeAgainAfterConflict(
+        [&] {
+            CWaitCursor wait;
+            CSqlTransaction transaction;
+            return transaction.IsActive() && guard.Check(said) && write() && transaction.Commit();
+        },
+        [&](CString& changed) {
+            conflicted = true;
+            return guard.Check(changed);
+        });
+    if (written)
+        return true;
+    if (said.IsEmpty() && !conflicted)
+        return false;
     // Said once the transaction has ended; the list then shows the tasks as stored now.
-    ShowDbMessage(said);
+    if (!said.IsEmpty())
+        ShowDbMessage(said);
     LoadTasks();
     EnableEditButtons();
     return false;

@@ -438,7 +438,7 @@ int CAuditFlowEngine::ApplyAuditResult() {
         // the document's row locked would keep every other client waiting (on SQLite the whole
         // database) until the reviewer answers it.
         const Deciding deciding(m_bDeciding, m_failuresBefore);
-        stored = StoreInTransaction();
+        stored = StoreJudgedOnConflict([this] { return StoreInTransaction(); });
     }
     if (stored)
         SendPendingNotifications();
@@ -446,6 +446,20 @@ int CAuditFlowEngine::ApplyAuditResult() {
         m_pending.clear();
     SayKept();
     return stored;
+}
+
+int CAuditFlowEngine::StoreJudgedOnConflict(const std::function<int()>& store) {
+    const auto judge = [this](CString& refusal) {
+        // The conflict has been reported; what the rows read again show is said in its place.
+        m_said.clear();
+        m_failuresBefore = ReportedDbFailureCount();
+        const bool open = (m_bAssistAudit || LockDocument()) && CheckStepUnderLock(false);
+        if (!m_said.empty())
+            refusal = m_said.front();
+        m_said.clear();
+        return open || !refusal.IsEmpty();
+    };
+    return JudgeAgainAfterConflict([&store] { return store() != 0; }, judge) ? 1 : 0;
 }
 
 void CAuditFlowEngine::SayKept() {
@@ -845,7 +859,7 @@ int CAuditFlowEngine::SaveOpinionOnly() {
     int stored = 0;
     {
         const Deciding deciding(m_bDeciding, m_failuresBefore);
-        stored = StoreOpinionInTransaction();
+        stored = StoreJudgedOnConflict([this] { return StoreOpinionInTransaction(); });
     }
     SayKept();
     return stored;
@@ -886,7 +900,7 @@ int CAuditFlowEngine::SaveAssistAuditResult() {
     int stored = 0;
     {
         const Deciding deciding(m_bDeciding, m_failuresBefore);
-        stored = StoreAssistInTransaction();
+        stored = StoreJudgedOnConflict([this] { return StoreAssistInTransaction(); });
     }
     SayKept();
     return stored;

@@ -219,6 +219,11 @@ public:
 private:
     int StoreInTransaction();
     int StoreAssistInTransaction();
+    // Runs store, the write of what the reviewer decided, while the engine is deciding. Refused as a
+    // conflict with another client's write, the write is not made again: the document and the step
+    // are read again as that client left them and one box says what it changed (the step then
+    // counts as changed), or the conflict's box stays.
+    int StoreJudgedOnConflict(const std::function<int()>& store);
     // Shows what the decision kept to say while its transaction was open.
     void SayKept();
     // The name of the lock that serialises the decisions of the document's flow.

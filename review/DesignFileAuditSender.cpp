@@ -489,23 +489,43 @@ int CDesignFileAuditSender::WriteUnderDocumentLock(const std::function<int()>& w
     m_strKeptSummary.Empty();
     CString refusal;
     int written = 0;
-    {
+    bool conflicted = false;
+    const auto attempt = [&] {
         CSqlTransaction transaction;
         if (!transaction.IsActive() || !transaction.Lock(CAuditFlowEngine::DocumentLockName(m_strFileID)))
-            return 0;
+            return false;
         ReviewRows now;
         if (!ReadReviewRowsLocked(now))
-            return 0;
+            return false;
         refusal = WhatChanged(now);
-        if (refusal.IsEmpty()) {
-            RunAfterRecheckHook();
-            m_bWriting = true;
-            written = write();
-            m_bWriting = false;
-            m_bWriteFailed = written == 0;
-            if (written && !transaction.Commit())
-                written = 0;
-        }
+        if (!refusal.IsEmpty())
+            return false;
+        RunAfterRecheckHook();
+        m_bWriting = true;
+        written = write();
+        m_bWriting = false;
+        m_bWriteFailed = written == 0;
+        if (written && !transaction.Commit())
+            written = 0;
+        return written != 0;
+    };
+    // Refused as a conflict with another client's write, the rows are read again and the box says
+    // what that client changed; nothing is written after it (a document left waiting for its
+    // superior would be another write the person did not answer).
+    const auto judge = [&](CString& changed) {
+        conflicted = true;
+        ReviewRows now;
+        if (!ReadReviewRows(now))
+            return false;
+        changed = WhatChanged(now);
+        return true;
+    };
+    JudgeAgainAfterConflict(attempt, judge);
+    if (conflicted) {
+        m_bWriteFailed = false;
+        m_said.clear();
+        m_notices.clear();
+        return 0;
     }
     if (!refusal.IsEmpty()) {
         AfxMessageBox(refusal);

@@ -25,6 +25,14 @@ CString LocalDate() {
     return CTime::GetCurrentTime().Format("%Y-%m-%d");
 }
 
+// Notes a failed statement for the box after the rollback, unless the failure's own box says all:
+// a database that takes no writes (another client's conflicting write, read-only, locked) refused
+// it, and its text tells the person nothing more.
+void NoteFailedStatement(std::vector<CString>& said, const _com_error& e, const CString& sql) {
+    if (!NoWriteCanSucceed(ClassifyDbError(e)))
+        said.push_back(kSqlFailure + sql);
+}
+
 bool Contains(const CStringArray& texts, const CString& text) {
     for (const CString& entry : texts)
         if (entry.CompareNoCase(text) == 0)
@@ -44,7 +52,9 @@ int CProjectTaskDecision::SaveAuditResult(bool pass) {
     m_said.clear();
     m_bStepChanged = m_bStepDecided = false;
     CAuditFlowEngine::RunBeforeDecision();
-    const bool stored = StoreInTransaction(pass, resultText);
+    const bool stored =
+        JudgeAgainAfterConflict([&] { return StoreInTransaction(pass, resultText); },
+                                [this](CString& refusal) { return JudgeAgain(refusal, true); });
     SayWhyRefused();
     if (!stored) {
         m_strNewTaskState.Empty();
@@ -92,20 +102,20 @@ int CProjectTaskDecision::SaveDecideLater() {
     m_said.clear();
     m_bStepChanged = m_bStepDecided = false;
     CAuditFlowEngine::RunBeforeDecision();
-    bool stored = false;
-    {
+    const auto store = [this] {
         CSqlTransaction transaction;
-        if (transaction.IsActive() && LockTask(transaction) && StepIsStillOurs(true)) {
-            RunAfterRecheckHook();
-            CString sql;
-            sql.Format(
-                "UPDATE TaskAuditManage SET AuditRemark='%s', AuditManager='%s' WHERE ProjectNo='%s' AND "
-                "AuditName='%s'",
-                SqlQuote(m_strRemark), SqlQuote(m_strLoginUser), SqlQuote(m_strTaskNo),
-                SqlQuote(m_strStepName));
-            stored = ExecuteOnStepRow(sql) && SaveFileResults() && transaction.Commit();
-        }
-    }
+        if (!transaction.IsActive() || !LockTask(transaction) || !StepIsStillOurs(true))
+            return false;
+        RunAfterRecheckHook();
+        CString sql;
+        sql.Format("UPDATE TaskAuditManage SET AuditRemark='%s', AuditManager='%s' WHERE ProjectNo='%s' AND "
+                   "AuditName='%s'",
+                   SqlQuote(m_strRemark), SqlQuote(m_strLoginUser), SqlQuote(m_strTaskNo),
+                   SqlQuote(m_strStepName));
+        return ExecuteOnStepRow(sql) && SaveFileResults() && transaction.Commit();
+    };
+    const bool stored =
+        JudgeAgainAfterConflict(store, [this](CString& refusal) { return JudgeAgain(refusal, true); });
     SayWhyRefused();
     return stored ? 1 : 0;
 }
@@ -122,6 +132,18 @@ bool CProjectTaskDecision::IsGroupStep() const {
             return true;
     }
     return false;
+}
+
+bool CProjectTaskDecision::JudgeAgain(CString& refusal, bool step) {
+    // What the refused write had to say (its statement that failed) is the conflict's.
+    m_said.clear();
+    const unsigned long failures = ReportedDbFailureCount();
+    const bool open = TaskStillInReview() && (!step || StepIsStillOurs(false));
+    const bool failed = ReportedDbFailureCount() != failures;
+    if (!open && !failed && !m_said.empty())
+        refusal = m_said.front();
+    m_said.clear();
+    return !failed;
 }
 
 int CProjectTaskDecision::CheckStep() {
@@ -162,7 +184,7 @@ bool CProjectTaskDecision::StepIsStillOurs(bool takeRow) {
             rs->Close();
     } catch (_com_error& e) {
         ReportComError(e);
-        m_said.push_back(kSqlFailure + sql);
+        NoteFailedStatement(m_said, e, sql);
         return false;
     }
     if (!found)
@@ -197,11 +219,13 @@ bool CProjectTaskDecision::StepIsStillOurs(bool takeRow) {
 // was asked whether to save them.
 int CProjectTaskDecision::SaveFileResultsOnly() {
     m_said.clear();
-    bool stored = false;
-    {
-        CSqlTransaction transaction;
-        stored = transaction.IsActive() && LockTask(transaction) && SaveFileResults() && transaction.Commit();
-    }
+    const bool stored = JudgeAgainAfterConflict(
+        [this] {
+            CSqlTransaction transaction;
+            return transaction.IsActive() && LockTask(transaction) && SaveFileResults() &&
+                   transaction.Commit();
+        },
+        [this](CString& refusal) { return JudgeAgain(refusal, false); });
     SayWhyRefused();
     return stored ? 1 : 0;
 }
@@ -227,6 +251,11 @@ bool CProjectTaskDecision::LockTask(CSqlTransaction& transaction) {
     sql.Format("UPDATE ProjectManage SET WorkState=WorkState WHERE ProjectNo='%s'", SqlQuote(m_strTaskNo));
     if (!theApp.ExecuteSql(sql))
         return false;
+    return TaskStillInReview();
+}
+
+bool CProjectTaskDecision::TaskStillInReview() {
+    CString sql;
     sql.Format("SELECT WorkState FROM ProjectManage WHERE ProjectNo='%s'", SqlQuote(m_strTaskNo));
     if (theApp.GetSqlString(sql) != "评审") {
         m_bStepChanged = true;
@@ -253,7 +282,7 @@ bool CProjectTaskDecision::ExecuteOnStepRow(const CString& sql) {
         theApp.m_pConnPDM->Execute(sql, &affected, adCmdText);
     } catch (_com_error& e) {
         ReportComError(e);
-        m_said.push_back(kSqlFailure + sql);
+        NoteFailedStatement(m_said, e, sql);
         return false;
     }
     if (affected < 1) {
@@ -315,7 +344,7 @@ bool CProjectTaskDecision::ReadStepStates() {
             rs->Close();
     } catch (_com_error& e) {
         ReportComError(e);
-        AfxMessageBox(kSqlFailure + sql);
+        NoteFailedStatement(m_said, e, sql);
         return false;
     }
     return true;

@@ -83,6 +83,12 @@ public:
 private:
     bool StoreInTransaction(bool pass, const CString& resultText);
     bool LockTask(CSqlTransaction& transaction);
+    // The task is still in review: false after noting in m_said that it is not.
+    bool TaskStillInReview();
+    // After a write refused as a conflict with another client's write: reads the task (and the
+    // step, when `step`) again as that client left them; `refusal` gets the box of what changed
+    // (the step then counts as changed), empty when nothing did. False after a failed read (shown).
+    bool JudgeAgain(CString& refusal, bool step);
     bool UpdateStepRow(const CString& resultText);
     // Reads the step again (under the task's lock, taking its row, when takeRow): false after
     // noting what changed in m_said. A step without a row passes: its write reports it.

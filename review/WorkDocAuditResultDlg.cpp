@@ -521,33 +521,39 @@ int CWorkDocAuditResultDlg::ChangeAuditor(const CString& stepName, const CString
                                           const CString& newAuditor) {
     CString refusal;
     CString joined;
-    {
-        // Read under the document's lock, which the review decisions take too: the list and the
-        // step as they are stored now, not as the window read them when it opened.
-        CSqlTransaction transaction;
-        if (!transaction.IsActive() || !transaction.Lock(CAuditFlowEngine::DocumentLockName(FileID)))
-            return 0;
-        if (!HandOverLocked(stepName, oldAuditor, newAuditor, joined, refusal))
-            return 0;
-        if (refusal.IsEmpty() && !transaction.Commit())
-            return 0;
-    }
+    // Read under the document's lock, which the review decisions take too: the list and the step as
+    // they are stored now, not as the window read them when it opened. Refused as a conflict with
+    // another client's write, the hand-over is judged again on the rows as that client left them.
+    const bool handedOver = JudgeAgainAfterConflict(
+        [&] {
+            CSqlTransaction transaction;
+            return transaction.IsActive() && transaction.Lock(CAuditFlowEngine::DocumentLockName(FileID)) &&
+                   HandOverLocked(stepName, oldAuditor, newAuditor, joined, refusal) && refusal.IsEmpty() &&
+                   transaction.Commit();
+        },
+        [&](CString& changed) {
+            std::vector<CString> document;
+            return ReadHandOverRows(stepName, oldAuditor, false, document, changed);
+        });
     if (!refusal.IsEmpty()) {
         AfxMessageBox(refusal);
         return 0;
     }
+    if (!handedOver)
+        return 0;
     AuditorName = joined;
     return 1;
 }
 
-bool CWorkDocAuditResultDlg::HandOverLocked(const CString& stepName, const CString& oldAuditor,
-                                            const CString& newAuditor, CString& joined, CString& refusal) {
-    std::vector<CString> document;
+bool CWorkDocAuditResultDlg::ReadHandOverRows(const CString& stepName, const CString& oldAuditor,
+                                              bool locking, std::vector<CString>& document,
+                                              CString& refusal) {
+    refusal.Empty();
     CString sql;
-    // On a server the rows read are kept from other writers until the hand-over ends.
+    const CString suffix = locking ? LockingReadSuffix() : CString();
     sql.Format("SELECT State, AuditingModel, AuditorName FROM TeamWorkResult WHERE FileID='%s'",
                SqlQuote(FileID));
-    if (!ReadFirstRow(sql + LockingReadSuffix(), 3, document))
+    if (!ReadFirstRow(sql + suffix, 3, document))
         return false;
     if (document.empty() || document[0] != "评审") {
         refusal = "该工作文档已不在评审中，不能更换负责人...";
@@ -556,7 +562,7 @@ bool CWorkDocAuditResultDlg::HandOverLocked(const CString& stepName, const CStri
     std::vector<CString> step;
     sql.Format("SELECT State, Working, Auditor FROM TeamWorkAudit WHERE FileID='%s' AND AuditTask='%s'",
                SqlQuote(FileID), SqlQuote(stepName));
-    if (!ReadFirstRow(sql + LockingReadSuffix(), 3, step))
+    if (!ReadFirstRow(sql + suffix, 3, step))
         return false;
     if (step.empty() || step[0] != "未完成") {
         refusal = "该评审任务已完成，不能更换负责人...";
@@ -571,6 +577,18 @@ bool CWorkDocAuditResultDlg::HandOverLocked(const CString& stepName, const CStri
                        CString(vq::VisibleText(step[2].str())));
         return true;
     }
+    return true;
+}
+
+bool CWorkDocAuditResultDlg::HandOverLocked(const CString& stepName, const CString& oldAuditor,
+                                            const CString& newAuditor, CString& joined, CString& refusal) {
+    std::vector<CString> document;
+    // On a server the rows read are kept from other writers until the hand-over ends.
+    if (!ReadHandOverRows(stepName, oldAuditor, true, document, refusal))
+        return false;
+    if (!refusal.IsEmpty())
+        return true;
+    CString sql;
     const CString& templateName = document[1];
     sql.Format("SELECT AuditingPath FROM AuditingManage WHERE AuditingModel='%s'", SqlQuote(templateName));
     const CStringArray pathEntries = SplitList(theApp.GetSqlString(sql));

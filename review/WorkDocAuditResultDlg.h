@@ -21,6 +21,8 @@
 #include "platform/ui/ImageList.h"
 #include "platform/ui/ListCtrl.h"
 
+#include <vector>
+
 class CWorkDocAuditResultDlg : public CDialog {
 public:
     enum { IDD = 30032 };
@@ -69,6 +71,11 @@ protected:
     // written. False after a database error.
     bool HandOverLocked(const CString& stepName, const CString& oldAuditor, const CString& newAuditor,
                         CString& joined, CString& refusal);
+    // The document's row (its state, template and auditors) and the step's as stored now, kept from
+    // other writers until the transaction ends when `locking`; refusal says why they allow no
+    // hand-over (empty when they allow it). False after a database error.
+    bool ReadHandOverRows(const CString& stepName, const CString& oldAuditor, bool locking,
+                          std::vector<CString>& document, CString& refusal);
 
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;

@@ -535,6 +535,16 @@ void OpenPartLabels() {
     dlg.DoModal();
 }
 
+// 张三 deletes the label a of the part.
+void DeletePartLabel(vq::ScriptedUser& user) {
+    user.Message("未能正确连接文件服务器，不能浏览设计文件...", IDOK)
+        .Dialog("零部件更改标记管理")
+        .Select(CPartChangeLableMaintainDlg::kListId, "a")
+        .Click("删除...")
+        .Message("是否真的要删除选中的更改标记项?", IDYES)
+        .Click("退出");
+}
+
 // 张三 adds the label b to the part; refused, he leaves the label dialog.
 void AddPartLabel(vq::ScriptedUser& user, const std::function<void()>& write) {
     user.Message("未能正确连接文件服务器，不能浏览设计文件...", IDOK)
@@ -1160,6 +1170,72 @@ void ChangedAssistingRequest(vq::ScriptedUser& user) {
     user.Dialog("更改单—协助评审任务").Set(CECONextAuditTaskItemDlg::kRequestId, "核对尺寸").Click(IDOK);
 }
 
+// The document F-1 in work below T1#001, its flow the two-level one of its project task; each
+// submission confirms the flow.
+void DocumentInWork(Ws& ws) {
+    WorkTask(ws, "正进行中");
+    Sql(ws, "INSERT INTO AuditingManage (AuditingModel, AuditingStyle, AuditingPath) VALUES ('两级评审', "
+            "'串联', '校对(40,20)|*|批准(40,110)')");
+    Sql(ws, "INSERT INTO TeamWorkResult (FileID, WorkID, FilePrompt, FileName, State, AuditingModel, "
+            "AuditorName, AuditingType) VALUES ('F-1', 'T1#001', '箱盖零件图', 'a.dwg', '工作中', "
+            "'两级评审', 'zhaoliu|*|admin', '串联')");
+    ws.WriteSetting("设计过程管理配置", "逐个确认评审流程", "1");
+}
+
+void KeepReviewFlow(vq::ScriptedUser& user, const std::function<void()>&) {
+    user.Message("是否继续采用上级项目任务的评审流程进行设计评审?", IDYES);
+}
+
+void SubmitDocument() {
+    CDesignFileAuditSender sender;
+    sender.m_strFileID = "F-1";
+    sender.m_strSuperior = "admin";
+    sender.Send();
+}
+
+// A review step of F-1 that another client stores.
+constexpr const char* kStepStartedElsewhere = "INSERT INTO TeamWorkAudit (FileID, AuditTask, Auditor, State) "
+                                              "VALUES ('F-1', '校对', 'lisi', '未完成')";
+
+// The document F-1 under review on a two-level path; its first step 校对 is lisi's and open.
+void StepToHandOver(Ws& ws) {
+    WorkTask(ws, "正进行中");
+    Sql(ws, "INSERT INTO AuditingManage (AuditingModel, AuditingStyle, AuditingPath) VALUES ('两级评审', "
+            "'串联', '校对(40,20)|*|审核(40,110)')");
+    Sql(ws, "INSERT INTO TeamWorkResult (FileID, WorkID, FilePrompt, FileName, State, AuditingModel, "
+            "AuditorName, AuditingType) VALUES ('F-1', 'T1#001', '箱盖零件图', 'a.dwg', '评审', '两级评审', "
+            "'lisi|*|zhaoliu', '串联')");
+    Sql(ws, "INSERT INTO TeamWorkAudit (FileID, AuditTask, Auditor, State, Working) VALUES ('F-1', '校对', "
+            "'lisi', '未完成', 'F')");
+}
+
+// The superior hands 校对 over to admin; another client writes while the auditor is chosen.
+void HandOverToAdmin(vq::ScriptedUser& user, const std::function<void()>& write) {
+    user.Dialog("工作文档评审结果")
+        .Select(CWorkDocAuditResultDlg::kStepListId, "校对")
+        .Click(CWorkDocAuditResultDlg::kChangeAuditorId)
+        .Dialog("评审负责人")
+        .Do([write](CDialog&) { write(); })
+        .Set(1147, "admin")
+        .Click(IDOK)
+        .Dialog("工作文档评审结果")
+        .Click(IDCANCEL);
+}
+
+void HandedOverToAdmin(vq::ScriptedUser& user) {
+    HandOverToAdmin(user, [] {});
+}
+
+void OpenDocumentReviewResult() {
+    CWorkDocAuditResultDlg dlg;
+    dlg.FileID = "F-1";
+    dlg.DoModal();
+}
+
+// What a write refused as a conflict says when what it depends on is as it was.
+constexpr const char* kConflictBox =
+    "另一个用户同时修改了这些数据，本次操作与之冲突，没有进行。请重新查看后再试。\n没有存储任何数据。";
+
 const Road kRoads[] = {
     {"work task deletion", [](Ws& ws) { WorkTask(ws, "正进行中"); },
      [](vq::ScriptedUser& user, const std::function<void()>&) {
@@ -1385,27 +1461,7 @@ const Road kRoads[] = {
      "是否接受此任务?",
      [](Ws& ws) { Sql(ws, "UPDATE TeamWorkManage SET WorkState='完成' WHERE WorkID='T1#001'"); }, nullptr,
      "SELECT WorkState FROM TeamWorkManage WHERE WorkID='T1#001'", "完成"},
-    {"design document submission",
-     [](Ws& ws) {
-         WorkTask(ws, "正进行中");
-         Sql(ws,
-             "INSERT INTO AuditingManage (AuditingModel, AuditingStyle, AuditingPath) VALUES ('两级评审', "
-             "'串联', '校对(40,20)|*|批准(40,110)')");
-         Sql(ws, "INSERT INTO TeamWorkResult (FileID, WorkID, FilePrompt, FileName, State, AuditingModel, "
-                 "AuditorName, AuditingType) VALUES ('F-1', 'T1#001', '箱盖零件图', 'a.dwg', '工作中', "
-                 "'两级评审', "
-                 "'zhaoliu|*|admin', '串联')");
-         ws.WriteSetting("设计过程管理配置", "逐个确认评审流程", "1");
-     },
-     [](vq::ScriptedUser& user, const std::function<void()>&) {
-         user.Message("是否继续采用上级项目任务的评审流程进行设计评审?", IDYES);
-     },
-     [] {
-         CDesignFileAuditSender sender;
-         sender.m_strFileID = "F-1";
-         sender.m_strSuperior = "admin";
-         sender.Send();
-     },
+    {"design document submission", DocumentInWork, KeepReviewFlow, SubmitDocument,
      "是否继续采用上级项目任务的评审流程进行设计评审?",
      [](Ws& ws) {
          Sql(ws,
@@ -1416,54 +1472,30 @@ const Road kRoads[] = {
      "SELECT count(*) FROM MessageManage WHERE Reseiver='zhaoliu'", "0",
      {"UPDATE TeamWorkResult SET State='评审' WHERE FileID='F-1'",
       [](vq::ScriptedUser& user) { user.Message("是否继续采用上级项目任务的评审流程进行设计评审?", IDYES); }, "1"}},
-    {"hand-over of a review step",
-     [](Ws& ws) {
-         WorkTask(ws, "正进行中");
-         Sql(ws,
-             "INSERT INTO AuditingManage (AuditingModel, AuditingStyle, AuditingPath) VALUES ('两级评审', "
-             "'串联', '校对(40,20)|*|审核(40,110)')");
-         Sql(ws,
-             "INSERT INTO TeamWorkResult (FileID, WorkID, FilePrompt, FileName, State, AuditingModel, "
-             "AuditorName, AuditingType) VALUES ('F-1', 'T1#001', '箱盖零件图', 'a.dwg', '评审', '两级评审', "
-             "'lisi|*|zhaoliu', '串联')");
-         Sql(ws,
-             "INSERT INTO TeamWorkAudit (FileID, AuditTask, Auditor, State, Working) VALUES ('F-1', '校对', "
-             "'lisi', '未完成', 'F')");
-     },
-     [](vq::ScriptedUser& user, const std::function<void()>& write) {
-         user.Dialog("工作文档评审结果")
-             .Select(CWorkDocAuditResultDlg::kStepListId, "校对")
-             .Click(CWorkDocAuditResultDlg::kChangeAuditorId)
-             .Dialog("评审负责人")
-             .Do([write](CDialog&) { write(); })
-             .Set(1147, "admin")
-             .Click(IDOK)
-             .Dialog("工作文档评审结果")
-             .Click(IDCANCEL);
-     },
-     [] {
-         CWorkDocAuditResultDlg dlg;
-         dlg.FileID = "F-1";
-         dlg.DoModal();
-     },
-     nullptr,
+    {"design document submission after another client started a review step of it", DocumentInWork,
+     KeepReviewFlow, SubmitDocument, "是否继续采用上级项目任务的评审流程进行设计评审?",
+     [](Ws& ws) { Sql(ws, kStepStartedElsewhere); },
+     "设计文档 F-1 的评审任务已被其他用户修改，不能提交设计评审...",
+     "SELECT count(*) FROM MessageManage WHERE Reseiver='zhaoliu'", "0",
+     {kStepStartedElsewhere, [](vq::ScriptedUser& user) { KeepReviewFlow(user, {}); }, "1", true}},
+    {"hand-over of a review step", StepToHandOver, HandOverToAdmin, OpenDocumentReviewResult, nullptr,
      [](Ws& ws) {
          Sql(ws, "UPDATE TeamWorkAudit SET State='已完成', Result='通过' WHERE FileID='F-1' AND "
                  "AuditTask='校对'");
      },
      "该评审任务已完成，不能更换负责人...", "SELECT Auditor FROM TeamWorkAudit WHERE FileID='F-1'", "lisi",
      {"UPDATE TeamWorkAudit SET State='已完成', Result='通过' WHERE FileID='F-1' AND AuditTask='校对'",
-      [](vq::ScriptedUser& user) {
-          user.Dialog("工作文档评审结果")
-              .Select(CWorkDocAuditResultDlg::kStepListId, "校对")
-              .Click(CWorkDocAuditResultDlg::kChangeAuditorId)
-              .Dialog("评审负责人")
-              .Set(1147, "admin")
-              .Click(IDOK)
-              .Dialog("工作文档评审结果")
-              .Click(IDCANCEL);
-      },
-      "admin"}},
+      HandedOverToAdmin, "admin"}},
+    // Refused as a conflict with a step another client started, the hand-over finds nothing it
+    // depends on changed: the conflict's box stays.
+    {"hand-over of a review step after another client handed it over", StepToHandOver, HandOverToAdmin,
+     OpenDocumentReviewResult, nullptr,
+     [](Ws& ws) { Sql(ws, "UPDATE TeamWorkAudit SET Auditor='zhaoliu' WHERE AuditTask='校对'"); },
+     "该评审任务的负责人已被更换为zhaoliu，不能再次更换...",
+     "SELECT count(*) FROM TeamWorkAudit WHERE Auditor='admin'", "0",
+     {"INSERT INTO TeamWorkAudit (FileID, AuditTask, Auditor, State) VALUES ('F-1', '审核', 'zhaoliu', "
+      "'未完成')",
+      HandedOverToAdmin, "1", true, kConflictBox}},
     {"change notice publication",
      [](Ws& ws) {
          theApp.m_strUserName = "Li Si";
@@ -1509,14 +1541,7 @@ const Road kRoads[] = {
              "INSERT INTO PartChangeLabel VALUES ('P1', 'B', 'a', '2B', '2', 'GC-1', '张三', '2026-11-02', "
              "'', '', '', '50.000000', '50.000000', '250.000000', '210.000000')");
      },
-     [](vq::ScriptedUser& user, const std::function<void()>&) {
-         user.Message("未能正确连接文件服务器，不能浏览设计文件...", IDOK)
-             .Dialog("零部件更改标记管理")
-             .Select(CPartChangeLableMaintainDlg::kListId, "a")
-             .Click("删除...")
-             .Message("是否真的要删除选中的更改标记项?", IDYES)
-             .Click("退出");
-     },
+     [](vq::ScriptedUser& user, const std::function<void()>&) { DeletePartLabel(user); },
      [] {
          CPartChangeLableMaintainDlg dlg;
          dlg.m_strPartNumber = "P1";
@@ -1623,6 +1648,16 @@ const Road kRoads[] = {
      "工作文档：F-1 已不在评审中\n本次没有重新启动选中的协助评审任务。",
      "SELECT State FROM TeamWorkNextAudit", "已完成",
      {"UPDATE TeamWorkResult SET State='正式'", RestartWorkAssistingTask, "未完成"}},
+    // At the re-check another client adds a finished task to the step: the conflict's box stays.
+    {"work document's assisting task restarted after it was deleted meanwhile", WorkAssistingTask,
+     [](vq::ScriptedUser& user, const std::function<void()>&) { RestartWorkAssistingTask(user); },
+     OpenWorkAssistingTasks, "是否要重新启动选中的协助评审任务?",
+     [](Ws& ws) { Sql(ws, "DELETE FROM TeamWorkNextAudit"); },
+     "协助评审任务：会审[1] 已被其他用户删除\n本次没有重新启动选中的协助评审任务。",
+     "SELECT count(*) FROM TeamWorkNextAudit WHERE State='未完成'", "0",
+     {"INSERT INTO TeamWorkNextAudit (FileID, UpAuditName, Assigner, AuditTask, Auditor, State, Result) "
+      "VALUES ('F-1', '会审[N]', 'zhangsan', '会审[2]', 'zhaoliu', '已完成', '通过')",
+      RestartWorkAssistingTask, "1", true, kConflictBox}},
     {"work document's assisting task deleted after it was handed to another reviewer meanwhile",
      WorkAssistingTask,
      [](vq::ScriptedUser& user, const std::function<void()>&) {
@@ -1726,6 +1761,33 @@ const Road kRoads[] = {
      OpenDocumentStep, nullptr, PassDocumentStepElsewhere, "该评审任务已被lisi评审，不能保存评审结果...",
      "SELECT Result || '/' || Prompt || '/' || (SELECT State FROM TeamWorkResult) FROM TeamWorkAudit",
      "通过/可以/评审"},
+    // At the re-check another client starts a step of the document beside it: the conflict's box
+    // stays, and the window may decide again.
+    {"work-document pass after another window failed the step meanwhile", DocumentUnderReview,
+     [](vq::ScriptedUser& user, const std::function<void()>& write) {
+         DecideDocumentStep(user, write, CAuditOpinionDlg::kPassId);
+     },
+     OpenDocumentStep, nullptr,
+     [](Ws& ws) {
+         Sql(ws, "UPDATE TeamWorkAudit SET State='已完成', Result='不通过', Prompt='不行', Manager='lisi' "
+                 "WHERE AuditTask='校对'");
+     },
+     "该评审任务已被lisi评审，不能保存评审结果...",
+     "SELECT count(*) FROM TeamWorkAudit WHERE Prompt='迟到的意见'", "0",
+     {"INSERT INTO TeamWorkAudit (FileID, AuditTask, Auditor, State) VALUES ('F-1', '会审', 'zhaoliu', "
+      "'未完成')",
+      [](vq::ScriptedUser& user) { DecidedDocumentStep(user, CAuditOpinionDlg::kPassId); }, "1", true,
+      kConflictBox,
+      [](vq::ScriptedUser& user) {
+          user.Dialog("评审意见")
+              .Set(CAuditOpinionDlg::kOpinionId, "迟到的意见")
+              .Check(CAuditOpinionDlg::kPassId, 1)
+              .Click(IDOK)
+              .Dialog("评审意见")
+              .Do([](CDialog& dialog) { EXPECT_TRUE(dialog.GetDlgItem(IDOK)->IsWindowEnabled()); })
+              .Click(IDCANCEL)
+              .Message("批注结果未保存，是否真的要退出?", IDYES);
+      }}},
     {"work-document decided later after another window passed the step meanwhile", DocumentUnderReview,
      [](vq::ScriptedUser& user, const std::function<void()>& write) {
          DecideDocumentStep(user, write, CAuditOpinionDlg::kLaterId);
@@ -1755,6 +1817,32 @@ const Road kRoads[] = {
      "SELECT AuditResult || '/' || AuditRemark || '/' || (SELECT count(*) FROM TaskFileResult) || '/' || "
      "(SELECT WorkState FROM ProjectManage) FROM TaskAuditManage",
      "通过/可以/0/评审"},
+    // At the re-check another client stores a step of the task beside it: the conflict's box
+    // stays, and the window may decide again.
+    {"project-task fail after the step was handed over meanwhile", ProjectTaskUnderReview,
+     [](vq::ScriptedUser& user, const std::function<void()>& write) {
+         DecideProjectTaskStep(user, write, CProjectTaskAuditDlg::kFailId);
+     },
+     OpenProjectTaskStep, nullptr,
+     [](Ws& ws) { Sql(ws, "UPDATE TaskAuditManage SET Auditor='zhaoliu', AuditManager='zhaoliu'"); },
+     "该评审任务的负责人已被更换为zhaoliu，不能保存评审结果!",
+     "SELECT count(*) FROM TaskAuditManage WHERE AuditRemark='迟到的备注'", "0",
+     {"INSERT INTO TaskAuditManage (ProjectNo, AuditName, Auditor, AuditState) VALUES ('P-1', '会审', "
+      "'zhaoliu', '未完成')",
+      [](vq::ScriptedUser& user) { DecidedProjectTaskStep(user, CProjectTaskAuditDlg::kFailId); }, "1", true,
+      kConflictBox,
+      [](vq::ScriptedUser& user) {
+          user.DialogContaining("评审意见")
+              .Select(CProjectTaskAuditDlg::kDocumentsId, "总图")
+              .Click(CProjectTaskAuditDlg::kToPassedId)
+              .Set(CProjectTaskAuditDlg::kRemarkId, "迟到的备注")
+              .Check(CProjectTaskAuditDlg::kFailId, 1)
+              .Click(IDOK)
+              .DialogContaining("评审意见")
+              .Do([](CDialog& dialog) { EXPECT_TRUE(dialog.GetDlgItem(IDOK)->IsWindowEnabled()); })
+              .Click(IDCANCEL)
+              .Message("是否要保存审查文档结果?", IDNO);
+      }}},
     {"project-task decided later after another window decided the step meanwhile", ProjectTaskUnderReview,
      [](vq::ScriptedUser& user, const std::function<void()>& write) {
          DecideProjectTaskStep(user, write, CProjectTaskAuditDlg::kLaterId);
@@ -1850,6 +1938,24 @@ const Road kRoads[] = {
      OpenNoticeLabels, "是否真的要删除选中的更改标记项?",
      [](Ws& ws) { Sql(ws, "DELETE FROM ECOChangeManage WHERE ECONo='C-1'"); },
      "更改单：C-1 已被其他用户删除，本次没有删除选中的更改标记项。", "SELECT count(*) FROM ECOFileChangeLabel", "1"},
+    // At the re-check another client stores a label beside it: the conflict's box stays.
+    {"change label deleted after another client sent the notice to review", LabelledNotice, DeleteNoticeLabel,
+     OpenNoticeLabels, "是否真的要删除选中的更改标记项?",
+     [](Ws& ws) { Sql(ws, "UPDATE ECOChangeManage SET State='评审' WHERE ECONo='C-1'"); },
+     "更改单：C-1 已提交评审，本次没有删除选中的更改标记项。",
+     "SELECT count(*) FROM ECOFileChangeLabel WHERE ChangeLabel='a'", "1",
+     {"INSERT INTO ECOFileChangeLabel (ECOGroup, ECONo, DocType, ChangeLabel, ChangeArea) VALUES ('更改单', "
+      "'C-1', '箱盖图', 'b', '他人')",
+      [](vq::ScriptedUser& user) { DeleteNoticeLabel(user, {}); }, "0", true, kConflictBox}},
+    {"part change label deleted after another client changed its area", LabelledPart,
+     [](vq::ScriptedUser& user, const std::function<void()>&) { DeletePartLabel(user); }, OpenPartLabels,
+     "是否真的要删除选中的更改标记项?",
+     [](Ws& ws) { Sql(ws, "UPDATE PartChangeLabel SET ChangeArea='3D' WHERE ChangeLabel='a'"); },
+     "更改标记项 a 已被其他用户修改，本次没有删除。",
+     "SELECT count(*) FROM PartChangeLabel WHERE ChangeLabel='a'", "1",
+     {"INSERT INTO PartChangeLabel (PartCode, RevNo, ChangeLabel, ChangeArea) VALUES ('P1', 'B', 'b', "
+      "'他人')",
+      DeletePartLabel, "0", true, kConflictBox}},
     // The task's properties stored where the task stands.
     {"task properties stored after another client moved the task", ProjectTasks, StoreTaskItem, OpenTaskItem,
      nullptr, [](Ws& ws) { Sql(ws, "UPDATE ProjectManage SET ProjectPath='项目甲\\任务二\\' WHERE ProjectNo='T1'"); },
@@ -2188,7 +2294,8 @@ const WriteRoad kInventory[] = {
      "删除...",
      "the notice in its preparer's hands; the label as listed",
      {"change label deletion of a notice published meanwhile", "change label of a notice changed meanwhile",
-      "change label deleted after another client deleted the notice"},
+      "change label deleted after another client deleted the notice",
+      "change label deleted after another client sent the notice to review"},
      {"CECOChangeLableMaintainDlg::DeleteLabelRow"}},
     {"设计更改标记管理",
      "增加... / 确定",
@@ -2209,7 +2316,10 @@ const WriteRoad kInventory[] = {
       "change label modified after another client deleted it"},
      {"CStoredRowEdit::PrepareUpdate"},
      "StoredRowMergeTest (ChangeOrderDocumentLabel)"},
-    {"零部件更改标记管理", "删除...", "the label as listed", {"part change label"},
+    {"零部件更改标记管理",
+     "删除...",
+     "the label as listed",
+     {"part change label", "part change label deleted after another client changed its area"},
      {"CPartChangeLableMaintainDlg::DeleteLabelRow"}},
     {"零部件更改标记管理",
      "增加... / 修改... / 确定",
@@ -2398,16 +2508,24 @@ const WriteRoad kInventory[] = {
      {"CTaskResourceDlg::StoreWorkResource", "CTaskResourceDlg::StoreTaskDocument"},
      "TaskResourceDlgTest"},
     // Reviews.
-    {"设计文档提交评审", "提交", "the document in work and its flow", {"design document submission"},
+    {"设计文档提交评审",
+     "提交",
+     "the document in work and its flow",
+     {"design document submission",
+      "design document submission after another client started a review step of it"},
      {"CDesignFileAuditSender::ChooseTemplateAndStart", "CDesignFileAuditSender::StartReview",
       "CDesignFileAuditSender::StartStep", "CDesignFileAuditSender::MarkWaitingForReview",
       "CDesignFileAuditSender::ReadReviewRowsLocked", "WriteUserNoticeRow", "NoticeCommand"}},
-    {"工作文档评审结果", "更换负责人", "the step open", {"hand-over of a review step"},
+    {"工作文档评审结果",
+     "更换负责人",
+     "the step open",
+     {"hand-over of a review step", "hand-over of a review step after another client handed it over"},
      {"CWorkDocAuditResultDlg::HandOverLocked"}},
     {"设计过程—协助评审任务管理",
      "重新启动",
      "the document under review; the task as listed",
-     {"work document's assisting task restarted after the document was released meanwhile"},
+     {"work document's assisting task restarted after the document was released meanwhile",
+      "work document's assisting task restarted after it was deleted meanwhile"},
      {"CAssistAuditDlg::OnRestartTask", "CAssistAuditDlg::SendAssistNotice"}},
     {"设计过程—协助评审任务管理",
      "删除",
@@ -2426,6 +2544,7 @@ const WriteRoad kInventory[] = {
      "the step open and the reviewer's",
      {"work-document pass after the step was handed over meanwhile",
       "work-document fail after another window passed the step meanwhile",
+      "work-document pass after another window failed the step meanwhile",
       "work-document decided later after another window passed the step meanwhile"},
      {"CAuditFlowEngine::StoreDecision", "CAuditFlowEngine::CheckStepUnderLock",
       "CAuditFlowEngine::LockDocument", "CAuditFlowEngine::StoreOpinionInTransaction",
@@ -2441,6 +2560,7 @@ const WriteRoad kInventory[] = {
      "the step open and the reviewer's; the task under review",
      {"project-task pass after the step was handed over meanwhile",
       "project-task fail after another window passed the step meanwhile",
+      "project-task fail after the step was handed over meanwhile",
       "project-task decided later after another window decided the step meanwhile",
       "project-task decided later after another window passed the step meanwhile"},
      {"CProjectTaskDecision::StepIsStillOurs", "CProjectTaskDecision::LockTask",
