@@ -33,16 +33,10 @@ int StampsState(const _ConnectionPtr& connection) {
     switch (connection->GetEngine()) {
     case vq::db::Engine::SQLite:
         // Each connection of this process counts its own writes, and the database's data version
-        // shows every other connection's commit; whether that commit wrote the rows, the row its
-        // triggers count (without them, every commit of another connection counts as such a write);
-        // and the triggers of the order's parts count them apart, so that their writes alone read only
-        // the parts again (an earlier version's count every row alike).
-        return Has(CountOf(connection, "SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = "
-                                       "'ECOWatchedWrites') + (SELECT COUNT(*) FROM sqlite_master WHERE type = "
-                                       "'trigger' AND name LIKE 'TR!_ECOWatch!_%' ESCAPE '!') + (SELECT COUNT(*) "
-                                       "FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
-                                       "'TR!_ECOWatch!_Part%' ESCAPE '!' AND instr(sql, '4294967296') > 0)"),
-                   13);
+        // shows every other connection's commit; whether that commit wrote the rows of a task or of
+        // its order, their counts (without them, every commit of another connection counts as such
+        // a write).
+        return Has(CountOf(connection, kSqliteTaskWritesObjects), kSqliteTaskWritesObjectCount);
     case vq::db::Engine::PostgreSQL:
         return Has(
             CountOf(connection,

@@ -1,7 +1,7 @@
 // What a product database has of the schema's speed-ups for change tasks: the stamps of the writes
 // that decide their review levels (on PostgreSQL table ECOTaskStamp and the triggers that write it;
-// on SQLite the row that counts other connections' writes of them, ECOWatchedWrites, and its
-// triggers) and the
+// on SQLite the counts of every connection's writes of them per task and per order, ECOTaskWrites,
+// and their triggers) and the
 // indexes of the review steps waiting for the other documents of a change task. A database made by
 // an earlier version lacks them: change-task decisions then ask the tables, which is right but
 // slower, until scripts/upgrade-database adds them (with, on PostgreSQL, the sequences that number
@@ -29,15 +29,18 @@
     " OPERATOR(pg_catalog.=) pg_catalog.to_regclass('ecomodifypart')::pg_catalog.oid OR " oid                \
     " OPERATOR(pg_catalog.=) pg_catalog.to_regclass('ecotaskstamp')::pg_catalog.oid)"
 
-// SQLite: the row that every connection's write of the rows deciding a change task counts
-// (schema/sqlite/product.sql), and its triggers, as a connection's watch of its writes is told them
-// after the watched tables (vq_watched_writes: "<table>:<trigger>,<trigger>..."). A database
-// without them (made by an earlier version) shows another connection's commit, but not whether it
-// wrote those rows.
-constexpr const char* kSqliteWatchedWritesCounter =
-    "ECOWatchedWrites:TR_ECOWatch_LevelInsert,TR_ECOWatch_LevelDelete,TR_ECOWatch_LevelUpdate,"
-    "TR_ECOWatch_ResultInsert,TR_ECOWatch_ResultDelete,TR_ECOWatch_ResultUpdate,TR_ECOWatch_PartInsert,"
-    "TR_ECOWatch_PartDelete,TR_ECOWatch_PartUpdate";
+// SQLite: the count per change task and per change order of every connection's writes of the rows
+// deciding a change task (schema/sqlite/product.sql): how many of its table and its triggers are
+// there, each trigger writing that table, and how many there are when all are. A database without
+// them (made by an earlier version) shows another connection's commit, but not whether it wrote
+// those rows.
+constexpr const char* kSqliteTaskWritesObjects =
+    "SELECT COUNT(*) FROM sqlite_master WHERE (type = 'table' AND name = 'ECOTaskWrites') OR (type = "
+    "'trigger' AND name IN ('TR_ECOWatch_LevelInsert', 'TR_ECOWatch_LevelDelete', 'TR_ECOWatch_LevelUpdate', "
+    "'TR_ECOWatch_ResultInsert', 'TR_ECOWatch_ResultDelete', 'TR_ECOWatch_ResultUpdate', "
+    "'TR_ECOWatch_PartInsert', 'TR_ECOWatch_PartDelete', 'TR_ECOWatch_PartUpdate') AND instr(sql, "
+    "'ECOTaskWrites') > 0)";
+constexpr long kSqliteTaskWritesObjectCount = 10;
 
 // Whether both indexes of the waiting steps are there.
 bool WaitingStepsIndexed(const _ConnectionPtr& connection);

@@ -215,14 +215,12 @@ constexpr const char* kStampsAndTriggers = "SELECT s.StampKey, s.Writes, s.Token
 #undef VQ_STAMP_TABLE
 #undef VQ_TRIGGERS_FINGERPRINT
 
-// The writes a SQLite connection watches of its own: what decides a change task's levels; and the
-// row that the database's triggers count every connection's writes of them in, by which another
-// connection's commit that wrote none of them is told from one that did.
+// The writes a SQLite connection watches of its own: what decides a change task's levels. Other
+// connections' writes of them are told apart by the counts per task and per order (ECOTaskWrites).
 namespace {
 const CString& WatchedWrites() {
-    static const CString watched =
-        CString("ECOAuditLevel;TeamWorkResult:FileID,WorkID,PartCode,FileName;ECOModifyPart:ECONo,PartCode,Other3|") +
-        kSqliteWatchedWritesCounter;
+    static const CString watched("ECOAuditLevel;TeamWorkResult:FileID,WorkID,PartCode,FileName;ECOModifyPart:"
+                                 "ECONo,PartCode,Other3");
     return watched;
 }
 } // namespace
@@ -293,29 +291,23 @@ bool ECOTaskSnapshot::ReadWatchedWrites(Stamps& stamps) {
     // connection itself, whoever wrote through it), and how many commits of other connections it
     // has seen. The task's stamp carries the count, so that an own write is counted in; the
     // order's carries the rest.
+    long long schema = -1;
     try {
         // Reading a table begins the statement's read of the database, which sees the commits of
         // other connections before the function counts them.
-        // The count of every connection's writes is asked after the watch has compared it with the
-        // commits just seen.
-        _RecordsetPtr rs =
-            Statement("SELECT vq_watched_writes(?), vq_watched_counter() FROM sqlite_master LIMIT 1",
-                      {_variant_t(WatchedWrites())})
-                ->Execute(nullptr, nullptr, adCmdText);
+        _RecordsetPtr rs = Statement("SELECT vq_watched_writes(?), (SELECT schema_version FROM "
+                                     "pragma_schema_version) FROM sqlite_master LIMIT 1",
+                                     {_variant_t(WatchedWrites())})
+                               ->Execute(nullptr, nullptr, adCmdText);
         CString watched;
-        _variant_t counter;
         if (!rs->IsEOF()) {
             watched = VariantToString(rs->GetCollect(0L));
-            counter = rs->GetCollect(1L);
+            schema = std::atoll(VariantToString(rs->GetCollect(1L)));
         }
         rs->Close();
         const int count = watched.ReverseFind('.');
         if (count < 0)
             return true; // a connection without the watch: no stamps
-        if (!counter.IsNull() && !counter.IsEmpty()) {
-            stamps.counter = std::atoll(VariantToString(counter));
-            stamps.counterKnown = true;
-        }
         stamps.task.writes = watched.Mid(count + 1);
         stamps.task.token = watched.Left(count);
         stamps.order.writes = "0";
@@ -323,6 +315,53 @@ bool ECOTaskSnapshot::ReadWatchedWrites(Stamps& stamps) {
         stamps.truncated = stamps.order; // nothing empties a SQLite connection's count
     } catch (_com_error& e) {
         ReportComError(e);
+        return false;
+    }
+    // The counts are read after the watch: a commit between the two is in the counts, and in the
+    // rows read after them.
+    stamps.schema = schema;
+    if (!CountsThere(schema))
+        return m_countsConnection != nullptr; // not there (a failed look was shown): not known
+    stamps.countsKnown = ReadCounts(stamps);
+    return true;
+}
+
+bool ECOTaskSnapshot::CountsThere(long long schema) {
+    const void* connection = theApp.m_pConnPDM.GetInterfacePtr();
+    if (connection == m_countsConnection && schema == m_countsSchema && schema >= 0)
+        return m_countsThere;
+    m_countsConnection = connection;
+    m_countsSchema = schema;
+    m_countsThere = false;
+    try {
+        _RecordsetPtr rs = Statement(kSqliteTaskWritesObjects, {})->Execute(nullptr, nullptr, adCmdText);
+        if (!rs->IsEOF())
+            m_countsThere = std::atol(VariantToString(rs->GetCollect(0L))) == kSqliteTaskWritesObjectCount;
+        rs->Close();
+    } catch (_com_error& e) {
+        ReportComError(e);
+        m_countsConnection = nullptr;
+    }
+    return m_countsThere;
+}
+
+bool ECOTaskSnapshot::ReadCounts(Stamps& stamps) {
+    // The table was there at the schema's version just read; another connection may have dropped it
+    // since, and then nothing is known of the counts (the next read finds the schema changed).
+    try {
+        const std::vector<_variant_t> keys{_variant_t("T:" + m_readingId),
+                                           _variant_t("O:" + ChangeOrderNo(m_readingId))};
+        _RecordsetPtr rs = Statement("SELECT (SELECT Writes FROM ECOTaskWrites WHERE TaskKey = ?), (SELECT "
+                                     "Writes FROM ECOTaskWrites WHERE TaskKey = ?)",
+                                     keys)
+                               ->Execute(nullptr, nullptr, adCmdText);
+        if (!rs->IsEOF()) {
+            stamps.taskWrites = VariantToString(rs->GetCollect(0L));
+            stamps.orderWrites = VariantToString(rs->GetCollect(1L));
+        }
+        rs->Close();
+    } catch (_com_error&) {
+        m_countsConnection = nullptr;
         return false;
     }
     return true;
@@ -481,23 +520,34 @@ bool ECOTaskSnapshot::OnlyOrderPartsWritten(const Stamps& before, const Stamps& 
     if (theApp.m_pConnPDM && theApp.m_pConnPDM->GetEngine() == vq::db::Engine::PostgreSQL)
         return before.Present() && now.Present() && !now.Marked() && now.task == before.task &&
                now.truncated == before.truncated && !(now.order == before.order);
+    return SameWatchAndSchema(before, now) && now.taskWrites == before.taskWrites &&
+           now.orderWrites != before.orderWrites;
+}
+
+bool ECOTaskSnapshot::SameWatchAndSchema(const Stamps& before, const Stamps& now) {
     // The token is "serial.epoch.others": the same connection, no rollback or change of the schema
-    // since, and none of its own rows counted (its own writes are counted in by CountOwnWrite, which
-    // takes the stamps after them). An own write the triggers count and the connection does not (an
-    // update that sets a column to the value it has) only moves the count further: the rows are
-    // then read as after another client's write.
-    if (!before.counterKnown || !now.counterKnown || before.task.writes != now.task.writes ||
-        before.task.writes.IsEmpty())
+    // by it since, and none of its own rows counted (its own writes are counted in by CountOwnWrite,
+    // which takes the stamps after them). An own write the triggers count and the connection does
+    // not (an update that sets a column to the value it has) moves the task's count alone: the rows
+    // are then read as after another client's write. A change of the schema by another connection
+    // may have dropped a trigger and made it again between the two reads, with writes between that
+    // nothing counted.
+    if (theApp.m_pConnPDM && theApp.m_pConnPDM->GetEngine() == vq::db::Engine::PostgreSQL)
+        return false;
+    if (!before.countsKnown || !now.countsKnown || before.schema != now.schema ||
+        before.task.writes != now.task.writes || before.task.writes.IsEmpty())
         return false;
     const auto connectionAndEpoch = [](const CString& token) {
         const int others = token.ReverseFind('.');
         return others < 0 ? CString() : token.Left(others);
     };
     const CString same = connectionAndEpoch(before.task.token);
-    if (same.IsEmpty() || same != connectionAndEpoch(now.task.token))
-        return false;
-    const long long moved = now.counter - before.counter;
-    return moved > 0 && moved % kPartWrite == 0;
+    return !same.IsEmpty() && same == connectionAndEpoch(now.task.token);
+}
+
+bool ECOTaskSnapshot::OthersWroteNeither(const Stamps& before, const Stamps& now) {
+    return SameWatchAndSchema(before, now) && now.taskWrites == before.taskWrites &&
+           now.orderWrites == before.orderWrites;
 }
 
 void ECOTaskSnapshot::MakeStale() {
@@ -552,6 +602,11 @@ ECOTaskSnapshot::Ready ECOTaskSnapshot::Prepare(const CString& workId, bool befo
         // stamped before (or a read that took the mark away was rolled back).
         if (!triggers.IsEmpty() && triggers == m_triggers && now == m_stamps && !now.Marked())
             return Ready::Yes;
+        // Other connections committed, but none of the rows of the task or its order (SQLite).
+        if (!triggers.IsEmpty() && triggers == m_triggers && OthersWroteNeither(m_stamps, now)) {
+            m_stamps = now;
+            return Ready::Yes;
+        }
         // Other clients wrote the parts of change orders alone: the rest of the rows still stand, and
         // those of the task's order are read again when a question needs them (OrderOfTask).
         if (!triggers.IsEmpty() && triggers == m_triggers && OnlyOrderPartsWritten(m_stamps, now)) {
@@ -610,7 +665,8 @@ ECOTaskSnapshot::Ready ECOTaskSnapshot::PrepareStale(bool beforeOwnWrite) {
         m_workId.Empty();
         return Ready::Untrusted;
     }
-    m_quiet = triggers == m_staleTriggers && now == m_staleStamps && !now.Marked();
+    m_quiet = triggers == m_staleTriggers &&
+              (now == m_staleStamps || OthersWroteNeither(m_staleStamps, now)) && !now.Marked();
     if (!m_quiet)
         WrittenMeanwhile();
     m_staleStamps = now;

@@ -34,11 +34,11 @@
 // a reader of the stamp in that transaction takes the mark away. On SQLite the application's
 // connection counts the rows it writes to those tables itself (vq_watched_writes), and the
 // database's data version changes whenever another connection commits: such a commit counts as a
-// write of the task when the row that triggers on those rows count every connection's writes in
-// (ECOWatchedWrites) moved, or on a database without it (made by an earlier version). Where it moved by
-// whole counts of parts only (a row of a change order's parts counts kPartWrite, any other row one),
-// nothing but parts of change orders was written: the snapshot keeps the rest, and reads the parts of
-// its order again once an answer depends on them. The snapshot compares the stamps with its own before each
+// write of the task when the count that triggers on those rows keep per task and per order
+// (ECOTaskWrites) moved for the task or its order, or on a database without the counts or one of their
+// triggers (made by an earlier version). Where only the order's count moved, nothing but parts of
+// change orders was written: the snapshot keeps the rest, and reads the parts of its order again once
+// an answer depends on them. The snapshot compares the stamps with its own before each
 // question and counts its own writes in. When anything else wrote (also its own transaction), a
 // decision was rolled back, or one of the triggers changed, its rows go stale: they guide the
 // questions as below, and the task is read again only once the questions guided with nothing
@@ -88,11 +88,14 @@ private:
         Stamp task;
         Stamp order;
         Stamp truncated;
-        // SQLite: the row that every connection's writes of those tables count (ECOWatchedWrites) as
-        // the connection knew it at the read; not compared by ==. A row of change-order parts counts
-        // kPartWrite, any other row 1.
-        long long counter = 0;
-        bool counterKnown = false;
+        // SQLite: the counts of every connection's writes of the task's rows and of its order's parts
+        // (ECOTaskWrites; empty while a count has no row), and the schema's version, as the read found
+        // them; known only while the counts' table and every one of their triggers are there. Not
+        // compared by ==.
+        CString taskWrites;
+        CString orderWrites;
+        long long schema = -1;
+        bool countsKnown = false;
         bool Present() const { return !truncated.writes.IsEmpty(); }
         bool operator==(const Stamps& other) const {
             return Present() && task == other.task && order == other.order && truncated == other.truncated;
@@ -117,12 +120,17 @@ private:
         int reach = kNoLevel;
     };
 
-    static constexpr long long kPartWrite = 4294967296LL;
     // Whether all that was written between two reads of the stamps of a snapshot that holds its
     // task (nothing of its own, no rollback) were other clients' rows of change-order parts: on
-    // SQLite the count of writes moved by a multiple of kPartWrite, on PostgreSQL the order's stamp
-    // moved and the task's and the truncations' did not.
+    // SQLite the order's count moved and the task's did not, on PostgreSQL the order's stamp moved
+    // and the task's and the truncations' did not.
     static bool OnlyOrderPartsWritten(const Stamps& before, const Stamps& now);
+    // SQLite: whether the commits of other connections between two reads of the stamps wrote none of
+    // the rows of the task and its order (nothing of its own either, no rollback, the schema as it was).
+    static bool OthersWroteNeither(const Stamps& before, const Stamps& now);
+    // SQLite: the two reads of the stamps are of the same connection and epoch, with none of its own
+    // rows counted between, the counts known at both and the schema unchanged.
+    static bool SameWatchAndSchema(const Stamps& before, const Stamps& now);
     bool Holds(const CString& workId) const { return !m_workId.IsEmpty() && m_workId == workId; }
     // Whether the rows held of the task guide its questions (the tables confirm what they name):
     // read without working stamps, or stale since another client wrote the task.
@@ -175,9 +183,16 @@ private:
     _CommandPtr& Statement(const char* text, const std::vector<_variant_t>& values, bool planOnce = false);
     // The stamps of the task being read (m_readingId); false after a failed read (shown).
     bool ReadStamps(Stamps& stamps);
-    // SQLite: the stamps of the connection's watch of its own writes and of the database's version;
-    // none on a connection without the watch. False after a failed read (shown).
+    // SQLite: the stamps of the connection's watch of its own writes and of the database's version,
+    // with the counts of the task and its order; none on a connection without the watch. False after a
+    // failed read (shown).
     bool ReadWatchedWrites(Stamps& stamps);
+    // SQLite: whether the counts' table and all their triggers are there at schema version `schema`
+    // (looked for again only when the version or the connection changed).
+    bool CountsThere(long long schema);
+    // SQLite: the counts of the task and its order into `stamps`; false when they cannot be read
+    // (the table went meanwhile): they are then not known.
+    bool ReadCounts(Stamps& stamps);
     // The stamps and what the triggers are now (as ReadTriggers), in one read; false after a failed
     // read (shown).
     bool ReadStampsAndTriggers(Stamps& stamps, CString& triggers);
@@ -230,6 +245,11 @@ private:
     // life): -1 not known yet.
     int m_stamped = -1;
     int m_waitingIndexed = -1; // whether it indexes the waiting steps: -1 not known yet
+    // SQLite: the connection and schema version at which the counts' table and triggers were last
+    // looked for, and whether they were all there.
+    const void* m_countsConnection = nullptr;
+    long long m_countsSchema = -1;
+    bool m_countsThere = false;
     // The statements a decision runs at every question, each prepared once (by engine and text).
     std::map<std::string, _CommandPtr> m_statements;
     _CommandPtr m_literal; // PostgreSQL: the last statement written with its values

@@ -1059,56 +1059,80 @@ CREATE TABLE IF NOT EXISTS ECOAuditLevel (
 CREATE INDEX IF NOT EXISTS IX_ECOAuditLevel_Task ON ECOAuditLevel (ECOTaskNo, FileID);
 CREATE INDEX IF NOT EXISTS IX_ECOAuditLevel_FileID ON ECOAuditLevel (FileID);
 
--- SQLite: one row that every write of the rows deciding a change task's review levels counts,
--- whichever connection makes it: the rows of ECOAuditLevel, of TeamWorkResult (FileID, WorkID,
--- PartCode, FileName) and of ECOModifyPart (ECONo, PartCode, Other3). A client that sees another
--- connection's commit reads this row: unchanged, that commit wrote none of them, and what a reviewer
--- read of a change task still stands. The triggers are on these tables and columns alone, so that
--- the writes of other tables and columns cost nothing more, and the column may be NULL (a NOT NULL
--- column would make every statement that fires them keep a statement journal). A document's row
--- counts only when its work, before or after the write, has level rows: a task's answers read the
--- documents of its own work alone, and only those that have level rows of the task, so the documents
--- of a work without them (a plain work's) decide nothing until its first level row, which counts.
--- The probe of the level rows' index costs a row no more than the count would, and a plain work's
--- documents then make no reviewer read a change task again. A row of
--- ECOModifyPart counts 2^32 where the others count 1: a reader that finds the row moved by a multiple
--- of 2^32 knows that only the parts of change orders were written, and reads those of its order again
--- instead of the whole task (no commit writes 2^32 of the other rows). (PostgreSQL stamps the same
--- writes per task with triggers of its own; the row is there, unused.)
-CREATE TABLE IF NOT EXISTS ECOWatchedWrites (
-    Writes INTEGER DEFAULT 0
+-- SQLite: a count per change task and per change order that every write of the rows deciding the
+-- task's review levels adds to, whichever connection makes it: the rows of ECOAuditLevel (counted
+-- under 'T:' and the task), the drawings of TeamWorkResult (their FileID, WorkID, PartCode, FileName:
+-- under 'T:' and the work) and the rows of ECOModifyPart that the part check counts (ECONo, PartCode,
+-- Other3: under 'O:' and the order). A client that sees another connection's commit reads the
+-- counts of its task and its order: unchanged, that commit wrote none of the rows its answers
+-- depend on, whatever it wrote of other tasks, and what a reviewer read of the task still stands;
+-- the order's count moved alone, only the order's parts are read again. The keys compare as the
+-- columns do, so that every spelling the task's statements find counts in one row. A document's row
+-- counts only when it is a drawing (the answers read no other document of a task) and its work,
+-- before or after the write, has level rows: the documents of a work without them (a plain work's)
+-- decide nothing until its first level row, which counts. The probe of the level rows' index costs
+-- a row no more than the count would, and a plain work's documents then make no reviewer read a
+-- change task again. A part counts only when it is one the part check counts (Other3 '0') before or
+-- after the write. The triggers are on these tables and columns alone, so that the writes of other
+-- tables and columns cost nothing more. (PostgreSQL stamps the same writes per task with triggers of
+-- its own.)
+CREATE TABLE IF NOT EXISTS ECOTaskWrites (
+    TaskKey VARCHAR(210) COLLATE NOCASE PRIMARY KEY,
+    Writes INTEGER
 );
-INSERT INTO ECOWatchedWrites (Writes) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM ECOWatchedWrites);
-CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_LevelInsert AFTER INSERT ON ECOAuditLevel BEGIN
-    UPDATE ECOWatchedWrites SET Writes = Writes + 1;
+CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_LevelInsert AFTER INSERT ON ECOAuditLevel
+    WHEN NEW.ECOTaskNo IS NOT NULL BEGIN
+    INSERT INTO ECOTaskWrites (TaskKey, Writes) VALUES ('T:' || NEW.ECOTaskNo, 1)
+        ON CONFLICT (TaskKey) DO UPDATE SET Writes = Writes + 1;
 END;
-CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_LevelDelete AFTER DELETE ON ECOAuditLevel BEGIN
-    UPDATE ECOWatchedWrites SET Writes = Writes + 1;
+CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_LevelDelete AFTER DELETE ON ECOAuditLevel
+    WHEN OLD.ECOTaskNo IS NOT NULL BEGIN
+    INSERT INTO ECOTaskWrites (TaskKey, Writes) VALUES ('T:' || OLD.ECOTaskNo, 1)
+        ON CONFLICT (TaskKey) DO UPDATE SET Writes = Writes + 1;
 END;
 CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_LevelUpdate AFTER UPDATE ON ECOAuditLevel BEGIN
-    UPDATE ECOWatchedWrites SET Writes = Writes + 1;
+    INSERT INTO ECOTaskWrites (TaskKey, Writes) SELECT 'T:' || OLD.ECOTaskNo, 1 WHERE OLD.ECOTaskNo IS NOT NULL
+        ON CONFLICT (TaskKey) DO UPDATE SET Writes = Writes + 1;
+    INSERT INTO ECOTaskWrites (TaskKey, Writes) SELECT 'T:' || NEW.ECOTaskNo, 1 WHERE NEW.ECOTaskNo IS NOT NULL
+        AND NEW.ECOTaskNo IS NOT OLD.ECOTaskNo ON CONFLICT (TaskKey) DO UPDATE SET Writes = Writes + 1;
 END;
 CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_ResultInsert AFTER INSERT ON TeamWorkResult
-    WHEN EXISTS (SELECT 1 FROM ECOAuditLevel WHERE ECOTaskNo = NEW.WorkID) BEGIN
-    UPDATE ECOWatchedWrites SET Writes = Writes + 1;
+    WHEN EXISTS (SELECT 1 FROM ECOAuditLevel WHERE ECOTaskNo = NEW.WorkID) AND Upper(NEW.FileName) LIKE '%.DWG'
+    BEGIN
+    INSERT INTO ECOTaskWrites (TaskKey, Writes) VALUES ('T:' || NEW.WorkID, 1)
+        ON CONFLICT (TaskKey) DO UPDATE SET Writes = Writes + 1;
 END;
 CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_ResultDelete AFTER DELETE ON TeamWorkResult
-    WHEN EXISTS (SELECT 1 FROM ECOAuditLevel WHERE ECOTaskNo = OLD.WorkID) BEGIN
-    UPDATE ECOWatchedWrites SET Writes = Writes + 1;
+    WHEN EXISTS (SELECT 1 FROM ECOAuditLevel WHERE ECOTaskNo = OLD.WorkID) AND Upper(OLD.FileName) LIKE '%.DWG'
+    BEGIN
+    INSERT INTO ECOTaskWrites (TaskKey, Writes) VALUES ('T:' || OLD.WorkID, 1)
+        ON CONFLICT (TaskKey) DO UPDATE SET Writes = Writes + 1;
 END;
 CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_ResultUpdate AFTER UPDATE OF FileID, WorkID, PartCode, FileName
-    ON TeamWorkResult WHEN EXISTS (SELECT 1 FROM ECOAuditLevel WHERE ECOTaskNo IN (OLD.WorkID, NEW.WorkID))
+    ON TeamWorkResult BEGIN
+    INSERT INTO ECOTaskWrites (TaskKey, Writes) SELECT 'T:' || OLD.WorkID, 1 WHERE EXISTS (SELECT 1 FROM ECOAuditLevel
+        WHERE ECOTaskNo = OLD.WorkID) AND Upper(OLD.FileName) LIKE '%.DWG'
+        ON CONFLICT (TaskKey) DO UPDATE SET Writes = Writes + 1;
+    INSERT INTO ECOTaskWrites (TaskKey, Writes) SELECT 'T:' || NEW.WorkID, 1 WHERE EXISTS (SELECT 1 FROM ECOAuditLevel
+        WHERE ECOTaskNo = NEW.WorkID) AND Upper(NEW.FileName) LIKE '%.DWG'
+        ON CONFLICT (TaskKey) DO UPDATE SET Writes = Writes + 1;
+END;
+CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_PartInsert AFTER INSERT ON ECOModifyPart
+    WHEN NEW.ECONo IS NOT NULL AND Upper(NEW.Other3) = '0' BEGIN
+    INSERT INTO ECOTaskWrites (TaskKey, Writes) VALUES ('O:' || NEW.ECONo, 1)
+        ON CONFLICT (TaskKey) DO UPDATE SET Writes = Writes + 1;
+END;
+CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_PartDelete AFTER DELETE ON ECOModifyPart
+    WHEN OLD.ECONo IS NOT NULL AND Upper(OLD.Other3) = '0' BEGIN
+    INSERT INTO ECOTaskWrites (TaskKey, Writes) VALUES ('O:' || OLD.ECONo, 1)
+        ON CONFLICT (TaskKey) DO UPDATE SET Writes = Writes + 1;
+END;
+CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_PartUpdate AFTER UPDATE OF ECONo, PartCode, Other3 ON ECOModifyPart
     BEGIN
-    UPDATE ECOWatchedWrites SET Writes = Writes + 1;
-END;
-CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_PartInsert AFTER INSERT ON ECOModifyPart BEGIN
-    UPDATE ECOWatchedWrites SET Writes = Writes + 4294967296;
-END;
-CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_PartDelete AFTER DELETE ON ECOModifyPart BEGIN
-    UPDATE ECOWatchedWrites SET Writes = Writes + 4294967296;
-END;
-CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_PartUpdate AFTER UPDATE OF ECONo, PartCode, Other3 ON ECOModifyPart BEGIN
-    UPDATE ECOWatchedWrites SET Writes = Writes + 4294967296;
+    INSERT INTO ECOTaskWrites (TaskKey, Writes) SELECT 'O:' || OLD.ECONo, 1 WHERE OLD.ECONo IS NOT NULL AND
+        Upper(OLD.Other3) = '0' ON CONFLICT (TaskKey) DO UPDATE SET Writes = Writes + 1;
+    INSERT INTO ECOTaskWrites (TaskKey, Writes) SELECT 'O:' || NEW.ECONo, 1 WHERE NEW.ECONo IS NOT NULL AND
+        Upper(NEW.Other3) = '0' ON CONFLICT (TaskKey) DO UPDATE SET Writes = Writes + 1;
 END;
 
 -- Review decisions: assisting sub-reviews of a step, decisions taken by a delegate, and the map

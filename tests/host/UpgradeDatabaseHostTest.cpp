@@ -165,12 +165,13 @@ TEST(UpgradeDatabaseHost, AnEarlierDatabaseIsBroughtToThisSchemaWithItsRowsUncha
             "TR_ECOStamp_PartInsert AFTER INSERT ON ECOModifyPart BEGIN INSERT INTO ECOTaskStamp "
             "(StampKey, Writes, Token) SELECT 'O:' || NEW.ECONo, 1, random() WHERE NEW.ECONo IS NOT "
             "NULL ON CONFLICT (StampKey) DO UPDATE SET Writes = Writes + 1, Token = excluded.Token; END");
-    // A later one counted the rows of the order's parts as any other row's, and every document's row
-    // (a plain work's too): the upgrade makes those triggers anew, so that a write of parts alone is
-    // told apart and a plain work's documents count nothing.
+    // A later one counted the writes of every task in one row, and every document's row (a plain
+    // work's too): the upgrade takes the row away and makes those triggers anew, counting per task
+    // and per order, and a plain work's documents count nothing.
     if (!vqtest::DbWorkspace::OnPostgreSQL())
-        ws.Execute("CREATE TRIGGER TR_ECOWatch_PartInsert AFTER INSERT ON ECOModifyPart BEGIN UPDATE "
-                   "ECOWatchedWrites SET Writes = Writes + 1; END; DROP TRIGGER IF EXISTS "
+        ws.Execute("CREATE TABLE ECOWatchedWrites (Writes INTEGER DEFAULT 0); INSERT INTO ECOWatchedWrites "
+                   "(Writes) VALUES (0); CREATE TRIGGER TR_ECOWatch_PartInsert AFTER INSERT ON ECOModifyPart "
+                   "BEGIN UPDATE ECOWatchedWrites SET Writes = Writes + 1; END; DROP TRIGGER IF EXISTS "
                    "TR_ECOWatch_ResultInsert; CREATE TRIGGER TR_ECOWatch_ResultInsert AFTER INSERT ON "
                    "TeamWorkResult BEGIN UPDATE ECOWatchedWrites SET Writes = Writes + 1; END");
 
@@ -182,19 +183,23 @@ TEST(UpgradeDatabaseHost, AnEarlierDatabaseIsBroughtToThisSchemaWithItsRowsUncha
         EXPECT_EQ(ws.QueryText("SELECT string_agg(StampKey, ' ') FROM ECOTaskStamp"), "G:")
             << "the stamp of all tasks alone, which a reader needs before it believes any";
     } else {
-        // The row that counts the writes of change tasks, which the upgrade's triggers count in.
-        EXPECT_EQ(ws.QueryText("SELECT group_concat(Writes) FROM ECOWatchedWrites"), "0");
+        // The counts of the writes of change tasks, per task and per order.
+        const CString counts("SELECT group_concat(TaskKey || '=' || Writes, ' ') FROM (SELECT * FROM "
+                             "ECOTaskWrites ORDER BY TaskKey)");
+        EXPECT_EQ(ws.QueryText(counts), "");
         ws.Execute("INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('JX-9', 'A', '0'); DELETE FROM "
                    "ECOModifyPart WHERE ECONo = 'JX-9'");
-        EXPECT_EQ(ws.QueryText("SELECT group_concat(Writes) FROM ECOWatchedWrites"), "8589934592")
-            << "a part's row counts 2^32";
-        ws.Execute("INSERT INTO ECOAuditLevel (ECOTaskNo, FileID) VALUES ('JX-9[M]#001', 'F'); DELETE FROM "
-                   "ECOAuditLevel WHERE ECOTaskNo = 'JX-9[M]#001'");
-        EXPECT_EQ(ws.QueryText("SELECT group_concat(Writes) FROM ECOWatchedWrites"), "8589934594");
-        ws.Execute("INSERT INTO TeamWorkResult (FileID, WorkID) VALUES ('W', 'XM-9#002'); DELETE FROM "
-                   "TeamWorkResult WHERE FileID = 'W'");
-        EXPECT_EQ(ws.QueryText("SELECT group_concat(Writes) FROM ECOWatchedWrites"), "8589934594")
+        ws.Execute("INSERT INTO ECOAuditLevel (ECOTaskNo, FileID) VALUES ('JX-9[M]#001', 'F'); INSERT INTO "
+                   "TeamWorkResult (FileID, WorkID, FileName) VALUES ('F', 'jx-9[m]#001', 'f.dwg'); DELETE "
+                   "FROM ECOAuditLevel WHERE ECOTaskNo = 'JX-9[M]#001'; DELETE FROM TeamWorkResult WHERE "
+                   "FileID = 'F'");
+        EXPECT_EQ(ws.QueryText(counts), "O:JX-9=2 T:JX-9[M]#001=3")
+            << "the order's parts and the task's rows, its drawing under either spelling";
+        ws.Execute("INSERT INTO TeamWorkResult (FileID, WorkID, FileName) VALUES ('W', 'XM-9#002', 'w.dwg'); "
+                   "DELETE FROM TeamWorkResult WHERE FileID = 'W'");
+        EXPECT_EQ(ws.QueryText(counts), "O:JX-9=2 T:JX-9[M]#001=3")
             << "a plain work's document counts nothing";
+        EXPECT_EQ(ws.QueryText("SELECT count(*) FROM sqlite_master WHERE name = 'ECOWatchedWrites'"), "0");
     }
 
     // A second run changes nothing.

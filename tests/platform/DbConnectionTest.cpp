@@ -365,16 +365,20 @@ TEST_F(DbConnectionTest, SqliteConnectionsCountTheirOwnWritesToWatchedTables) {
 
     // The counter row, as the connection knows it after each answer: other connections' commits and
     // its own writes of the row (through the triggers) alike; none without a counter named.
+    ws.Execute("CREATE TABLE WatchCounter (Writes INTEGER DEFAULT 0); INSERT INTO WatchCounter (Writes) "
+               "VALUES (0); CREATE TRIGGER TR_Watch_LevelInsert AFTER INSERT ON ECOAuditLevel BEGIN UPDATE "
+               "WatchCounter SET Writes = Writes + 1; END; CREATE TRIGGER TR_Watch_PartInsert AFTER INSERT ON "
+               "ECOModifyPart BEGIN UPDATE WatchCounter SET Writes = Writes + 4294967296; END");
     EXPECT_TRUE(conn->Execute("SELECT vq_watched_counter()")->GetCollect(0L).IsNull());
     const auto counterOf = [&conn](const std::string& triggers) {
         const _variant_t value =
             conn->Execute(CString("SELECT vq_watched_writes('ECOAuditLevel;ECOModifyPart|"
-                                  "ECOWatchedWrites:" +
+                                  "WatchCounter:" +
                                   triggers + "'), vq_watched_counter() FROM sqlite_master LIMIT 1"))
                 ->GetCollect(1L);
         return value.IsNull() ? std::string("NULL") : value.ToString().str();
     };
-    const auto counter = [&counterOf] { return counterOf("TR_ECOWatch_LevelInsert,TR_ECOWatch_PartInsert"); };
+    const auto counter = [&counterOf] { return counterOf("TR_Watch_LevelInsert,TR_Watch_PartInsert"); };
     const long long start = std::stoll(counter());
     ws.Execute("INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('B', 'P1', '0')");
     EXPECT_EQ(counter(), std::to_string(start + 4294967296LL)) << "a part counts 2^32";
@@ -389,16 +393,16 @@ TEST_F(DbConnectionTest, SqliteConnectionsCountTheirOwnWritesToWatchedTables) {
     // another connection leaves the counter unknown, also after an unrelated change of the schema,
     // until it is there again; and a watch that names another trigger looks for it at once.
     const CString partInsert =
-        ws.QueryText("SELECT sql FROM sqlite_master WHERE name = 'TR_ECOWatch_PartInsert'");
+        ws.QueryText("SELECT sql FROM sqlite_master WHERE name = 'TR_Watch_PartInsert'");
     ws.Execute("INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('B', 'P2', '0')");
     EXPECT_NE(counter(), "NULL");
-    ws.Execute("DROP TRIGGER TR_ECOWatch_PartInsert");
+    ws.Execute("DROP TRIGGER TR_Watch_PartInsert");
     EXPECT_EQ(counter(), "NULL") << "a trigger of the counter dropped";
     ws.Execute("CREATE INDEX IX_Watch_Other ON ECOModifyPart (PartName)");
     EXPECT_EQ(counter(), "NULL") << "still without it";
     ws.Execute(partInsert);
     EXPECT_NE(counter(), "NULL") << "the trigger there again";
-    EXPECT_EQ(counterOf("TR_ECOWatch_LevelInsert,TR_ECOWatch_NotThere"), "NULL") << "a trigger nobody made";
+    EXPECT_EQ(counterOf("TR_Watch_LevelInsert,TR_Watch_NotThere"), "NULL") << "a trigger nobody made";
     EXPECT_NE(counter(), "NULL");
 
     _ConnectionPtr plain = ws.ConnectWithoutWriteWatch();

@@ -125,7 +125,7 @@ protected:
         } else {
             ws.Execute(ws.QueryText("SELECT group_concat('DROP TRIGGER ' || name, '; ') FROM sqlite_master WHERE "
                                     "type = 'trigger' AND name LIKE 'TR!_ECOWatch!_%' ESCAPE '!'"));
-            ws.Execute("DROP TABLE ECOWatchedWrites; DROP INDEX IX_TeamWorkAudit_Waiting; DROP INDEX "
+            ws.Execute("DROP TABLE ECOTaskWrites; DROP INDEX IX_TeamWorkAudit_Waiting; DROP INDEX "
                        "IX_TeamWorkGroupAudit_Waiting");
             WithoutTheWatch();
         }
@@ -686,14 +686,12 @@ TEST_P(ECOAuditLevelTest, AWriteOverManyTasksStampsThemAllAtOnce) {
 
 // Another client's write between a reviewer's questions costs the next ones no read of the task.
 // A write that cannot change the task's answer (another work's or change task's documents, another
-// order's parts, a table that decides no change task) leaves the snapshot answering on a server,
-// whose stamps tell the keys apart; on SQLite, whose one count of the writes of those tables does
-// not tell the tasks apart, a write of a table that decides no change task, or of the documents of a
-// work without level rows, leaves it answering too. After a write of the task's own rows on
-// either, and of any other row of those tables on SQLite, the rows
-// held guide the questions and the tables confirm them; on SQLite a write of the parts of change
-// orders alone reads the parts of the task's order again and the rest of the rows still answer.
-// Every answer is the tables'.
+// order's parts, a table that decides no change task) leaves the snapshot answering on either
+// engine, whose stamps and counts tell the tasks apart; so does, on SQLite, a write of the task's
+// rows that none of its answers read (a document that is no drawing, a part the part check leaves
+// out). After a write of the task's own rows the rows held guide the questions and the tables
+// confirm them; a write of the parts of change orders alone reads the parts of the task's order
+// again and the rest of the rows still answer. Every answer is the tables'.
 TEST_P(ECOAuditLevelTest, AnotherClientsWriteCostsTheNextQuestionsNoReadOfTheTask) {
     const bool server = vqtest::DbWorkspace::OnPostgreSQL();
     ws.Execute(
@@ -712,47 +710,58 @@ TEST_P(ECOAuditLevelTest, AnotherClientsWriteCostsTheNextQuestionsNoReadOfTheTas
         const char* name;
         const char* write;
         bool ofTheTask;
-        bool counted; // a write that SQLite's count of the writes of those tables counts
         bool partsOnly = false; // of the parts of change orders alone
+        // Of the task's rows, but of none its answers read (a document that is no drawing before or
+        // after): SQLite's counts leave it out.
+        bool readByNone = false;
     };
     const Case cases[] = {
         {"a plain work's document stored",
          "INSERT INTO TeamWorkResult (FileID, WorkID, FileName, PartCode) VALUES ('W1', 'XM-09#002', "
          "'w.dwg', 'B')",
-         false, false},
+         false},
         {"a plain work's document's state changed", "UPDATE TeamWorkResult SET State = '正式' WHERE FileID = 'W0'",
-         false, false},
+         false},
         {"a plain work's document's file renamed",
-         "UPDATE TeamWorkResult SET FileName = 'w0.dwg' WHERE FileID = 'W0'", false, false},
+         "UPDATE TeamWorkResult SET FileName = 'w0.dwg' WHERE FileID = 'W0'", false},
         {"a plain work's document moved into the task",
          "INSERT INTO TeamWorkResult (FileID, WorkID, FileName, PartCode) VALUES ('W2', 'XM-09#002', "
          "'w.dwg', 'C'); UPDATE TeamWorkResult SET WorkID = 'jx-01[m]#001' WHERE FileID = 'W2'",
-         true, true},
-        {"a plain work's documents deleted", "DELETE FROM TeamWorkResult WHERE WorkID = 'XM-09#002'", false,
-         false},
-        {"another change task's document deleted", "DELETE FROM TeamWorkResult WHERE FileID = 'X0'", false,
          true},
+        {"a plain work's documents deleted", "DELETE FROM TeamWorkResult WHERE WorkID = 'XM-09#002'", false},
+        {"another change task's document deleted", "DELETE FROM TeamWorkResult WHERE FileID = 'X0'", false},
         {"another order's parts stored again",
          "DELETE FROM ECOModifyPart WHERE ECONo = 'JX-02'; INSERT INTO ECOModifyPart (ECONo, PartCode, "
          "Other3) "
          "VALUES ('JX-02', 'B', '0')",
-         false, true, true},
+         false, true},
         {"a user's description changed",
-         "UPDATE UserInformation SET UserDescription = 'x' WHERE UserLogName = 'other'", false, false},
+         "UPDATE UserInformation SET UserDescription = 'x' WHERE UserLogName = 'other'", false},
         {"the task's drawing of B taken back",
-         "UPDATE ECOAuditLevel SET CurrentAuditLevel = 0 WHERE FileID = 'DB'", true, true},
-        {"the task's second drawing of A deleted", "DELETE FROM TeamWorkResult WHERE FileID = 'DA2'", true,
-         true},
+         "UPDATE ECOAuditLevel SET CurrentAuditLevel = 0 WHERE FileID = 'DB'", true},
+        {"the task's second drawing of A deleted", "DELETE FROM TeamWorkResult WHERE FileID = 'DA2'", true},
         {"a part added to the order",
-         "INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('JX-01', 'D', '0')", true, true, true},
+         "INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('JX-01', 'D', '0')", true, true},
         {"a part of the order no longer changed", "UPDATE ECOModifyPart SET Other3 = '1' WHERE ECONo = "
-         "'JX-01' AND PartCode = 'B'", true, true, true},
+         "'JX-01' AND PartCode = 'B'", true, true},
         {"a part of the order spelled in lower case",
-         "UPDATE ECOModifyPart SET PartCode = 'b' WHERE ECONo = 'JX-01' AND PartCode = 'B'", true, true, true},
+         "UPDATE ECOModifyPart SET PartCode = 'b' WHERE ECONo = 'JX-01' AND PartCode = 'B'", true, true},
         {"a second spelling of a part of the order",
-         "INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('JX-01', 'a', '0')", true, true, true},
+         "INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('JX-01', 'a', '0')", true, true},
         {"the task's drawing of B moved to a plain work",
-         "UPDATE TeamWorkResult SET WorkID = 'XM-09#002' WHERE FileID = 'DB'", true, true},
+         "UPDATE TeamWorkResult SET WorkID = 'XM-09#002' WHERE FileID = 'DB'", true},
+        {"the order's sheet's file renamed",
+         "UPDATE TeamWorkResult SET FileName = 'sheet2.tbl' WHERE FileID = 'SH'", true, false, true},
+        {"a document of the task stored",
+         "INSERT INTO TeamWorkResult (FileID, WorkID, FileName, PartCode) VALUES ('R1', 'JX-01[M]#001', "
+         "'r.doc', 'C')",
+         true, false, true},
+        {"that document renamed as a drawing",
+         "UPDATE TeamWorkResult SET FileName = 'r.DWG' WHERE FileID = 'R1'", true},
+        {"the task's drawing of A renamed as a document",
+         "UPDATE TeamWorkResult SET FileName = 'a.pdf' WHERE FileID = 'DA'", true},
+        {"a part of the order that the part check leaves out stored",
+         "INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('JX-01', 'E', '1')", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -764,7 +773,7 @@ TEST_P(ECOAuditLevelTest, AnotherClientsWriteCostsTheNextQuestionsNoReadOfTheTas
         ws.Execute(c.write);
         EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 1), tables.CheckModifiedPartsReady(kTask, 1));
         EXPECT_EQ(snapshot.Reads(), 1u) << "the task read again";
-        EXPECT_EQ(snapshot.Stale(), (server ? c.ofTheTask : c.counted) && !c.partsOnly);
+        EXPECT_EQ(snapshot.Stale(), c.ofTheTask && !c.partsOnly && (server || !c.readByNone));
         // The next questions answer as the tables, whether the rows still guide or were read again.
         for (int question = 0; question < 2; ++question) {
             EXPECT_EQ(kept.CountUnfinishedFiles(kTask), tables.CountUnfinishedFiles(kTask));
@@ -773,8 +782,8 @@ TEST_P(ECOAuditLevelTest, AnotherClientsWriteCostsTheNextQuestionsNoReadOfTheTas
     }
 }
 
-// After commits of another client that write the parts of change orders alone (on SQLite the count of
-// change-task writes moved by whole parts, on PostgreSQL the order's stamp alone) the rest of the task
+// After commits of another client that write the parts of change orders alone (on SQLite the order's
+// count alone moved, on PostgreSQL the order's stamp alone) the rest of the task
 // still answers; the parts of its order
 // are read again when an answer depends on them (a part the snapshot names without a drawing at the
 // level, confirmed by the tables, answers first): every answer is the tables', with the reviewer's
@@ -858,9 +867,10 @@ TEST_P(ECOAuditLevelTest, AnotherClientsWritesOfOrderPartsAloneReadOnlyThePartsA
     if (vqtest::DbWorkspace::OnPostgreSQL())
         return; // a server's stamps are its own triggers', by key
 
-    // Part triggers of an earlier version count a part as any other row: its write is then one of
-    // anything, and the rows guide.
-    ws.Execute("DROP TRIGGER TR_ECOWatch_PartUpdate; CREATE TRIGGER TR_ECOWatch_PartUpdate AFTER UPDATE OF "
+    // A part trigger of an earlier version counts every task's writes in one row: any commit of another
+    // client is then one of anything, and the rows guide.
+    ws.Execute("CREATE TABLE ECOWatchedWrites (Writes INTEGER); INSERT INTO ECOWatchedWrites (Writes) "
+               "VALUES (0); DROP TRIGGER TR_ECOWatch_PartUpdate; CREATE TRIGGER TR_ECOWatch_PartUpdate AFTER UPDATE OF "
                "ECONo, PartCode, Other3 ON ECOModifyPart BEGIN UPDATE ECOWatchedWrites SET Writes = Writes + 1; "
                "END");
     ECOTaskSnapshot earlier;
@@ -874,10 +884,11 @@ TEST_P(ECOAuditLevelTest, AnotherClientsWritesOfOrderPartsAloneReadOnlyThePartsA
     EXPECT_EQ(earlier.Reads(), 1u);
 }
 
-// SQLite: another client's commit counts as a write of the task unless the count of change-task
-// writes and every one of its triggers are there; without one (a database of an earlier version, a
-// trigger dropped or replaced by one that counts nothing, the row deleted) every commit does. A
-// write of the task's rows is seen either way, and every answer is the tables'.
+// SQLite: another client's commit counts as a write of the task unless the counts of change-task
+// writes and every one of their triggers are there; without one (a database of an earlier version, a
+// trigger dropped or replaced by one that counts nothing) every commit does. A count deleted reads as
+// none, which the task's next write moves. A write of the task's rows is seen either way, and every
+// answer is the tables'.
 TEST_P(ECOAuditLevelTest, WithoutTheCountOrOneOfItsTriggersEveryCommitOfAnotherClientCounts) {
     if (vqtest::DbWorkspace::OnPostgreSQL())
         GTEST_SKIP() << "a server stamps the writes per task";
@@ -893,12 +904,13 @@ TEST_P(ECOAuditLevelTest, WithoutTheCountOrOneOfItsTriggersEveryCommitOfAnotherC
     };
     const Case cases[] = {
         {"with the count", "", false},
-        {"the count's row deleted", "DELETE FROM ECOWatchedWrites", true},
-        {"the row there again", "INSERT INTO ECOWatchedWrites (Writes) VALUES (7)", false},
+        {"the counts deleted", "DELETE FROM ECOTaskWrites", false},
+        {"another task's count there",
+         "INSERT INTO ECOTaskWrites (TaskKey, Writes) VALUES ('T:JX-02[M]#001', 7)", false},
         {"a trigger dropped", "DROP TRIGGER TR_ECOWatch_PartDelete", true},
         {"a trigger of its name that counts nothing",
          "CREATE TRIGGER TR_ECOWatch_PartDelete AFTER DELETE ON ECOModifyPart BEGIN SELECT 1; END", true},
-        {"as an earlier version made it", dropAll + "DROP TABLE ECOWatchedWrites", true},
+        {"as an earlier version made it", dropAll + "DROP TABLE ECOTaskWrites", true},
     };
     int description = 0;
     for (const Case& c : cases) {
