@@ -118,31 +118,41 @@ bool RunAgainAfterConflict(const std::function<bool()>& attempt) {
 
 bool JudgeAgainAfterConflict(const std::function<bool()>& attempt,
                              const std::function<bool(CString& refusal)>& judge) {
-    const ConflictHold before = HoldBackConflicts({true, false});
-    bool done = false;
-    try {
-        done = attempt();
-    } catch (...) {
-        HoldBackConflicts(before);
-        throw;
-    }
-    const ConflictHold after = HoldBackConflicts(before);
-    if (!after.held || done)
-        return done;
-    // The write that runs this one again on a conflict judges it then.
-    if (before.holding) {
-        NoteConflictHeldBack();
-        return false;
-    }
-    CString refusal;
-    {
-        // Rolled back as it ends: the judgement reads, it stores nothing.
-        CSqlTransaction transaction;
-        if (!transaction.IsActive() || !judge(refusal))
+    constexpr int kAttempts = 5;
+    for (int run = 1;; ++run) {
+        const ConflictHold before = HoldBackConflicts({true, false});
+        bool done = false;
+        try {
+            done = attempt();
+        } catch (...) {
+            HoldBackConflicts(before);
+            throw;
+        }
+        const ConflictHold after = HoldBackConflicts(before);
+        if (!after.held || done)
+            return done;
+        // The write that runs this one again on a conflict judges it then.
+        if (before.holding) {
+            NoteConflictHeldBack();
             return false;
+        }
+        CString refusal;
+        {
+            // Rolled back as it ends: the judgement reads, it stores nothing.
+            CSqlTransaction transaction;
+            if (!transaction.IsActive() || !judge(refusal))
+                return false;
+        }
+        if (!refusal.IsEmpty()) {
+            ShowDbMessage(refusal);
+            return false;
+        }
+        // Nothing the answer was given to changed: one after the other, the write would have
+        // followed the other client's, and it runs again (its own re-check comes first).
+        if (run == kAttempts) {
+            ShowDbMessage(DbFailureText(DbFailure::Conflict) + "\n" + kNothingStoredText);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 << (run - 1)));
     }
-    if (refusal.IsEmpty())
-        refusal = DbFailureText(DbFailure::Conflict) + "\n" + kNothingStoredText;
-    ShowDbMessage(refusal);
-    return false;
 }

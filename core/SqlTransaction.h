@@ -61,13 +61,14 @@ bool ExecuteSqlAsOneUnit(const _ConnectionPtr& connection, const std::vector<CSt
 // gives the other client's transaction time to end (longer each time). The conflicts of the runs
 // before the last are not said; the last run's is. Gives what the last run gave.
 bool RunAgainAfterConflict(const std::function<bool()>& attempt);
-// Runs attempt, a write a person answered from what the window showed, once: refused by the
-// database as a conflict with another client's write at the same moment, it is not run again (the
-// answer was given to what the window showed, not to what the other client wrote). `judge` then
-// reads again, in a transaction of its own that writes nothing and asks the person nothing, what
-// the write depends on, and gives in `refusal` the write's own box of what the other client did
-// (empty when nothing it depends on changed); that box is said in place of the conflict's, which
-// is said when nothing changed. False after a failed read of `judge` (shown). Gives what attempt
-// gave; inside a write that RunAgainAfterConflict runs, the conflict is left to that one.
+// Runs attempt, a write a person answered from what the window showed. Refused by the database as
+// a conflict with another client's write at the same moment, `judge` reads again, in a transaction
+// of its own that writes nothing and asks the person nothing, what the answer depends on, and gives
+// in `refusal` the write's own box of what the other client did (empty when nothing it depends on
+// changed). That box is said in place of the conflict's, and nothing is stored. When nothing
+// changed, the answer still holds: the write runs again, as RunAgainAfterConflict runs it, and the
+// conflict's box is said only when its last run is refused too. False after a failed read of
+// `judge` (shown). Gives what attempt gave; inside a write that RunAgainAfterConflict runs, the
+// conflict is left to that one.
 bool JudgeAgainAfterConflict(const std::function<bool()>& attempt,
                              const std::function<bool(CString& refusal)>& judge);

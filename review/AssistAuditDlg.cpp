@@ -187,7 +187,12 @@ void CAssistAuditDlg::OnAddTask() {
     const CString sendTime = now.Format("%Y-%m-%d %H:%M:%S");
     const CString sendDate = now.Format("%Y-%m-%d");
     for (int i = 0; i < users.GetSize(); ++i) {
-        if (!AddTaskFor(users[i], sendTime, sendDate))
+        // Added again, from the step's tasks as stored, when the database refused the addition as a
+        // conflict with another client's write at the same moment (another window adding a task to
+        // the step): the task then takes the next name free.
+        bool added = false;
+        RunAgainAfterConflict([&] { return added = AddTaskFor(users[i], sendTime, sendDate); });
+        if (!added)
             return;
     }
 }

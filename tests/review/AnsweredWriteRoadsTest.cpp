@@ -1232,10 +1232,6 @@ void OpenDocumentReviewResult() {
     dlg.DoModal();
 }
 
-// What a write refused as a conflict says when what it depends on is as it was.
-constexpr const char* kConflictBox =
-    "另一个用户同时修改了这些数据，本次操作与之冲突，没有进行。请重新查看后再试。\n没有存储任何数据。";
-
 const Road kRoads[] = {
     {"work task deletion", [](Ws& ws) { WorkTask(ws, "正进行中"); },
      [](vq::ScriptedUser& user, const std::function<void()>&) {
@@ -1487,7 +1483,7 @@ const Road kRoads[] = {
      {"UPDATE TeamWorkAudit SET State='已完成', Result='通过' WHERE FileID='F-1' AND AuditTask='校对'",
       HandedOverToAdmin, "admin"}},
     // Refused as a conflict with a step another client started, the hand-over finds nothing it
-    // depends on changed: the conflict's box stays.
+    // depends on changed: it runs again and hands over, as it would after that client.
     {"hand-over of a review step after another client handed it over", StepToHandOver, HandOverToAdmin,
      OpenDocumentReviewResult, nullptr,
      [](Ws& ws) { Sql(ws, "UPDATE TeamWorkAudit SET Auditor='zhaoliu' WHERE AuditTask='校对'"); },
@@ -1495,7 +1491,7 @@ const Road kRoads[] = {
      "SELECT count(*) FROM TeamWorkAudit WHERE Auditor='admin'", "0",
      {"INSERT INTO TeamWorkAudit (FileID, AuditTask, Auditor, State) VALUES ('F-1', '审核', 'zhaoliu', "
       "'未完成')",
-      HandedOverToAdmin, "1", true, kConflictBox}},
+      HandedOverToAdmin, "1", true, nullptr, nullptr, "1"}},
     {"change notice publication",
      [](Ws& ws) {
          theApp.m_strUserName = "Li Si";
@@ -1648,7 +1644,8 @@ const Road kRoads[] = {
      "工作文档：F-1 已不在评审中\n本次没有重新启动选中的协助评审任务。",
      "SELECT State FROM TeamWorkNextAudit", "已完成",
      {"UPDATE TeamWorkResult SET State='正式'", RestartWorkAssistingTask, "未完成"}},
-    // At the re-check another client adds a finished task to the step: the conflict's box stays.
+    // At the re-check another client adds a finished task to the step: nothing the restart depends
+    // on changed, and it runs again.
     {"work document's assisting task restarted after it was deleted meanwhile", WorkAssistingTask,
      [](vq::ScriptedUser& user, const std::function<void()>&) { RestartWorkAssistingTask(user); },
      OpenWorkAssistingTasks, "是否要重新启动选中的协助评审任务?",
@@ -1657,7 +1654,7 @@ const Road kRoads[] = {
      "SELECT count(*) FROM TeamWorkNextAudit WHERE State='未完成'", "0",
      {"INSERT INTO TeamWorkNextAudit (FileID, UpAuditName, Assigner, AuditTask, Auditor, State, Result) "
       "VALUES ('F-1', '会审[N]', 'zhangsan', '会审[2]', 'zhaoliu', '已完成', '通过')",
-      RestartWorkAssistingTask, "1", true, kConflictBox}},
+      RestartWorkAssistingTask, "1", true, nullptr, nullptr, "1"}},
     {"work document's assisting task deleted after it was handed to another reviewer meanwhile",
      WorkAssistingTask,
      [](vq::ScriptedUser& user, const std::function<void()>&) {
@@ -1761,8 +1758,8 @@ const Road kRoads[] = {
      OpenDocumentStep, nullptr, PassDocumentStepElsewhere, "该评审任务已被lisi评审，不能保存评审结果...",
      "SELECT Result || '/' || Prompt || '/' || (SELECT State FROM TeamWorkResult) FROM TeamWorkAudit",
      "通过/可以/评审"},
-    // At the re-check another client starts a step of the document beside it: the conflict's box
-    // stays, and the window may decide again.
+    // At the re-check another client starts a step of the document beside it: nothing the decision
+    // depends on changed, and it is stored as it would be after that client.
     {"work-document pass after another window failed the step meanwhile", DocumentUnderReview,
      [](vq::ScriptedUser& user, const std::function<void()>& write) {
          DecideDocumentStep(user, write, CAuditOpinionDlg::kPassId);
@@ -1776,18 +1773,7 @@ const Road kRoads[] = {
      "SELECT count(*) FROM TeamWorkAudit WHERE Prompt='迟到的意见'", "0",
      {"INSERT INTO TeamWorkAudit (FileID, AuditTask, Auditor, State) VALUES ('F-1', '会审', 'zhaoliu', "
       "'未完成')",
-      [](vq::ScriptedUser& user) { DecidedDocumentStep(user, CAuditOpinionDlg::kPassId); }, "1", true,
-      kConflictBox,
-      [](vq::ScriptedUser& user) {
-          user.Dialog("评审意见")
-              .Set(CAuditOpinionDlg::kOpinionId, "迟到的意见")
-              .Check(CAuditOpinionDlg::kPassId, 1)
-              .Click(IDOK)
-              .Dialog("评审意见")
-              .Do([](CDialog& dialog) { EXPECT_TRUE(dialog.GetDlgItem(IDOK)->IsWindowEnabled()); })
-              .Click(IDCANCEL)
-              .Message("批注结果未保存，是否真的要退出?", IDYES);
-      }}},
+      [](vq::ScriptedUser& user) { DecidedDocumentStep(user, CAuditOpinionDlg::kPassId); }, "1", true, nullptr, nullptr, "1"}},
     {"work-document decided later after another window passed the step meanwhile", DocumentUnderReview,
      [](vq::ScriptedUser& user, const std::function<void()>& write) {
          DecideDocumentStep(user, write, CAuditOpinionDlg::kLaterId);
@@ -1817,8 +1803,8 @@ const Road kRoads[] = {
      "SELECT AuditResult || '/' || AuditRemark || '/' || (SELECT count(*) FROM TaskFileResult) || '/' || "
      "(SELECT WorkState FROM ProjectManage) FROM TaskAuditManage",
      "通过/可以/0/评审"},
-    // At the re-check another client stores a step of the task beside it: the conflict's box
-    // stays, and the window may decide again.
+    // At the re-check another client stores a step of the task beside it: nothing the decision
+    // depends on changed, and it is stored as it would be after that client.
     {"project-task fail after the step was handed over meanwhile", ProjectTaskUnderReview,
      [](vq::ScriptedUser& user, const std::function<void()>& write) {
          DecideProjectTaskStep(user, write, CProjectTaskAuditDlg::kFailId);
@@ -1829,20 +1815,7 @@ const Road kRoads[] = {
      "SELECT count(*) FROM TaskAuditManage WHERE AuditRemark='迟到的备注'", "0",
      {"INSERT INTO TaskAuditManage (ProjectNo, AuditName, Auditor, AuditState) VALUES ('P-1', '会审', "
       "'zhaoliu', '未完成')",
-      [](vq::ScriptedUser& user) { DecidedProjectTaskStep(user, CProjectTaskAuditDlg::kFailId); }, "1", true,
-      kConflictBox,
-      [](vq::ScriptedUser& user) {
-          user.DialogContaining("评审意见")
-              .Select(CProjectTaskAuditDlg::kDocumentsId, "总图")
-              .Click(CProjectTaskAuditDlg::kToPassedId)
-              .Set(CProjectTaskAuditDlg::kRemarkId, "迟到的备注")
-              .Check(CProjectTaskAuditDlg::kFailId, 1)
-              .Click(IDOK)
-              .DialogContaining("评审意见")
-              .Do([](CDialog& dialog) { EXPECT_TRUE(dialog.GetDlgItem(IDOK)->IsWindowEnabled()); })
-              .Click(IDCANCEL)
-              .Message("是否要保存审查文档结果?", IDNO);
-      }}},
+      [](vq::ScriptedUser& user) { DecidedProjectTaskStep(user, CProjectTaskAuditDlg::kFailId); }, "1", true, nullptr, nullptr, "1"}},
     {"project-task decided later after another window decided the step meanwhile", ProjectTaskUnderReview,
      [](vq::ScriptedUser& user, const std::function<void()>& write) {
          DecideProjectTaskStep(user, write, CProjectTaskAuditDlg::kLaterId);
@@ -1938,7 +1911,7 @@ const Road kRoads[] = {
      OpenNoticeLabels, "是否真的要删除选中的更改标记项?",
      [](Ws& ws) { Sql(ws, "DELETE FROM ECOChangeManage WHERE ECONo='C-1'"); },
      "更改单：C-1 已被其他用户删除，本次没有删除选中的更改标记项。", "SELECT count(*) FROM ECOFileChangeLabel", "1"},
-    // At the re-check another client stores a label beside it: the conflict's box stays.
+    // At the re-check another client stores a label beside it: the deletion runs again.
     {"change label deleted after another client sent the notice to review", LabelledNotice, DeleteNoticeLabel,
      OpenNoticeLabels, "是否真的要删除选中的更改标记项?",
      [](Ws& ws) { Sql(ws, "UPDATE ECOChangeManage SET State='评审' WHERE ECONo='C-1'"); },
@@ -1946,7 +1919,7 @@ const Road kRoads[] = {
      "SELECT count(*) FROM ECOFileChangeLabel WHERE ChangeLabel='a'", "1",
      {"INSERT INTO ECOFileChangeLabel (ECOGroup, ECONo, DocType, ChangeLabel, ChangeArea) VALUES ('更改单', "
       "'C-1', '箱盖图', 'b', '他人')",
-      [](vq::ScriptedUser& user) { DeleteNoticeLabel(user, {}); }, "0", true, kConflictBox}},
+      [](vq::ScriptedUser& user) { DeleteNoticeLabel(user, {}); }, "0", true, nullptr, nullptr, "0"}},
     {"part change label deleted after another client changed its area", LabelledPart,
      [](vq::ScriptedUser& user, const std::function<void()>&) { DeletePartLabel(user); }, OpenPartLabels,
      "是否真的要删除选中的更改标记项?",
@@ -1955,7 +1928,7 @@ const Road kRoads[] = {
      "SELECT count(*) FROM PartChangeLabel WHERE ChangeLabel='a'", "1",
      {"INSERT INTO PartChangeLabel (PartCode, RevNo, ChangeLabel, ChangeArea) VALUES ('P1', 'B', 'b', "
       "'他人')",
-      DeletePartLabel, "0", true, kConflictBox}},
+      DeletePartLabel, "0", true, nullptr, nullptr, "0"}},
     // The task's properties stored where the task stands.
     {"task properties stored after another client moved the task", ProjectTasks, StoreTaskItem, OpenTaskItem,
      nullptr, [](Ws& ws) { Sql(ws, "UPDATE ProjectManage SET ProjectPath='项目甲\\任务二\\' WHERE ProjectNo='T1'"); },
