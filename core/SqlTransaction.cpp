@@ -98,38 +98,50 @@ bool ExecuteSqlAsOneUnit(const _ConnectionPtr& connection, const std::vector<CSt
     }
 }
 
+namespace {
+
+constexpr int kConflictRuns = 5;
+
+// Runs attempt with the conflicts held back or not (`hold`); gives what it gave, whether a conflict
+// was held back in the run, and (in `before`) the hold that was on before it.
+bool RunHoldingConflicts(const std::function<bool()>& attempt, bool hold, ConflictHold& before, bool& held) {
+    before = HoldBackConflicts({hold, false});
+    bool done = false;
+    try {
+        done = attempt();
+    } catch (...) {
+        HoldBackConflicts(before);
+        throw;
+    }
+    held = HoldBackConflicts(before).held;
+    return done;
+}
+
+// The pause before a write's next run: time for the other client's transaction to end.
+void PauseBeforeRun(int run) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100 << (run - 1)));
+}
+
+} // namespace
+
 bool RunAgainAfterConflict(const std::function<bool()>& attempt) {
-    constexpr int kAttempts = 5;
     for (int run = 1;; ++run) {
-        const ConflictHold before = HoldBackConflicts({run < kAttempts, false});
-        bool done = false;
-        try {
-            done = attempt();
-        } catch (...) {
-            HoldBackConflicts(before);
-            throw;
-        }
-        const ConflictHold after = HoldBackConflicts(before);
-        if (!after.held)
+        ConflictHold before;
+        bool held = false;
+        const bool done = RunHoldingConflicts(attempt, run < kConflictRuns, before, held);
+        if (!held)
             return done;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100 << (run - 1)));
+        PauseBeforeRun(run);
     }
 }
 
 bool JudgeAgainAfterConflict(const std::function<bool()>& attempt,
                              const std::function<bool(CString& refusal)>& judge) {
-    constexpr int kAttempts = 5;
     for (int run = 1;; ++run) {
-        const ConflictHold before = HoldBackConflicts({true, false});
-        bool done = false;
-        try {
-            done = attempt();
-        } catch (...) {
-            HoldBackConflicts(before);
-            throw;
-        }
-        const ConflictHold after = HoldBackConflicts(before);
-        if (!after.held || done)
+        ConflictHold before;
+        bool held = false;
+        const bool done = RunHoldingConflicts(attempt, true, before, held);
+        if (!held || done)
             return done;
         // The write that runs this one again on a conflict judges it then.
         if (before.holding) {
@@ -149,10 +161,10 @@ bool JudgeAgainAfterConflict(const std::function<bool()>& attempt,
         }
         // Nothing the answer was given to changed: one after the other, the write would have
         // followed the other client's, and it runs again (its own re-check comes first).
-        if (run == kAttempts) {
+        if (run == kConflictRuns) {
             ShowDbMessage(DbFailureText(DbFailure::Conflict) + "\n" + kNothingStoredText);
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100 << (run - 1)));
+        PauseBeforeRun(run);
     }
 }

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +17,7 @@
 #include <functional>
 #include <langinfo.h>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -257,16 +261,38 @@ TEST_F(DbConnectionTest, ChineseTextRoundTripsInAGb18030Locale) {
 TEST_F(DbConnectionTest, OpeningAConnectionKeepsTheLocksOtherConnectionsHoldOnTheFile) {
     if (vqtest::DbWorkspace::OnPostgreSQL())
         GTEST_SKIP() << "a file of SQLite";
+    // The record locks of this process on the file: their kind and bytes (a lock to the end of
+    // the file as the largest offset).
+    struct Lock {
+        std::string kind;
+        unsigned long long first = 0;
+        unsigned long long last = 0;
+    };
     const auto locksOn = [](const CString& path) {
         struct stat st {};
         EXPECT_EQ(::stat(path.c_str(), &st), 0);
+        char file[64];
+        std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                      static_cast<unsigned long long>(st.st_ino));
         std::ifstream locks("/proc/locks");
-        const std::string pid = " " + std::to_string(::getpid()) + " ";
-        const std::string inode = ":" + std::to_string(st.st_ino) + " ";
-        int count = 0;
-        for (std::string line; std::getline(locks, line);)
-            count += line.find(pid) != std::string::npos && line.find(inode) != std::string::npos;
-        return count;
+        std::vector<Lock> held;
+        for (std::string line; std::getline(locks, line);) {
+            std::istringstream fields(line);
+            std::string id, type, advisory, kind, owner, device, first, last;
+            fields >> id >> type >> advisory >> kind >> owner >> device >> first >> last;
+            if (type == "POSIX" && owner == std::to_string(::getpid()) && device == file)
+                held.push_back({kind, std::stoull(first), last == "EOF" ? ULLONG_MAX : std::stoull(last)});
+        }
+        return held;
+    };
+    // A lock the opening leaves beside them for a moment is not what is looked for: one it took
+    // away is (the lines of one process's adjacent locks may merge, so a lock counts as kept
+    // where a lock of its kind, or a write lock, still covers its bytes).
+    const auto kept = [](const std::vector<Lock>& now, const Lock& lock) {
+        return std::any_of(now.begin(), now.end(), [&](const Lock& other) {
+            return other.first <= lock.first && other.last >= lock.last &&
+                   (other.kind == lock.kind || other.kind == "WRITE");
+        });
     };
     const CString product = ws.ProductDatabasePath();
     const CString config = ws.ConfigDatabasePath();
@@ -299,10 +325,12 @@ TEST_F(DbConnectionTest, OpeningAConnectionKeepsTheLocksOtherConnectionsHoldOnTh
         ASSERT_EQ(sqlite3_exec(holder, "PRAGMA journal_mode=WAL; BEGIN IMMEDIATE; CREATE TABLE VqHeld (x)",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
-        const int held = locksOn(road.file);
-        EXPECT_GT(held, 0);
+        const std::vector<Lock> held = locksOn(road.file);
+        EXPECT_FALSE(held.empty());
         road.open();
-        EXPECT_EQ(locksOn(road.file), held);
+        const std::vector<Lock> now = locksOn(road.file);
+        for (const Lock& lock : held)
+            EXPECT_TRUE(kept(now, lock)) << lock.kind << " lock of bytes " << lock.first << "-" << lock.last;
         sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(holder);
     }
