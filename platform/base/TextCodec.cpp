@@ -186,18 +186,28 @@ std::string Utf8ToGbk(std::string_view utf8) {
     });
 }
 
-bool Utf8ToGb2312(std::string_view utf8, std::string& out) {
-    if (!HasNonAscii(utf8)) {
-        out.assign(utf8);
+namespace {
+
+// The whole text converted, or false: a conversion that stops at the first character it cannot
+// carry (ASCII text is the same in every encoding here, and is taken as it is).
+bool ConvertWhole(Converter& converter, std::string_view text, std::string& out) {
+    if (!HasNonAscii(text)) {
+        out.assign(text);
         return true;
     }
-    thread_local Converter converter("GB2312", "UTF-8");
     bool complete = true;
-    out = converter.Convert(utf8, [&complete](std::string&, std::string_view, bool) {
+    out = converter.Convert(text, [&complete](std::string&, std::string_view, bool) {
         complete = false;
         return std::size_t{0}; // the rest is of no use
     });
     return complete;
+}
+
+} // namespace
+
+bool Utf8ToGb2312(std::string_view utf8, std::string& out) {
+    thread_local Converter converter("GB2312", "UTF-8");
+    return ConvertWhole(converter, utf8, out);
 }
 
 std::string Utf8ToGb18030(std::string_view utf8) {
@@ -212,17 +222,8 @@ std::string Utf8ToGb18030(std::string_view utf8) {
 }
 
 bool Gb18030ToUtf8(std::string_view gb18030, std::string& out) {
-    if (!HasNonAscii(gb18030)) {
-        out.assign(gb18030);
-        return true;
-    }
     thread_local Converter converter("UTF-8", "GB18030");
-    bool complete = true;
-    out = converter.Convert(gb18030, [&complete](std::string&, std::string_view, bool) {
-        complete = false;
-        return std::size_t{0}; // the rest is of no use
-    });
-    return complete;
+    return ConvertWhole(converter, gb18030, out);
 }
 
 std::size_t GbCharacterLength(std::string_view bytes, std::size_t pos) {
