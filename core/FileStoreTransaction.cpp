@@ -608,21 +608,22 @@ void CFileStoreTransaction::TakeBackAfterUnsureMoveAside() {
     m_ftp->Rename(PathOf(m_kept), PathOf(m_final));
 }
 
-CFolderRemoval::CFolderRemoval(CFtpConnection* ftp, const CString& folder) : m_key(NewToken()) {
+CJournaledRemoval::CJournaledRemoval(CFtpConnection* ftp, const CString& folder, bool journaled)
+    : m_key(NewToken()) {
     if (ftp) {
         m_folder = ftp->FullPath(folder);
         m_folder.TrimRight('/');
     }
-    m_journal = !m_folder.IsEmpty() && JournalTableExists();
+    m_journal = !m_folder.IsEmpty() && journaled && JournalTableExists();
     // The lock is taken before the row can be seen.
     m_locked = m_journal && TakeEntryLock(m_key);
 }
 
-CFolderRemoval::CFolderRemoval(CFolderRemoval&& other) noexcept
+CJournaledRemoval::CJournaledRemoval(CJournaledRemoval&& other) noexcept
     : m_folder(std::move(other.m_folder)), m_key(std::move(other.m_key)), m_journal(other.m_journal),
       m_locked(std::exchange(other.m_locked, false)) {}
 
-CFolderRemoval::~CFolderRemoval() {
+CJournaledRemoval::~CJournaledRemoval() {
     try {
         if (m_locked)
             ReleaseEntryLock(m_key);
@@ -631,48 +632,30 @@ CFolderRemoval::~CFolderRemoval() {
     }
 }
 
-CString CFolderRemoval::JournalStatement() const {
-    return m_journal ? JournalInsert(m_key, m_locked, m_folder, "", "", "", "remove") : CString();
+CString CJournaledRemoval::JournalStatementOf(const CString& stored, const CString& fileId,
+                                              const char* step) const {
+    return m_journal ? JournalInsert(m_key, m_locked, m_folder, stored, fileId, "", step) : CString();
 }
 
-void CFolderRemoval::Removed() const {
+void CJournaledRemoval::Removed() const {
     if (m_journal)
         RunJournalStatement("DELETE FROM FileStoreJournal WHERE EntryKey='" + SqlQuote(m_key) + "'");
+}
+
+CFolderRemoval::CFolderRemoval(CFtpConnection* ftp, const CString& folder)
+    : CJournaledRemoval(ftp, folder, true) {}
+
+CString CFolderRemoval::JournalStatement() const {
+    return JournalStatementOf("", "", "remove");
 }
 
 CCopyRemoval::CCopyRemoval(CFtpConnection* ftp, const CString& vqFolder, const CString& fileId,
                            const CString& storedName)
-    : m_fileId(fileId), m_stored(storedName), m_key(NewToken()) {
-    if (ftp) {
-        m_folder = ftp->FullPath(vqFolder);
-        m_folder.TrimRight('/');
-    }
-    m_journal = !m_folder.IsEmpty() && vq::StaysBelowFolder(m_stored) && JournalTableExists();
-    m_locked = m_journal && TakeEntryLock(m_key);
-}
-
-CCopyRemoval::CCopyRemoval(CCopyRemoval&& other) noexcept
-    : m_folder(std::move(other.m_folder)), m_fileId(std::move(other.m_fileId)),
-      m_stored(std::move(other.m_stored)), m_key(std::move(other.m_key)), m_journal(other.m_journal),
-      m_locked(std::exchange(other.m_locked, false)) {}
-
-CCopyRemoval::~CCopyRemoval() {
-    try {
-        if (m_locked)
-            ReleaseEntryLock(m_key);
-    } catch (...) {
-        // The lock goes with the session.
-    }
-}
+    : CJournaledRemoval(ftp, vqFolder, vq::StaysBelowFolder(storedName)), m_fileId(fileId),
+      m_stored(storedName) {}
 
 CString CCopyRemoval::JournalStatement() const {
-    return m_journal ? JournalInsert(m_key, m_locked, m_folder, m_stored, m_fileId, "", "removecopy")
-                     : CString();
-}
-
-void CCopyRemoval::Removed() const {
-    if (m_journal)
-        RunJournalStatement("DELETE FROM FileStoreJournal WHERE EntryKey='" + SqlQuote(m_key) + "'");
+    return JournalStatementOf(m_stored, m_fileId, "removecopy");
 }
 
 void CStepHoldJournal::Hold(const char* table, const CString& key1, const CString& key2) {

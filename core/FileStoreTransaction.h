@@ -92,6 +92,32 @@ private:
     bool m_done = false;
 };
 
+// A removal on the server journaled with the rows that name what it removes: the journal's entry,
+// and the lock that says the run that made it is still running. A removal not done by the end of
+// the object is left to the next run.
+class CJournaledRemoval {
+public:
+    CJournaledRemoval(CJournaledRemoval&& other) noexcept;
+    ~CJournaledRemoval();
+    CJournaledRemoval& operator=(CJournaledRemoval&&) = delete;
+    // The removal is done: its row goes.
+    void Removed() const;
+
+protected:
+    // `journaled`: whether what is removed may be journaled at all; it is not when the database has
+    // no journal (one made by an earlier version) or no folder is known.
+    CJournaledRemoval(CFtpConnection* ftp, const CString& folder, bool journaled);
+    // The statement that journals the removal, for the caller's transaction; empty when it is not
+    // journaled.
+    CString JournalStatementOf(const CString& stored, const CString& fileId, const char* step) const;
+
+private:
+    CString m_folder;
+    CString m_key;
+    bool m_journal = false;
+    bool m_locked = false;
+};
+
 // A folder of the server removed together with the rows that name it (a deleted task's): the
 // removal is journaled in the transaction that deletes the rows, so that it is committed with
 // them, and the folder goes after the commit. A removal that fails, or that the end of the run
@@ -100,24 +126,12 @@ private:
 //   CFolderRemoval removal(ftp, "/Vq/Working/PT-9");
 //   ... in the rows' transaction: theApp.ExecuteSql(removal.JournalStatement()) when not empty ...
 //   after the commit: if (RemoveTheFolder()) removal.Removed();
-class CFolderRemoval {
+class CFolderRemoval : public CJournaledRemoval {
 public:
     CFolderRemoval(CFtpConnection* ftp, const CString& folder);
-    CFolderRemoval(CFolderRemoval&& other) noexcept;
-    // A removal not done by then is left to the next run.
-    ~CFolderRemoval();
-    CFolderRemoval& operator=(CFolderRemoval&&) = delete;
     // The statement that journals the removal, for the caller's transaction; empty when the
     // database has no journal (one made by an earlier version).
     CString JournalStatement() const;
-    // The folder is gone: its row goes.
-    void Removed() const;
-
-private:
-    CString m_folder;
-    CString m_key;
-    bool m_journal = false;
-    bool m_locked = false;
 };
 
 // A work document's copy on the server removed together with its document's rows: journaled in
@@ -129,27 +143,17 @@ private:
 //   CCopyRemoval removal(ftp, "/Vq", fileId, storedName);
 //   ... in the rows' transaction: theApp.ExecuteSql(removal.JournalStatement()) when not empty ...
 //   after the commit: if (the copy is gone) removal.Removed();
-class CCopyRemoval {
+class CCopyRemoval : public CJournaledRemoval {
 public:
     CCopyRemoval(CFtpConnection* ftp, const CString& vqFolder, const CString& fileId,
                  const CString& storedName);
-    CCopyRemoval(CCopyRemoval&& other) noexcept;
-    // A removal not done by then is left to the next run.
-    ~CCopyRemoval();
-    CCopyRemoval& operator=(CCopyRemoval&&) = delete;
     // The statement that journals the removal, for the caller's transaction; empty when the
     // database has no journal (one made by an earlier version).
     CString JournalStatement() const;
-    // The copy is gone: its row goes.
-    void Removed() const;
 
 private:
-    CString m_folder;
     CString m_fileId;
     CString m_stored;
-    CString m_key;
-    bool m_journal = false;
-    bool m_locked = false;
 };
 
 // A step that a window marks as held (its row's Working 'T') for as long as it is open, journaled:
