@@ -666,6 +666,17 @@ bool CommitOneByOne(const _ConnectionPtr& conn, int count, const std::function<s
     return true;
 }
 
+// The statement of the i-th row of a new batch of change tasks' documents, one each, their names
+// marked by `mark` (so that they are taken away by it).
+std::function<std::string(int)> NewTaskDocuments(const std::string& mark) {
+    const std::string batch = std::to_string(NextBatch());
+    return [batch, mark](int i) {
+        const std::string n = batch + "-" + std::to_string(i);
+        return "INSERT INTO TeamWorkResult (FileID, WorkID, PartCode, FileName, State) VALUES ('" + mark + "-F-" +
+               n + "', '" + mark + "-" + n + "[M]#001', 'P', 'p.dwg', '评审')";
+    };
+}
+
 // The documents of `rows` works, one each, stored by one array insert in one transaction (a bulk
 // load: each row a key of its own); then one more change task's document on the same connection,
 // 200 times, each a statement committed on its own (what the connection's later work costs after
@@ -684,13 +695,9 @@ bool StoreManyWorks(const _ConnectionPtr& conn, int rows, Times& bulk, Times& af
                documents);
         conn->CommitTrans();
         bulk = watch.Elapsed();
-        const std::string batch = std::to_string(NextBatch());
+        const auto statement = NewTaskDocuments("BN");
         Stopwatch more;
-        CommitOneByOne(conn, 200, [&batch](int i) {
-            const std::string n = batch + "-" + std::to_string(i);
-            return "INSERT INTO TeamWorkResult (FileID, WorkID, PartCode, FileName, State) VALUES ('BN-F-" + n +
-                   "', 'BN-" + n + "[M]#001', 'P', 'p.dwg', '评审')";
-        });
+        CommitOneByOne(conn, 200, statement);
         after = more.Elapsed();
     } catch (const _com_error& e) {
         std::fprintf(stderr, "storing the documents of many works failed: %s\n", e.Description().c_str());
@@ -723,14 +730,10 @@ bool StoreNewTasks(const _ConnectionPtr& conn, Times& spent) {
 // has written no bulk before in this run (the same rows as those after the bulk, alone), then taken
 // away again.
 bool StoreWorksAlone(const _ConnectionPtr& conn, Times& spent) {
-    const std::string batch = std::to_string(NextBatch());
+    const auto statement = NewTaskDocuments("BA");
     try {
         Stopwatch watch;
-        CommitOneByOne(conn, 200, [&batch](int i) {
-            const std::string n = batch + "-" + std::to_string(i);
-            return "INSERT INTO TeamWorkResult (FileID, WorkID, PartCode, FileName, State) VALUES ('BA-F-" + n +
-                   "', 'BA-" + n + "[M]#001', 'P', 'p.dwg', '评审')";
-        });
+        CommitOneByOne(conn, 200, statement);
         spent = watch.Elapsed();
     } catch (const _com_error& e) {
         std::fprintf(stderr, "storing the documents of works one by one failed: %s\n", e.Description().c_str());
