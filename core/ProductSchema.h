@@ -24,10 +24,10 @@
 // PostgreSQL: whether `oid` is one of the tables the stamps watch or the stamps' own table, without
 // square brackets (the dialect's translation takes a bracket for the quote of a name).
 #define VQ_WATCHED_OR_STAMPS(oid)                                                                            \
-    "(" oid " OPERATOR(pg_catalog.=) pg_catalog.to_regclass('ecoauditlevel')::pg_catalog.oid OR " oid       \
-    " OPERATOR(pg_catalog.=) pg_catalog.to_regclass('teamworkresult')::pg_catalog.oid OR " oid               \
-    " OPERATOR(pg_catalog.=) pg_catalog.to_regclass('ecomodifypart')::pg_catalog.oid OR " oid                \
-    " OPERATOR(pg_catalog.=) pg_catalog.to_regclass('ecotaskstamp')::pg_catalog.oid)"
+    "(" oid " OPERATOR(pg_catalog.=) (SELECT pg_catalog.to_regclass('ecoauditlevel')::pg_catalog.oid) OR "   \
+    oid " OPERATOR(pg_catalog.=) (SELECT pg_catalog.to_regclass('teamworkresult')::pg_catalog.oid) OR " oid  \
+    " OPERATOR(pg_catalog.=) (SELECT pg_catalog.to_regclass('ecomodifypart')::pg_catalog.oid) OR " oid       \
+    " OPERATOR(pg_catalog.=) (SELECT pg_catalog.to_regclass('ecotaskstamp')::pg_catalog.oid))"
 
 // SQLite: the count per change task and per change order of every connection's writes of the rows
 // deciding a change task (schema/sqlite/product.sql): how many of its table and its triggers are

@@ -163,8 +163,9 @@ _CommandPtr& ECOTaskSnapshot::Statement(const char* text, const std::vector<_var
 // and in a database that subscribes to a publication: logical replication applies rows without the
 // statements whose triggers stamp them. Every operator,
 // function and type is named with pg_catalog: a name another role made in a schema of the search
-// path is never taken for one of them.
-#define VQ_STAMP_TABLE "pg_catalog.to_regclass('ecotaskstamp')::pg_catalog.oid"
+// path is never taken for one of them. Each name is looked up once per statement (a subquery), not
+// once per catalog row it is compared with.
+#define VQ_STAMP_TABLE "(SELECT pg_catalog.to_regclass('ecotaskstamp')::pg_catalog.oid)"
 // (The statements hold no square brackets: the dialect's translation takes a bracket for the quote
 // of a name, up to the next closing bracket, also one inside a text.)
 #define VQ_TRIGGERS_FINGERPRINT                                                                              \
@@ -196,10 +197,15 @@ _CommandPtr& ECOTaskSnapshot::Statement(const char* text, const std::vector<_var
     "t.tgrelid WHERE " VQ_WATCHED_OR_STAMPS("t.tgrelid") " AND NOT t.tgisinternal"
 constexpr const char* kTriggersFingerprint = VQ_TRIGGERS_FINGERPRINT;
 // The stamps of a task, of its order and of all tasks ("G:"), found through the stamps' one index,
-// of the key folded as citext folds it (the values: the task's and the order's keys).
+// of the key folded as citext folds it (the values: the task's and the order's keys). The mark of a
+// stamp this transaction wrote is taken away by vq_eco_stamp_read, called only where the row shows
+// that transaction (it compares the same again): a call of a function with its owner's rights and
+// search path costs more than the read of the row.
 #define VQ_FOLDED(stamps) "pg_catalog.lower(" stamps ".StampKey::pg_catalog.text) COLLATE pg_catalog.\"C\""
 #define VQ_STAMPS_OF_TASK                                                                                    \
-    "SELECT e.StampKey, e.Writes, e.Token, vq_eco_stamp_read(e.StampKey::pg_catalog.text) AS marked FROM "   \
+    "SELECT e.StampKey, e.Writes, e.Token, CASE WHEN e.Xact OPERATOR(pg_catalog.=) "                         \
+    "pg_catalog.txid_current_if_assigned() THEN vq_eco_stamp_read(e.StampKey::pg_catalog.text) ELSE 0 "      \
+    "END AS marked FROM "                                                                                    \
     "ECOTaskStamp AS e WHERE " VQ_FOLDED("e") " OPERATOR(pg_catalog.=) pg_catalog.lower(?::pg_catalog.text) OR " \
     VQ_FOLDED("e") " OPERATOR(pg_catalog.=) pg_catalog.lower(?::pg_catalog.text) OR " VQ_FOLDED("e")         \
     " OPERATOR(pg_catalog.=) 'g:'"
