@@ -504,8 +504,12 @@ bool CFileStoreTransaction::Stage(const CString& localFile) {
     if (!m_ftp || m_folder.IsEmpty() || m_uploaded || vq::EndRequested() || !Journal("staging"))
         return false;
     m_started = true;
-    if (!m_ftp->PutNewFile(localFile, PathOf(m_staged)))
+    if (!m_ftp->PutNewFile(localFile, PathOf(m_staged))) {
+        // Stopped before the server answered, the upload may still be carried out after this run
+        // (a command the server holds).
+        m_unsureUpload = MayHaveBeenCarriedOut();
         return false;
+    }
     m_uploaded = true;
     // The size the server reports, by which the next run knows the file this store placed.
     FolderListing listing;
@@ -518,10 +522,10 @@ bool CFileStoreTransaction::Stage(const CString& localFile) {
     return !m_bytes.IsEmpty() && !vq::EndRequested() && Journal("staged");
 }
 
-// Whether a rename that failed may still have been carried out: only a refusal of the server says
-// that it was not (a rename stopped before its answer, or one whose answer never came, may have
-// been).
-bool CFileStoreTransaction::RenameMayHaveHappened() const {
+// Whether a command that failed (an upload, a rename) may still have been carried out: only a
+// refusal of the server says that it was not (one stopped before its answer, or one whose answer
+// never came, may have been).
+bool CFileStoreTransaction::MayHaveBeenCarriedOut() const {
     return vq::EndRequested() || FtpServerReplyOf(m_ftp->GetLastErrorText()).IsEmpty();
 }
 
@@ -538,12 +542,12 @@ bool CFileStoreTransaction::Place() {
             return false;
         // The earlier file goes aside first; a move-aside that failed places nothing.
         if (earlier && !m_ftp->Rename(PathOf(m_final), PathOf(m_kept))) {
-            m_unsureAside = RenameMayHaveHappened();
+            m_unsureAside = MayHaveBeenCarriedOut();
             return false;
         }
         m_keptAside = earlier != nullptr;
         if (vq::EndRequested() || !m_ftp->Rename(PathOf(m_staged), PathOf(m_final))) {
-            m_unsurePlace = RenameMayHaveHappened();
+            m_unsurePlace = MayHaveBeenCarriedOut();
             return false;
         }
         m_placed = true;
@@ -588,8 +592,9 @@ void CFileStoreTransaction::TakeBack() {
             clean = Removed(m_ftp, PathOf(m_final));
         }
     } else {
-        // Whatever the upload left under the staged name is this transaction's.
-        clean = Removed(m_ftp, PathOf(m_placed ? m_final : m_staged));
+        // Whatever the upload left under the staged name is this transaction's; one the server
+        // may still make is the next run's.
+        clean = Removed(m_ftp, PathOf(m_placed ? m_final : m_staged)) && !m_unsureUpload;
     }
     if (clean && m_keptAside)
         clean = m_ftp->Rename(PathOf(m_kept), PathOf(m_final)) != FALSE;

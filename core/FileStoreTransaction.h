@@ -71,7 +71,7 @@ private:
     void ForgetJournal();
     void TakeBack();
     void TakeBackAfterUnsureMoveAside();
-    bool RenameMayHaveHappened() const;
+    bool MayHaveBeenCarriedOut() const;
     bool OwnsEntry() const;
 
     CFtpConnection* m_ftp;
@@ -85,6 +85,7 @@ private:
     bool m_locked = false;      // this run's session holds the entry's lock
     bool m_started = false;     // the upload was begun
     bool m_uploaded = false;    // the staged file is on the server
+    bool m_unsureUpload = false; // the upload ended without an answer: the server may still make it
     bool m_keptAside = false;   // the earlier file stands under the kept name
     bool m_placed = false;      // the staged file stands under the final name
     bool m_unsureAside = false; // the move-aside ended without an answer: left to the journal
