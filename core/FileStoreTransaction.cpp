@@ -228,22 +228,59 @@ bool RemoveFolderTree(CFtpConnection* ftp, const CString& folder, int depth) {
     return ftp->RemoveDirectory(folder) || ftp->GetLastFailure() == vq::FetchFailure::NotOnServer;
 }
 
+// A row of the journal. A folder's removal names the deleted task by its number, name and path
+// (finalName, staged, kept), a copy's removal the copy and its FileID (finalName, staged), a held
+// step its table and keys (folder, finalName, staged).
+struct PendingStore {
+    CString key, holder, folder, finalName, staged, kept, bytes, step;
+};
+
+// Whether the task has documents or review steps, which name files in its folders.
+bool TaskHasFiles(const CString& taskNo, bool& has) {
+    CString count;
+    if (!QueryQuietly("SELECT (SELECT COUNT(*) FROM TaskDocuments WHERE ProjectNo='" + SqlQuote(taskNo) +
+                          "') + (SELECT COUNT(*) FROM TaskAuditManage WHERE ProjectNo='" + SqlQuote(taskNo) +
+                          "')",
+                      count))
+        return false;
+    has = !count.IsEmpty() && count != "0";
+    return true;
+}
+
 // Whether a stored task's number names the folder (the last part of the path): one stored again
-// since its removal was journaled keeps it.
-bool FolderOfAStoredTask(const CString& folder, bool& named) {
-    const std::string key = vq::FolderNameKey(folder.Mid(folder.ReverseFind('/') + 1).str());
+// since its removal was journaled keeps it. The deleted task itself (its number, name and path as
+// journaled) keeps its own row until its deletion has finished: it keeps the folder only when it
+// has documents or review steps again.
+bool FolderOfAStoredTask(const PendingStore& removal, bool& named) {
+    const std::string key = vq::FolderNameKey(removal.folder.Mid(removal.folder.ReverseFind('/') + 1).str());
     named = false;
+    std::vector<DeletedTask> tasks;
     try {
         _RecordsetPtr rs;
         rs.CreateInstance();
-        rs->Open("SELECT ProjectNo FROM ProjectManage", theApp.m_pConnPDM, adOpenForwardOnly, adLockReadOnly,
-                 adCmdText);
-        for (; !rs->IsEOF() && !named; rs->MoveNext())
-            named = vq::FolderNameKey(StoredFolderName(VariantToStoredText(rs->GetCollect(0L))).str()) == key;
+        rs->Open("SELECT ProjectNo, ProjectName, ProjectPath FROM ProjectManage", theApp.m_pConnPDM,
+                 adOpenForwardOnly, adLockReadOnly, adCmdText);
+        for (; !rs->IsEOF(); rs->MoveNext()) {
+            DeletedTask stored{VariantToStoredText(rs->GetCollect(0L)),
+                               VariantToStoredText(rs->GetCollect(1L)),
+                               VariantToStoredText(rs->GetCollect(2L))};
+            if (vq::FolderNameKey(StoredFolderName(stored.number).str()) == key)
+                tasks.push_back(stored);
+        }
         if (theApp.m_nAdoCloseMode)
             rs->Close();
     } catch (_com_error&) {
         return false;
+    }
+    for (const DeletedTask& task : tasks) {
+        const bool deleted = !removal.finalName.IsEmpty() && task.number == removal.finalName &&
+                             task.name == removal.staged && task.path == removal.kept;
+        if (!deleted)
+            named = true;
+        else if (!TaskHasFiles(task.number, named))
+            return false;
+        if (named)
+            break;
     }
     return true;
 }
@@ -302,10 +339,6 @@ const HoldTable* HoldTableOf(const CString& table) {
 bool HeldByARunningRun(const CString& entry, const CString& table, const CString& key1, const CString& key2,
                        bool& held);
 
-struct PendingStore {
-    CString key, holder, folder, finalName, staged, kept, bytes, step;
-};
-
 // Puts a pending store of an ended run right by what the server holds: a placed one (its rows
 // committed) loses its kept file; any other its staged file, or, when the staged file had taken
 // the final name, the file it put there, and the kept file gets its name back. True when nothing
@@ -328,7 +361,7 @@ bool FinishPendingStore(CFtpConnection* ftp, const PendingStore& store) {
         return GiveBackHeldStep(store);
     if (store.step == "remove") {
         bool named = false;
-        return FolderOfAStoredTask(store.folder, named) && (named || RemoveFolderTree(ftp, store.folder, 0));
+        return FolderOfAStoredTask(store, named) && (named || RemoveFolderTree(ftp, store.folder, 0));
     }
     if (store.step == "removecopy")
         return RemoveCopyOfDeletedDocument(ftp, store.folder, store.staged, store.finalName);
@@ -637,9 +670,9 @@ CJournaledRemoval::~CJournaledRemoval() {
     }
 }
 
-CString CJournaledRemoval::JournalStatementOf(const CString& stored, const CString& fileId,
+CString CJournaledRemoval::JournalStatementOf(const CString& name, const CString& id, const CString& other,
                                               const char* step) const {
-    return m_journal ? JournalInsert(m_key, m_locked, m_folder, stored, fileId, "", step) : CString();
+    return m_journal ? JournalInsert(m_key, m_locked, m_folder, name, id, other, step) : CString();
 }
 
 void CJournaledRemoval::Removed() const {
@@ -647,11 +680,11 @@ void CJournaledRemoval::Removed() const {
         RunJournalStatement("DELETE FROM FileStoreJournal WHERE EntryKey='" + SqlQuote(m_key) + "'");
 }
 
-CFolderRemoval::CFolderRemoval(CFtpConnection* ftp, const CString& folder)
-    : CJournaledRemoval(ftp, folder, true) {}
+CFolderRemoval::CFolderRemoval(CFtpConnection* ftp, const CString& folder, const DeletedTask& task)
+    : CJournaledRemoval(ftp, folder, true), m_task(task) {}
 
 CString CFolderRemoval::JournalStatement() const {
-    return JournalStatementOf("", "", "remove");
+    return JournalStatementOf(m_task.number, m_task.name, m_task.path, "remove");
 }
 
 CCopyRemoval::CCopyRemoval(CFtpConnection* ftp, const CString& vqFolder, const CString& fileId,
@@ -660,7 +693,7 @@ CCopyRemoval::CCopyRemoval(CFtpConnection* ftp, const CString& vqFolder, const C
       m_stored(storedName) {}
 
 CString CCopyRemoval::JournalStatement() const {
-    return JournalStatementOf(m_stored, m_fileId, "removecopy");
+    return JournalStatementOf(m_stored, m_fileId, "", "removecopy");
 }
 
 void CStepHoldJournal::Hold(const char* table, const CString& key1, const CString& key2) {
