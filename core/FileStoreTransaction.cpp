@@ -228,22 +228,59 @@ bool RemoveFolderTree(CFtpConnection* ftp, const CString& folder, int depth) {
     return ftp->RemoveDirectory(folder) || ftp->GetLastFailure() == vq::FetchFailure::NotOnServer;
 }
 
+// A row of the journal. A folder's removal names the deleted task by its number, name and path
+// (finalName, staged, kept), a copy's removal the copy and its FileID (finalName, staged), a held
+// step its table and keys (folder, finalName, staged).
+struct PendingStore {
+    CString key, holder, folder, finalName, staged, kept, bytes, step;
+};
+
+// Whether the task has documents or review steps, which name files in its folders.
+bool TaskHasFiles(const CString& taskNo, bool& has) {
+    CString count;
+    if (!QueryQuietly("SELECT (SELECT COUNT(*) FROM TaskDocuments WHERE ProjectNo='" + SqlQuote(taskNo) +
+                          "') + (SELECT COUNT(*) FROM TaskAuditManage WHERE ProjectNo='" + SqlQuote(taskNo) +
+                          "')",
+                      count))
+        return false;
+    has = !count.IsEmpty() && count != "0";
+    return true;
+}
+
 // Whether a stored task's number names the folder (the last part of the path): one stored again
-// since its removal was journaled keeps it.
-bool FolderOfAStoredTask(const CString& folder, bool& named) {
-    const std::string key = vq::FolderNameKey(folder.Mid(folder.ReverseFind('/') + 1).str());
+// since its removal was journaled keeps it. The deleted task itself (its number, name and path as
+// journaled) keeps its own row until its deletion has finished: it keeps the folder only when it
+// has documents or review steps again.
+bool FolderOfAStoredTask(const PendingStore& removal, bool& named) {
+    const std::string key = vq::FolderNameKey(removal.folder.Mid(removal.folder.ReverseFind('/') + 1).str());
     named = false;
+    std::vector<DeletedTask> tasks;
     try {
         _RecordsetPtr rs;
         rs.CreateInstance();
-        rs->Open("SELECT ProjectNo FROM ProjectManage", theApp.m_pConnPDM, adOpenForwardOnly, adLockReadOnly,
-                 adCmdText);
-        for (; !rs->IsEOF() && !named; rs->MoveNext())
-            named = vq::FolderNameKey(StoredFolderName(VariantToStoredText(rs->GetCollect(0L))).str()) == key;
+        rs->Open("SELECT ProjectNo, ProjectName, ProjectPath FROM ProjectManage", theApp.m_pConnPDM,
+                 adOpenForwardOnly, adLockReadOnly, adCmdText);
+        for (; !rs->IsEOF(); rs->MoveNext()) {
+            DeletedTask stored{VariantToStoredText(rs->GetCollect(0L)),
+                               VariantToStoredText(rs->GetCollect(1L)),
+                               VariantToStoredText(rs->GetCollect(2L))};
+            if (vq::FolderNameKey(StoredFolderName(stored.number).str()) == key)
+                tasks.push_back(stored);
+        }
         if (theApp.m_nAdoCloseMode)
             rs->Close();
     } catch (_com_error&) {
         return false;
+    }
+    for (const DeletedTask& task : tasks) {
+        const bool deleted = !removal.finalName.IsEmpty() && task.number == removal.finalName &&
+                             task.name == removal.staged && task.path == removal.kept;
+        if (!deleted)
+            named = true;
+        else if (!TaskHasFiles(task.number, named))
+            return false;
+        if (named)
+            break;
     }
     return true;
 }
@@ -302,10 +339,6 @@ const HoldTable* HoldTableOf(const CString& table) {
 bool HeldByARunningRun(const CString& entry, const CString& table, const CString& key1, const CString& key2,
                        bool& held);
 
-struct PendingStore {
-    CString key, holder, folder, finalName, staged, kept, bytes, step;
-};
-
 // Puts a pending store of an ended run right by what the server holds: a placed one (its rows
 // committed) loses its kept file; any other its staged file, or, when the staged file had taken
 // the final name, the file it put there, and the kept file gets its name back. True when nothing
@@ -328,7 +361,7 @@ bool FinishPendingStore(CFtpConnection* ftp, const PendingStore& store) {
         return GiveBackHeldStep(store);
     if (store.step == "remove") {
         bool named = false;
-        return FolderOfAStoredTask(store.folder, named) && (named || RemoveFolderTree(ftp, store.folder, 0));
+        return FolderOfAStoredTask(store, named) && (named || RemoveFolderTree(ftp, store.folder, 0));
     }
     if (store.step == "removecopy")
         return RemoveCopyOfDeletedDocument(ftp, store.folder, store.staged, store.finalName);
@@ -504,8 +537,12 @@ bool CFileStoreTransaction::Stage(const CString& localFile) {
     if (!m_ftp || m_folder.IsEmpty() || m_uploaded || vq::EndRequested() || !Journal("staging"))
         return false;
     m_started = true;
-    if (!m_ftp->PutNewFile(localFile, PathOf(m_staged)))
+    if (!m_ftp->PutNewFile(localFile, PathOf(m_staged))) {
+        // Stopped before the server answered, the upload may still be carried out after this run
+        // (a command the server holds).
+        m_unsureUpload = MayHaveBeenCarriedOut();
         return false;
+    }
     m_uploaded = true;
     // The size the server reports, by which the next run knows the file this store placed.
     FolderListing listing;
@@ -518,10 +555,10 @@ bool CFileStoreTransaction::Stage(const CString& localFile) {
     return !m_bytes.IsEmpty() && !vq::EndRequested() && Journal("staged");
 }
 
-// Whether a rename that failed may still have been carried out: only a refusal of the server says
-// that it was not (a rename stopped before its answer, or one whose answer never came, may have
-// been).
-bool CFileStoreTransaction::RenameMayHaveHappened() const {
+// Whether a command that failed (an upload, a rename) may still have been carried out: only a
+// refusal of the server says that it was not (one stopped before its answer, or one whose answer
+// never came, may have been).
+bool CFileStoreTransaction::MayHaveBeenCarriedOut() const {
     return vq::EndRequested() || FtpServerReplyOf(m_ftp->GetLastErrorText()).IsEmpty();
 }
 
@@ -538,12 +575,12 @@ bool CFileStoreTransaction::Place() {
             return false;
         // The earlier file goes aside first; a move-aside that failed places nothing.
         if (earlier && !m_ftp->Rename(PathOf(m_final), PathOf(m_kept))) {
-            m_unsureAside = RenameMayHaveHappened();
+            m_unsureAside = MayHaveBeenCarriedOut();
             return false;
         }
         m_keptAside = earlier != nullptr;
         if (vq::EndRequested() || !m_ftp->Rename(PathOf(m_staged), PathOf(m_final))) {
-            m_unsurePlace = RenameMayHaveHappened();
+            m_unsurePlace = MayHaveBeenCarriedOut();
             return false;
         }
         m_placed = true;
@@ -588,8 +625,9 @@ void CFileStoreTransaction::TakeBack() {
             clean = Removed(m_ftp, PathOf(m_final));
         }
     } else {
-        // Whatever the upload left under the staged name is this transaction's.
-        clean = Removed(m_ftp, PathOf(m_placed ? m_final : m_staged));
+        // Whatever the upload left under the staged name is this transaction's; one the server
+        // may still make is the next run's.
+        clean = Removed(m_ftp, PathOf(m_placed ? m_final : m_staged)) && !m_unsureUpload;
     }
     if (clean && m_keptAside)
         clean = m_ftp->Rename(PathOf(m_kept), PathOf(m_final)) != FALSE;
@@ -632,9 +670,9 @@ CJournaledRemoval::~CJournaledRemoval() {
     }
 }
 
-CString CJournaledRemoval::JournalStatementOf(const CString& stored, const CString& fileId,
+CString CJournaledRemoval::JournalStatementOf(const CString& name, const CString& id, const CString& other,
                                               const char* step) const {
-    return m_journal ? JournalInsert(m_key, m_locked, m_folder, stored, fileId, "", step) : CString();
+    return m_journal ? JournalInsert(m_key, m_locked, m_folder, name, id, other, step) : CString();
 }
 
 void CJournaledRemoval::Removed() const {
@@ -642,11 +680,11 @@ void CJournaledRemoval::Removed() const {
         RunJournalStatement("DELETE FROM FileStoreJournal WHERE EntryKey='" + SqlQuote(m_key) + "'");
 }
 
-CFolderRemoval::CFolderRemoval(CFtpConnection* ftp, const CString& folder)
-    : CJournaledRemoval(ftp, folder, true) {}
+CFolderRemoval::CFolderRemoval(CFtpConnection* ftp, const CString& folder, const DeletedTask& task)
+    : CJournaledRemoval(ftp, folder, true), m_task(task) {}
 
 CString CFolderRemoval::JournalStatement() const {
-    return JournalStatementOf("", "", "remove");
+    return JournalStatementOf(m_task.number, m_task.name, m_task.path, "remove");
 }
 
 CCopyRemoval::CCopyRemoval(CFtpConnection* ftp, const CString& vqFolder, const CString& fileId,
@@ -655,7 +693,7 @@ CCopyRemoval::CCopyRemoval(CFtpConnection* ftp, const CString& vqFolder, const C
       m_stored(storedName) {}
 
 CString CCopyRemoval::JournalStatement() const {
-    return JournalStatementOf(m_stored, m_fileId, "removecopy");
+    return JournalStatementOf(m_stored, m_fileId, "", "removecopy");
 }
 
 void CStepHoldJournal::Hold(const char* table, const CString& key1, const CString& key2) {

@@ -71,7 +71,7 @@ private:
     void ForgetJournal();
     void TakeBack();
     void TakeBackAfterUnsureMoveAside();
-    bool RenameMayHaveHappened() const;
+    bool MayHaveBeenCarriedOut() const;
     bool OwnsEntry() const;
 
     CFtpConnection* m_ftp;
@@ -85,6 +85,7 @@ private:
     bool m_locked = false;      // this run's session holds the entry's lock
     bool m_started = false;     // the upload was begun
     bool m_uploaded = false;    // the staged file is on the server
+    bool m_unsureUpload = false; // the upload ended without an answer: the server may still make it
     bool m_keptAside = false;   // the earlier file stands under the kept name
     bool m_placed = false;      // the staged file stands under the final name
     bool m_unsureAside = false; // the move-aside ended without an answer: left to the journal
@@ -108,8 +109,9 @@ protected:
     // no journal (one made by an earlier version) or no folder is known.
     CJournaledRemoval(CFtpConnection* ftp, const CString& folder, bool journaled);
     // The statement that journals the removal, for the caller's transaction; empty when it is not
-    // journaled.
-    CString JournalStatementOf(const CString& stored, const CString& fileId, const char* step) const;
+    // journaled. What it removes is named by up to three texts of its own.
+    CString JournalStatementOf(const CString& name, const CString& id, const CString& other,
+                               const char* step) const;
 
 private:
     CString m_folder;
@@ -118,20 +120,29 @@ private:
     bool m_locked = false;
 };
 
+// A deleted task's row as stored: its number, name and path.
+struct DeletedTask {
+    CString number, name, path;
+};
+
 // A folder of the server removed together with the rows that name it (a deleted task's): the
 // removal is journaled in the transaction that deletes the rows, so that it is committed with
 // them, and the folder goes after the commit. A removal that fails, or that the end of the run
-// stops, stays journaled: the next run removes the folder, unless a task stored since names it.
+// stops, stays journaled: the next run removes the folder, unless a task stored since names it
+// (the deleted task itself, whose own row goes last, only with documents or review steps again).
 //
-//   CFolderRemoval removal(ftp, "/Vq/Working/PT-9");
+//   CFolderRemoval removal(ftp, "/Vq/Working/PT-9", {"PT-9", "泵体设计", "项目管理"});
 //   ... in the rows' transaction: theApp.ExecuteSql(removal.JournalStatement()) when not empty ...
 //   after the commit: if (RemoveTheFolder()) removal.Removed();
 class CFolderRemoval : public CJournaledRemoval {
 public:
-    CFolderRemoval(CFtpConnection* ftp, const CString& folder);
+    CFolderRemoval(CFtpConnection* ftp, const CString& folder, const DeletedTask& task);
     // The statement that journals the removal, for the caller's transaction; empty when the
     // database has no journal (one made by an earlier version).
     CString JournalStatement() const;
+
+private:
+    DeletedTask m_task;
 };
 
 // A work document's copy on the server removed together with its document's rows: journaled in

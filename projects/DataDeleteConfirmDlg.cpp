@@ -646,10 +646,12 @@ bool CDataDeleteConfirmDlg::DeleteTask(int row, const CString& taskNo, CVQTWSave
     // The task's folders go with its rows: their removal is committed with the rows' deletion, so
     // that a run ended before they are gone leaves them to the next run, never to nobody.
     const char* const areas[] = {"Auditing", "Working"};
+    const StoredRow stored = Stored(row);
     std::vector<CFolderRemoval> removals;
     std::vector<CString> journal;
     for (const char* area : areas) {
-        removals.emplace_back(m_pFtpConnection, FtpFolder(area, name));
+        removals.emplace_back(m_pFtpConnection, FtpFolder(area, name),
+                              DeletedTask{taskNo, stored.name, stored.path});
         if (!shared && nameable && !removals.back().JournalStatement().IsEmpty())
             journal.push_back(removals.back().JournalStatement());
     }

@@ -16,6 +16,7 @@
 #include "platform/base/MessageBox.h"
 #include "platform/db/Connection.h"
 #include "platform/maker/FileStore.h"
+#include "platform/maker/TableFile.h"
 #include "platform/os/EntryTable.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/HostSupport.h"
@@ -1254,8 +1255,10 @@ TEST(WindowCall, ASignalDuringAHeadlessUploadGivesTheStepBackAndLeavesNoPart) {
 // the commands that put a staged file in place under the step's lock, on two roads (the redline
 // attached, and the decision whose opinion replaces the opinion of an earlier round), held before
 // or after the server carried them out: the earlier file moved aside, the staged one renamed to
-// the step's name, and the earlier one removed after the commit.
-enum class StoreRoad { Redline, Opinion };
+// the step's name, and the earlier one removed after the commit. The same for the signed report
+// put back over its work document on the server, and for the removal of the folders of a deleted
+// task and of a deleted task with a task below it, which follows the commit of their rows.
+enum class StoreRoad { Redline, Opinion, Signed, TaskDeletion, SubtreeDeletion };
 struct StoreCommand {
     const char* held; // the line, or its start and "*", whose answer the server holds
     vqtest::FtpFault fault;
@@ -1270,6 +1273,9 @@ struct StoreCommand {
 constexpr auto kNoFault = vqtest::FtpFault::None;
 constexpr auto kRedline = StoreRoad::Redline;
 constexpr auto kOpinion = StoreRoad::Opinion;
+constexpr auto kSigned = StoreRoad::Signed;
+constexpr auto kTaskGone = StoreRoad::TaskDeletion;
+constexpr auto kSubtreeGone = StoreRoad::SubtreeDeletion;
 const StoreCommand kStoreCommands[] = {
     {"MKD /Vq/Auditing/PT-9", kNoFault, true, false},
     {"STOR *", kNoFault, false, false},
@@ -1288,6 +1294,26 @@ const StoreCommand kStoreCommands[] = {
     {"RNTO /Vq/Auditing/PT-9/校对.rtf", kNoFault, false, false, kOpinion, false, false, true},
     {"RNTO /Vq/Auditing/PT-9/校对.rtf", kNoFault, false, false, kOpinion, true, false, true},
     {"DELE /Vq/Auditing/PT-9/vqold-*", kNoFault, false, false, kOpinion, false, true, true},
+    {"STOR /Vq/Working/vqnew-*", kNoFault, false, false, kSigned, true, false, true},
+    {"STOR /Vq/Working/vqnew-*", kNoFault, false, false, kSigned, false, false, true},
+    {"RNFR /Vq/Working/F-0006.tbl", kNoFault, false, false, kSigned, false, false, true},
+    {"RNTO /Vq/Working/vqold-*", kNoFault, false, false, kSigned, true, false, true},
+    {"RNTO /Vq/Working/vqold-*", kNoFault, false, false, kSigned, false, false, true},
+    {"RNFR /Vq/Working/vqnew-*", kNoFault, false, false, kSigned, false, false, true},
+    {"RNTO /Vq/Working/F-0006.tbl", kNoFault, false, false, kSigned, true, false, true},
+    {"RNTO /Vq/Working/F-0006.tbl", kNoFault, false, false, kSigned, false, false, true},
+    {"DELE /Vq/Working/vqold-*", kNoFault, false, false, kSigned, true, true, true},
+    {"DELE /Vq/Working/vqold-*", kNoFault, false, false, kSigned, false, true, true},
+    {"DELE /Vq/Auditing/PT-8-01-01/*", kNoFault, false, false, kTaskGone, true, true, true},
+    {"DELE /Vq/Auditing/PT-8-01-01/*", kNoFault, false, false, kTaskGone, false, true, true},
+    {"RMD /Vq/Auditing/PT-8-01-01", kNoFault, false, false, kTaskGone, true, true, true},
+    {"RMD /Vq/Auditing/PT-8-01-01", kNoFault, false, false, kTaskGone, false, true, true},
+    {"DELE /Vq/Working/PT-8-01-01/附件/*", kNoFault, false, false, kTaskGone, false, true, true},
+    {"RMD /Vq/Working/PT-8-01-01/附件", kNoFault, false, false, kTaskGone, true, true, true},
+    {"RMD /Vq/Working/PT-8-01-01", kNoFault, false, false, kTaskGone, false, true, true},
+    {"DELE /Vq/Working/PT-8-01/*", kNoFault, false, false, kSubtreeGone, false, true, true},
+    {"RMD /Vq/Auditing/PT-8-01", kNoFault, false, false, kSubtreeGone, true, true, true},
+    {"RMD /Vq/Working/PT-8-01-01", kNoFault, false, false, kSubtreeGone, false, true, true},
 };
 
 // Takes back what PrepareRedlineReview stored, so that a test may prepare the review again.
@@ -1334,6 +1360,110 @@ const char* const kEntryLocks =
     "classid=1448168012 AND database=(SELECT oid FROM pg_catalog.pg_database WHERE "
     "datname=current_database())";
 
+// The demo's work document F-0006 as a report kept both in the database and on the file server,
+// signed when 校对 passes it (zhaoliu's step): returns the report's content.
+std::string PrepareSignedReport(vqtest::DbWorkspace& ws, const vqtest::FtpServer& ftp) {
+    vqtest::DbWorkspace::RunScript(ws.Connect(), CString(ReadBytes(VQ_SOURCE_DIR "/schema/sqlite/demo.sql")));
+    ws.Execute("UPDATE TeamWorkResult SET FileName='P-1000-01-01-02.tbl' WHERE FileID='F-0006';"
+               "INSERT INTO TeamWorkResultPack (FileID) VALUES ('F-0006')");
+    CStringArray ids, values;
+    ids.Add("图号");
+    values.Add("P-1000-01-01-02");
+    const CString report = ws.TempDir() + "/report.tbl";
+    EXPECT_TRUE(WriteTableFile(report, ids, values, {}, {}, {}));
+    theApp.m_pConnPDM = ws.Connect();
+    EXPECT_EQ(CVQSaveFileToDB().PushFileToDB(
+                  "SELECT DocSaved, DocContent FROM TeamWorkResultPack WHERE FileID='F-0006'", report,
+                  "DocContent", "PDM"),
+              1);
+    theApp.m_pConnPDM = nullptr;
+    ws.WriteSetting("图纸入库配置", "设计过程电子文档存储方式", "1");
+    ws.WriteSetting("设计过程管理配置", "进行独立报表文件的自动签名", "1");
+    const std::string content = ReadBytes(report);
+    ftp.WriteFile("Vq/Working/F-0006.tbl", content);
+    return content;
+}
+
+// F-0006's content as the database holds it.
+std::string StoredReport(vqtest::DbWorkspace& ws) {
+    theApp.m_pConnPDM = ws.Connect();
+    const CString path = CVQSaveFileToDB().PopFileFromDB(
+        "SELECT DocSaved, DocContent FROM TeamWorkResultPack WHERE FileID='F-0006'", ws.TempDir() + "/stored",
+        "DocContent", "PDM");
+    theApp.m_pConnPDM = nullptr;
+    return path.IsEmpty() ? std::string("<none>") : ReadBytes(path);
+}
+
+// Project PT-8 (mgr's) with its task PT-8-01 and that task's own task PT-8-01-01: the two tasks
+// each a document row and folders on the server, one of them with a folder inside.
+const char* const kDeletedTasks[] = {"PT-8-01", "PT-8-01-01"};
+void PrepareTaskFolders(const vqtest::DbWorkspace& ws, const vqtest::FtpServer& ftp) {
+    ws.Execute("INSERT INTO ProjectManage (ProjectNo, ProjectName, ProjectPath, ProjectManager, WorkState, "
+               "TaskType, TaskAssigner) VALUES ('PT-8', '机座设计', '项目管理', 'mgr', '未开始', 'V', "
+               "'mgr'), ('PT-8-01', '底座', '机座设计\\', 'mgr', '未开始', 'V', 'mgr'), "
+               "('PT-8-01-01', '地脚', '机座设计\\底座\\', 'mgr', '未开始', 'V', 'mgr');"
+               "INSERT INTO TaskDocuments (ProjectNo, DocumentType, FileName) VALUES ('PT-8-01', '总图', "
+               "'a.dwg'), ('PT-8-01-01', '总图', 'b.dwg')");
+    for (const char* task : kDeletedTasks) {
+        ftp.WriteFile(CString("Vq/Auditing/") + task + "/校对.rtf", "{\\rtf1 an opinion}");
+        ftp.WriteFile(CString("Vq/Working/") + task + "/total.dwg", "drawing bytes");
+    }
+    ftp.WriteFile("Vq/Working/PT-8-01-01/附件/part.dwg", "part bytes");
+}
+
+// The host's call and script of the row's road, on the data the road prepared.
+std::vector<std::string> RoadCall(StoreRoad road, const std::string& script) {
+    if (road == StoreRoad::Signed) {
+        std::ofstream(script, std::ios::binary)
+            << "dialog \"评审意见\"\nset 1001 \"同意\"\ncheck 1002 1\nclick 1\n";
+        return {"DoTeamTaskAudit", "F-0006", "zhaoliu", "校对"};
+    }
+    const std::string task = "项目：机座设计[PT-8] .../底座 [PT-8-01]";
+    std::ofstream(script, std::ios::binary)
+        << "dialog \"设计项目结构管理 — WBS分解\"\ntree * \""
+        << (road == StoreRoad::TaskDeletion ? task + "/地脚 [PT-8-01-01]" : task)
+        << "\"\nclick \"删除任务...\"\ndialog \"数据删除确认 - 项目\"\nclick 1\n"
+           "message \"删除将不可再恢复，是否真的要删除?\" IDYES\n"
+           "dialog \"设计项目结构管理 — WBS分解\"\nclick 2\n";
+    return {"AssignProjectTaskMain", "PT-8", "mgr", "0"};
+}
+
+// After the next run the files on the server and the rows agree on the roads of the document and
+// of the deletions: the work document is on the server as the database holds it, signed exactly
+// when the signature's rows committed, with nothing else beside it; a task's folders are there
+// whole exactly when its rows are, and a task's own row goes only with all of the rows below it.
+void ExpectOtherRoadsAgree(vqtest::DbWorkspace& ws, const vqtest::FtpServer& ftp, const StoreCommand& command,
+                           const std::string& report, const std::string& out) {
+    EXPECT_EQ(ws.QueryText("SELECT COUNT(*) FROM FileStoreJournal"), "0") << out;
+    if (command.road == StoreRoad::Signed) {
+        const std::string onServer = ftp.ReadFile("Vq/Working/F-0006.tbl");
+        EXPECT_EQ(onServer, StoredReport(ws)) << out;
+        EXPECT_EQ(onServer == report, !command.stored) << out;
+        std::vector<std::string> names;
+        for (const auto& file : std::filesystem::directory_iterator((ftp.Root() + "/Vq/Working").str()))
+            if (!file.is_directory())
+                names.push_back(file.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"F-0006.tbl"}) << out;
+        EXPECT_NE(Working(ws), "T") << out; // the step a killed run held is given back
+        return;
+    }
+    for (const char* task : kDeletedTasks) {
+        SCOPED_TRACE(task);
+        const bool rows =
+            ws.QueryText(CString("SELECT COUNT(*) FROM TaskDocuments WHERE ProjectNo='") + task + "'") == "1";
+        EXPECT_EQ(ftp.Exists(CString("Vq/Auditing/") + task + "/校对.rtf"), rows) << out;
+        EXPECT_EQ(ftp.Exists(CString("Vq/Working/") + task + "/total.dwg"), rows) << out;
+        EXPECT_EQ(ftp.Exists(CString("Vq/Auditing/") + task), rows) << out;
+        EXPECT_EQ(ftp.Exists(CString("Vq/Working/") + task), rows) << out;
+    }
+    EXPECT_EQ(ftp.Exists("Vq/Working/PT-8-01-01/附件/part.dwg"), ftp.Exists("Vq/Working/PT-8-01-01")) << out;
+    const CString taskRows =
+        ws.QueryText("SELECT COUNT(*) FROM ProjectManage WHERE ProjectNo LIKE 'PT-8-01%'");
+    EXPECT_TRUE(taskRows == "2" || (taskRows == "1" && command.road == StoreRoad::TaskDeletion) ||
+                (taskRows == "0" && !ftp.Exists("Vq/Working/PT-8-01-01")))
+        << taskRows.c_str() << out;
+}
+
 // After the next run the files on the server and the rows agree: the road's file is its new
 // content exactly when its rows were committed, the earlier one's otherwise, no staged, kept or
 // partial file is left, and nothing stays journaled.
@@ -1379,6 +1509,11 @@ void EndTheStoreAtItsCommand(vqtest::DbWorkspace& ws, const StoreCommand& comman
     ASSERT_TRUE(ftp.IsRunning());
     ForgetRedlineReview(ws);
     std::string earlier = PrepareRedlineReview(ws, ftp);
+    const bool otherRoad = command.road != StoreRoad::Redline && command.road != StoreRoad::Opinion;
+    if (command.road == StoreRoad::Signed)
+        earlier = PrepareSignedReport(ws, ftp);
+    else if (otherRoad)
+        PrepareTaskFolders(ws, ftp);
     if (command.folderMissing)
         std::filesystem::remove_all((ftp.Root() + "/Vq/Auditing/PT-9").str());
     const std::string uploaded = "the new redline\n";
@@ -1401,7 +1536,9 @@ void EndTheStoreAtItsCommand(vqtest::DbWorkspace& ws, const StoreCommand& comman
     else
         ftp.HoldAnswer(command.held);
     const std::string output = ws.Root().str() + "/host.out";
-    const std::vector<std::string> call{"DoProjectTaskAudit", "PT-9", "u1", "校对"};
+    const std::vector<std::string> call =
+        otherRoad ? RoadCall(command.road, script)
+                  : std::vector<std::string>{"DoProjectTaskAudit", "PT-9", "u1", "校对"};
     std::vector<std::string> args = inWindow
                                         ? std::vector<std::string>{"--catch-signals", "--redline", redline}
                                         : std::vector<std::string>{"--headless", "--script", script};
@@ -1448,17 +1585,20 @@ void EndTheStoreAtItsCommand(vqtest::DbWorkspace& ws, const StoreCommand& comman
         EXPECT_TRUE(Eventually([&] { return ws.QueryText(kEntryLocks) == "0"; })) << run.out;
     }
     OpenTheReviewAgain(ws);
-    ExpectFilesAndRowsAgree(ws, ftp, command, earlier, uploaded, run.out);
+    if (otherRoad)
+        ExpectOtherRoadsAgree(ws, ftp, command, earlier, run.out);
+    else
+        ExpectFilesAndRowsAgree(ws, ftp, command, earlier, uploaded, run.out);
 }
 
 // A headless host ended by SIGTERM, SIGHUP, SIGINT or SIGKILL while the server holds one command
 // of a store (a test per signal and command, so that each runs the host once, and once more after
 // it, in a process ctest may start apart from the others). The host ends on SIGHUP and SIGINT as on
-// SIGTERM: those two run the redline road's commands only.
+// SIGTERM: those two run the commands of every road but the opinion's.
 std::vector<std::size_t> StoreCommandsOf(bool redlineOnly) {
     std::vector<std::size_t> indexes;
     for (std::size_t index = 0; index < std::size(kStoreCommands); ++index)
-        if (!redlineOnly || kStoreCommands[index].road == StoreRoad::Redline)
+        if (!redlineOnly || kStoreCommands[index].road != StoreRoad::Opinion)
             indexes.push_back(index);
     return indexes;
 }
