@@ -513,11 +513,14 @@ void CDataDeleteConfirmDlg::OnOK() {
         // gone; deleting again finds nothing of them and goes on to the rest.
         CString message = m_strStopReason;
         if (deletedTasks > 0) {
+            // Contents the server kept are named in the box after this one: the folders are said to be
+            // gone only when none was kept.
             CString went;
-            went.Format(
-                "删除未能完成：%d 项任务的文档、日志及文件服务器上的文件夹已删除，任务本身的记录仍在。\n"
-                "再次删除即可完成删除。",
-                deletedTasks);
+            went.Format("删除未能完成：%d 项任务的%s已删除，任务本身的记录仍在。\n"
+                        "再次删除即可完成删除。",
+                        deletedTasks,
+                        leftovers.GetSize() == 0 ? "文档、日志及文件服务器上的文件夹"
+                                                 : "文档及日志已删除，文件服务器上的文件夹除下面所列的以外也");
             message += (message.IsEmpty() ? "" : "\n") + went;
         }
         AfxMessageBox(message);
