@@ -174,7 +174,7 @@ bool CFtpTransferWindow::Update(const FtpTransferState& state) {
     }
     if (!m_window) {
         if (state.seconds < kShowAfterSeconds)
-            return true;
+            return RepaintMeanwhile();
         Open(state.upload ? "正在上传文件" : "正在下载文件");
         m_window->SetRange(0, 100);
     } else if (m_window->Cancelled()) {
@@ -204,7 +204,7 @@ bool CFtpTransferWindow::Waiting(const CString& server, bool connecting, double 
         return false;
     if (!m_window) {
         if (seconds < kShowAfterSeconds)
-            return true;
+            return RepaintMeanwhile();
         Open(connecting ? "正在连接FTP服务器" : "正在等待FTP服务器");
         m_window->SetText(WaitingMessage(server, connecting));
     } else if (m_window->Cancelled()) {
@@ -219,6 +219,11 @@ bool CFtpTransferWindow::Waiting(const CString& server, bool connecting, double 
         m_window->m_bar.SetWindowText(waited);
     }
     return !m_window->PeekAndPump() && !m_stopped;
+}
+
+bool CFtpTransferWindow::RepaintMeanwhile() {
+    vq::ActiveDialogView().ProcessRepaints();
+    return !m_stopped;
 }
 
 void CFtpTransferWindow::Open(const CString& title) {

@@ -2,7 +2,8 @@
 // longer than a second gets a progress window with the file's name, the bytes moved of the
 // whole, the speed and a cancel button (取消, or Esc); pressing it stops the transfer at once. The
 // transfer runs on a thread of the FTP layer's own: the window's input (and the host's) is let run
-// every 40 ms whatever the server does.
+// every 40 ms whatever the server does. Before the window shows, only repaints run: a click or a key
+// meanwhile waits for the window (or the transfer's end), and the keyboard focus stays where it is.
 // A store shows what the server has taken, and once it has taken everything, that the server's
 // answer is awaited; the bar stays short of 100 % while the transfer runs.
 //
@@ -79,6 +80,9 @@ public:
 private:
     void BeginServing();
     void EndServing();
+    // Before the window shows, the windows still repaint; the person's input waits for the window
+    // (or the request's end), and the keyboard focus stays where it is. False once stopped.
+    bool RepaintMeanwhile();
     // Shows the window (the first time the request has run long enough), modal to the served window.
     void Open(const CString& title);
 

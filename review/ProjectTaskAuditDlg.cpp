@@ -65,6 +65,17 @@ constexpr const char* kWorkingFolder = "\\Vq\\Working\\";
 constexpr const char* kRedlineSeparator = ">;<";
 constexpr const char* kUploadFailed =
     "增加文档失败，请检查网络是否工作正常，\n或者系统是否长时间不使用而造成连接失效!";
+constexpr const char* kSaveRedlineFailed = "另存红线批注文件出错...";
+
+// Shows why the redline file could not be saved as the person asked, in the FTP layer's words (the
+// server's line, a transfer that stalled or a connection that was lost, a full local disk); nothing
+// when the person stopped the request, which then wrote no file.
+void ReportRedlineSaveFailure(const CFtpConnection* ftp) {
+    if (ftp && ftp->GetLastFailure() == vq::FetchFailure::Cancelled)
+        return;
+    const CString why = ftp ? ftp->GetLastErrorText() : CString();
+    AfxMessageBox(why.IsEmpty() ? CString(kSaveRedlineFailed) : kSaveRedlineFailed + CString("\n") + why);
+}
 
 // The extension of a file name with its dot, empty when it has none.
 CString ExtensionOf(const CString& name) {
@@ -634,16 +645,11 @@ void CProjectTaskAuditDlg::SaveRedlineAs(const CString& documentType) {
         AfxMessageBox("另存红线批注文件出错...\n" + FetchFailureText(stored, vq::FetchFailure::LeavesFolder));
         return;
     }
-    if (!SetTaskFtpFolder(theApp.m_pFtpConnection, kAuditingFolder + number + "\\")) {
-        AfxMessageBox("另存红线批注文件出错...");
-        return;
-    }
-    if (!theApp.m_pFtpConnection->GetFile(remote, dialog.GetPathName(), FALSE, FILE_ATTRIBUTE_NORMAL,
-                                          FTP_TRANSFER_TYPE_BINARY, 1)) {
-        // The server's reply that ended the fetch, when it gave one, says why.
-        const CString reply = FtpServerReplyOf(theApp.m_pFtpConnection->GetLastErrorText());
-        AfxMessageBox(reply.IsEmpty() ? CString("另存红线批注文件出错...")
-                                      : "另存红线批注文件出错...\n" + reply);
+    CFtpConnection* ftp = theApp.m_pFtpConnection;
+    if (!SetTaskFtpFolder(ftp, kAuditingFolder + number + "\\") ||
+        !ftp->GetFile(remote, dialog.GetPathName(), FALSE, FILE_ATTRIBUTE_NORMAL, FTP_TRANSFER_TYPE_BINARY,
+                      1)) {
+        ReportRedlineSaveFailure(ftp);
         return;
     }
     theApp.AddUniqueFile(dialog.GetPathName());

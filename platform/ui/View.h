@@ -96,6 +96,11 @@ public:
     virtual void MessagePosted() = 0;
     // Lets pending input and repaints happen during a long operation (progress windows).
     virtual void ProcessPendingEvents() = 0;
+    // Lets pending repaints happen during the first moment of a long operation, before its progress
+    // window shows: what the window system asks to be painted again and what the windows' own
+    // changes repaint. The person's input, timers and posted messages wait for the progress window
+    // (or the operation's end), and the keyboard focus stays where it is.
+    virtual void ProcessRepaints() {}
     // Whether the display has gone (its X server ended or was killed): the program then ends as
     // the window system next meets it, which a long operation's step (an FTP transfer's) must not
     // be in the middle of. When it has gone, the end is asked for (vq::RequestEnd), as an end

@@ -5,13 +5,18 @@
 #include "controls/ProgressDlg.h"
 #include "controls/ProgressWnd.h"
 #include "platform/ui/View.h"
+#include "platform/ftp/InternetSession.h"
 #include "platform/ui/qt/QtDialogView.h"
+#include "tests/support/FtpServer.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <thread>
 
 TEST(ProgressQtTest, PersonPressesCancelWhileTheLoopRuns) {
@@ -157,4 +162,89 @@ TEST(FtpTransferWindowQtTest, TheTransfersWindowAndItsDialogComeBackTogether) {
                                    });
         });
     EXPECT_EQ(dialog.DoModal(), IDOK);
+}
+
+namespace {
+
+const vq::DialogTemplate kPainted{
+    "评审意见",
+    {vq::EditBox(1001), vq::CustomWindow(1002, vq::kNoLayoutFlags, 0, CRect(0, 0, 80, 40)),
+     vq::DefPushButton(IDOK, "确定")}};
+
+// A window that notes whether it was painted during the first second of a transfer (before the
+// transfer's window shows), and where the keyboard focus was then.
+class FirstSecondPaint : public CWnd {
+public:
+    void OnPaint() override {
+        CPaintDC dc(this);
+        if (!transferring || TransferWindowShown())
+            return;
+        painted = true;
+        focus = CWnd::GetFocus();
+    }
+    static bool TransferWindowShown() {
+        for (CWnd* window : vq::TopLevelWindows())
+            if (window->GetWindowTextValue().Find("正在下载文件") == 0)
+                return true;
+        return false;
+    }
+    bool transferring = false;
+    std::atomic<bool> painted{false};
+    CWnd* focus = nullptr;
+};
+
+} // namespace
+
+// A transfer whose server holds it answers a repaint in its first second, before the transfer's
+// window shows, and keeps the keyboard focus where it was; what works the windows from the event
+// loop's timers (as a driver of the windows does) waits meanwhile, as the person's input does.
+TEST(FtpTransferWindowQtTest, ARepaintAskedInTheFirstSecondOfAHeldTransferIsAnswered) {
+    WithTheQtView view;
+    vqtest::FtpServer server;
+    ASSERT_TRUE(server.IsRunning());
+    server.WriteFile("a.dwg", "drawing");
+    CInternetSession session("VQQENT", 1, PRE_CONFIG_INTERNET_ACCESS, nullptr, nullptr,
+                             INTERNET_FLAG_DONT_CACHE);
+    std::unique_ptr<CFtpConnection> ftp(session.GetFtpConnection(
+        server.Host(), server.User(), server.Password(), static_cast<INTERNET_PORT>(server.Port()), TRUE));
+    ASSERT_TRUE(ftp);
+    const std::string local = server.Root().str() + "-copy.dwg";
+    CDialog dialog(kPainted);
+    FirstSecondPaint chart;
+    int ticksMeanwhile = 0;
+    bool done = false;
+    vq::qtinput::WhenReady(
+        [&] {
+            ticksMeanwhile += chart.transferring && !FirstSecondPaint::TransferWindowShown();
+            return done;
+        },
+        [] {});
+    const auto fetchHeld = [&] {
+        chart.SubclassDlgItem(1002, &dialog);
+        dialog.GetDlgItem(1001)->SetFocus();
+        CWnd* focus = CWnd::GetFocus();
+        server.HoldCommand("RETR *");
+        // The server answers once the repaint has been seen, or after half a minute.
+        std::thread answer([&] {
+            if (server.WaitUntilHeld()) {
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (!chart.painted && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            server.Release();
+        });
+        chart.Invalidate();
+        chart.transferring = true;
+        EXPECT_TRUE(ftp->GetFile("a.dwg", local.c_str(), FALSE));
+        chart.transferring = false;
+        answer.join();
+        EXPECT_TRUE(chart.painted);
+        EXPECT_EQ(chart.focus, focus);
+        EXPECT_EQ(ticksMeanwhile, 0);
+        done = true;
+        dialog.EndDialog(IDOK);
+    };
+    vq::qtinput::WhenReady([&] { return vq::qtinput::IsActive(dialog); }, fetchHeld);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    std::filesystem::remove(local);
 }

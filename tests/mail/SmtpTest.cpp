@@ -5,6 +5,7 @@
 #include "mail/MailLoginDlg.h"
 #include "platform/os/HostAddress.h"
 #include "platform/ui/ScriptedUser.h"
+#include "tests/support/LoopbackSocket.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ScriptedSmtpServer.h"
 #include "tests/support/Workspace.h"
@@ -13,6 +14,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
+
+#include <unistd.h>
 
 using vqtest::ScriptedSmtpServer;
 
@@ -368,17 +372,26 @@ TEST(Smtp, SilentOrWrongGreetingFailsTheConnection) {
     }
     EXPECT_EQ(0, boxes.Pending());
     // No connection at all: no message of the client's own, and the fault says the network's cause.
+    // A server whose queue of connections is full never answers the connection (its SYN is dropped):
+    // the connection times out.
+    int silentPort = 0;
+    std::vector<int> fillers;
+    const int silent = vqtest::ListenWithAFullQueue(silentPort, fillers);
+    ASSERT_GE(silent, 0);
     const struct {
         const char* host;
+        int port;
         std::vector<const char*> causes; // one of them (a name the name servers may not answer for)
     } unreachable[] = {
-        {"127.0.0.1", {"127.0.0.1 的端口 1：服务器拒绝了连接"}},
-        {"nosuch.invalid", {"nosuch.invalid 的端口 1：找不到这个服务器名称。", "：域名服务器没有及时应答"}},
+        {"127.0.0.1", 1, {"127.0.0.1 的端口 1：服务器拒绝了连接"}},
+        {"nosuch.invalid", 1, {"nosuch.invalid 的端口 1：找不到这个服务器名称。", "：域名服务器没有及时应答"}},
+        {"127.0.0.1", silentPort, {"：1 秒内服务器没有应答连接。"}},
     };
     for (const auto& row : unreachable) {
         CSmtp client;
         client.SetServer(row.host);
-        client.Port = 1;
+        client.Port = row.port;
+        client.Timeout = 1;
         EXPECT_EQ(0, client.Connect());
         EXPECT_EQ(client.Fault, SmtpFault::Network);
         const CString text = client.FaultText();
@@ -386,6 +399,9 @@ TEST(Smtp, SilentOrWrongGreetingFailsTheConnection) {
             return text.Find(cause) >= 0;
         })) << text.str();
     }
+    for (const int filler : fillers)
+        ::close(filler);
+    ::close(silent);
 }
 
 TEST(Smtp, LineBreaksInAddressesOrSubjectAreNeverSent) {

@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -435,6 +436,64 @@ TEST_P(ProjectTaskAuditTest, ADocumentTheServerRefusesIsSaidAsRefused) {
         Run(user, "u1", "校对");
     }
     EXPECT_TRUE(shell.opened.empty());
+}
+
+// The redline file saved elsewhere (批注文件另存为) from a server that stops sending it, or goes away
+// in the middle of it, is said in the connection's words after the usual text; stopped with 取消 in
+// the transfer's window it is said not at all. None of them writes the chosen file.
+TEST_P(ProjectTaskAuditTest, ARedlineSavedElsewhereSaysAStallOrADropAndNothingWhenCancelled) {
+    // Stands for the person, or the server's end, once the server has sent what it sends before it
+    // stalls.
+    static std::function<void(CFtpTransferWindow&, const FtpTransferState&)> act;
+    struct Acting : CFtpTransferWindow {
+        bool Update(const FtpTransferState& state) override {
+            const bool going = CFtpTransferWindow::Update(state);
+            if (act)
+                act(*this, state);
+            return going;
+        }
+    };
+    enum class Ending { Stall, Drop, Cancel };
+    const struct {
+        Ending ending;
+        const char* message; // null: no box
+    } rows[] = {
+        {Ending::Stall, "另存红线批注文件出错...\nFTP服务器没有及时响应，传输已停止。"},
+        {Ending::Drop, "另存红线批注文件出错...\nFTP服务器在文件传完之前关闭了数据连接，传输已中断。"},
+        {Ending::Cancel, nullptr},
+    };
+    const CString copy = ws->TempDir() + "/copy.dwf";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.ending));
+        // Every fetch stalls after its first 64 KiB.
+        std::optional<vqtest::FtpServer> server(std::in_place, "vquser", "vqpass", true, true);
+        ASSERT_TRUE(server->IsRunning());
+        UseServer(*server);
+        server->WriteFile("Vq/Auditing/P-1/校对_总图.dwf", std::string(256 * 1024, 'm'));
+        act = [&row, &server](CFtpTransferWindow& display, const FtpTransferState& state) {
+            if (row.ending == Ending::Drop && state.done >= 64 * 1024 && server)
+                server.reset();
+            if (row.ending == Ending::Cancel && display.Window() && !display.Window()->Cancelled())
+                display.Window()->m_cancelButton.Click();
+        };
+        SetFtpTransferDisplayFactory([] { return std::make_unique<Acting>(); });
+        vq::ScriptedUser user;
+        user.DialogContaining("评审意见")
+            .Do([&row](CDialog&) {
+                theApp.m_pFtpConnection->SetStallTimeout(row.ending == Ending::Stall ? 2 : 60);
+            })
+            .Select(D::kDocumentsId, "总图")
+            .RightClick(D::kDocumentsId, "总图")
+            .Menu(D::kSaveRedlineCommand)
+            .File(copy, 1);
+        if (row.message)
+            user.Message(row.message, IDOK);
+        user.Click(IDCANCEL).Message("是否要保存审查文档结果?", IDNO);
+        Run(user, "u1", "校对");
+        act = nullptr;
+        SetFtpTransferDisplayFactory([] { return std::make_unique<CFtpTransferWindow>(); });
+        EXPECT_FALSE(std::filesystem::exists(copy.str()));
+    }
 }
 
 // A redline file named after a document type the file server cannot take (a character without a

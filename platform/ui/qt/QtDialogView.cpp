@@ -54,6 +54,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -1898,7 +1899,14 @@ public:
     void MessagePosted() override {
         if (!QCoreApplication::instance())
             return;
-        QTimer::singleShot(0, [] { DispatchPostedMessages(); });
+        QTimer::singleShot(0, [this] {
+            // Posted messages are work the windows asked for: while only repaints run they wait (not
+            // in a loop of a dialog opened meanwhile, which runs them as any loop does).
+            if (m_repaintsAtLevel >= 0 && QThread::currentThread()->loopLevel() == m_repaintsAtLevel)
+                m_dispatchHeld = true;
+            else
+                DispatchPostedMessages();
+        });
     }
 
     void ProcessPendingEvents() override {
@@ -1911,6 +1919,21 @@ public:
         if (QCoreApplication::instance())
             QCoreApplication::processEvents();
         DispatchPostedMessages();
+    }
+
+    void ProcessRepaints() override {
+        if (DisplayGone() || !QCoreApplication::instance())
+            return;
+        FlushChanges();
+        // What the window system asks to be painted again, and what the windows' own changes
+        // repaint. The person's input stays queued in Qt, and timers (which drive whatever works the
+        // windows from the event loop) wait; so do posted messages, which run again from the loop.
+        const int outer = std::exchange(m_repaintsAtLevel, QThread::currentThread()->loopLevel());
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
+                                        QEventLoop::X11ExcludeTimers);
+        m_repaintsAtLevel = outer;
+        if (outer < 0 && std::exchange(m_dispatchHeld, false))
+            MessagePosted();
     }
 
     bool DisplayGone() override {
@@ -2108,6 +2131,8 @@ private:
 
     std::set<std::uint64_t> m_dirty;
     bool m_flushScheduled = false;
+    int m_repaintsAtLevel = -1;  // the loop level at which ProcessRepaints runs the events, or -1
+    bool m_dispatchHeld = false; // ... and a dispatch of posted messages waited meanwhile
 };
 
 QtView& TheView() {
