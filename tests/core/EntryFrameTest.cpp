@@ -26,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -192,6 +193,15 @@ void PutFault(const std::string& path, const std::string& utf8, bool gbk, Fault 
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// The bytes of a file, read in blocks: the files of the table are read before and after every case,
+// some of them megabytes long, which a read character by character takes most of the test's time for.
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
 // What stands at each name: its kind and, for a file, its bytes.
 std::string Snapshot(const std::vector<std::string>& paths) {
     std::string state;
@@ -199,11 +209,8 @@ std::string Snapshot(const std::vector<std::string>& paths) {
         struct stat st {};
         state +=
             path + (::lstat(path.c_str(), &st) != 0 ? " none" : " " + std::to_string(st.st_mode & S_IFMT));
-        if (S_ISREG(st.st_mode)) {
-            std::ifstream in(path, std::ios::binary);
-            state += " " + std::to_string(
-                               std::hash<std::string>()(std::string(std::istreambuf_iterator<char>(in), {})));
-        }
+        if (S_ISREG(st.st_mode))
+            state += " " + std::to_string(std::hash<std::string>()(FileBytes(path)));
         state += "\n";
     }
     return state;
@@ -229,11 +236,6 @@ std::vector<CString> EntryCall(bool opens) {
 // A road that gives the fault as a text (empty when the file was read).
 std::vector<CString> Said(const CString& fault) {
     return fault.IsEmpty() ? std::vector<CString>{} : std::vector<CString>{fault};
-}
-
-std::string FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The mail password file holds its text enciphered, as an administrator's tool writes it: the
