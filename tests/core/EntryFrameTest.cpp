@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -307,16 +308,14 @@ std::vector<CString> StoreMarkup(vqtest::DbWorkspace& ws, const std::string& pat
     return rec.Texts();
 }
 
-} // namespace
-
 // Every file of the installation that the system reads, replaced by each thing that can stand at
 // its name: a road that cannot read it says so in one message naming the file (the system's own
 // words first where it has them) and writes nothing, to that file or any other; one it can read (a
 // UTF-8 vqpdm.txt, a settings file with CR-only line ends) opens. Nothing waits for a FIFO. The
 // files of the installation are read by the entry call; the viewer's configuration, the column
 // matching, the special characters, the mail password and a reviewer's markup by the roads that
-// use them.
-TEST(EntryFrame, EachFileOfTheInstallationThatCannotBeReadIsNamedOnce) {
+// use them. The files of the table from `first` up to `end` are replaced, all of them watched.
+void EachFileThatCannotBeReadIsNamedOnce(std::size_t first, std::size_t end) {
     vqtest::DbWorkspace ws(0);
     for (const auto& [key, value] : {std::pair{"SMTP地址", "127.0.0.1"},
                                      {"SMTP邮件发送帐号", "sender@x"},
@@ -425,7 +424,8 @@ TEST(EntryFrame, EachFileOfTheInstallationThatCannotBeReadIsNamedOnce) {
     for (const auto& file : files)
         watched.push_back(file.path);
     const std::string pointer = ws.ReadFile(CString(windows + "/vqpdm.txt"));
-    for (const auto& file : files) {
+    for (std::size_t index = first; index < end && index < std::size(files); ++index) {
+        const auto& file = files[index];
         const bool setup = file.path == windows + "/vqsetup.ini";
         if (setup)
             std::filesystem::remove(windows + "/vqpdm.txt");
@@ -469,6 +469,18 @@ TEST(EntryFrame, EachFileOfTheInstallationThatCannotBeReadIsNamedOnce) {
             ws.WriteFile(CString(windows + "/vqpdm.txt"), pointer);
         }
     }
+}
+
+} // namespace
+
+// The files the entry call reads (the first five of the table), and those the other roads read: a
+// test each, so that each runs in a process of its own.
+TEST(EntryFrame, EachFileOfTheInstallationThatCannotBeReadIsNamedOnce) {
+    EachFileThatCannotBeReadIsNamedOnce(0, 5);
+}
+
+TEST(EntryFrame, EachFileARoadReadsThatCannotBeReadIsNamedOnce) {
+    EachFileThatCannotBeReadIsNamedOnce(5, SIZE_MAX);
 }
 
 // A call from another thread than the program's main thread is refused, and leaves alone what the
