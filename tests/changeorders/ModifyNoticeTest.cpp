@@ -82,6 +82,8 @@ protected:
         return text;
     }
     static bool Enabled(CDialog& d, int id) { return d.GetDlgItem(id)->IsWindowEnabled() != 0; }
+    // One of the writes that meet a publication (0: the notice stored, 1: a label added), 8 times.
+    void WriteAtTheMomentOfAPublication(std::size_t which);
 
     vqtest::DbWorkspace ws{GetParam()};
     vqtest::MessageBoxRecorder rec;
@@ -406,7 +408,8 @@ TEST_P(ModifyNoticeTest, PickerOpensTheSelectedNoticeReadOnly) {
 // that takes none of our locks publishes it (they meet at a barrier, each in a process of its
 // own), 8 times over. As one after the other: the write is stored and the notice published after
 // it, or the notice is found published and nothing of the write is stored, and one box says so.
-TEST_P(ModifyNoticeTest, AWriteAtTheMomentOfAPublicationIsOneAfterTheOther) {
+// Each write is a test of its own: sixteen runs of two processes each took a minute on a busy machine.
+void ModifyNoticeTest::WriteAtTheMomentOfAPublication(std::size_t which) {
     const struct {
         const char* what;
         void (*open)(vq::ScriptedUser& user, const std::function<void()>& arrive);
@@ -444,58 +447,64 @@ TEST_P(ModifyNoticeTest, AWriteAtTheMomentOfAPublicationIsOneAfterTheOther) {
          "SELECT count(*) FROM ECOFileChangeLabel WHERE ChangeLabel='b'",
          "修改单：EC_3 已发布，本次没有保存更改标记项。"},
     };
-    for (const auto& c : cases) {
-        for (int run = 0; run < 8; ++run) {
-            SCOPED_TRACE(std::string(c.what) + ", run " + std::to_string(run));
-            ws.Execute("UPDATE ECOModifyManage SET State='临时', Remark='' WHERE ECONo='EC_3'; DELETE FROM "
-                       "ECOFileChangeLabel");
-            const auto reports = vqtest::RunAtBarrier(2, [&](int index, const std::function<void()>& arrive) {
-                theApp.m_pConnPDM = ws.Connect();
-                if (index == 1) {
-                    // The publication, and in its transaction what of the write it finds stored.
-                    // Published again from its start when the server refuses it as a conflict.
-                    arrive();
-                    for (int attempt = 1;; ++attempt) {
-                        try {
-                            theApp.m_pConnPDM->BeginTrans();
-                            theApp.m_pConnPDM->Execute(
-                                "UPDATE ECOModifyManage SET State='正式' WHERE ECONo='EC_3'", nullptr, adCmdText);
-                            _RecordsetPtr rs;
-                            rs.CreateInstance();
-                            rs->Open(c.written, theApp.m_pConnPDM, adOpenForwardOnly, adLockReadOnly,
-                                     adCmdText);
-                            const std::string seen = VariantToString(rs->GetCollect(0L)).str();
-                            rs->Close();
-                            theApp.m_pConnPDM->CommitTrans();
-                            return "published over " + seen;
-                        } catch (const _com_error& e) {
-                            if (theApp.m_pConnPDM->InTransaction())
-                                theApp.m_pConnPDM->RollbackTrans();
-                            if (attempt == 5 || ClassifyDbError(e) != DbFailure::Conflict)
-                                throw;
-                        }
+    const auto& c = cases[which];
+    for (int run = 0; run < 8; ++run) {
+        SCOPED_TRACE(std::string(c.what) + ", run " + std::to_string(run));
+        ws.Execute("UPDATE ECOModifyManage SET State='临时', Remark='' WHERE ECONo='EC_3'; DELETE FROM "
+                   "ECOFileChangeLabel");
+        const auto reports = vqtest::RunAtBarrier(2, [&](int index, const std::function<void()>& arrive) {
+            theApp.m_pConnPDM = ws.Connect();
+            if (index == 1) {
+                // The publication, and in its transaction what of the write it finds stored.
+                // Published again from its start when the server refuses it as a conflict.
+                arrive();
+                for (int attempt = 1;; ++attempt) {
+                    try {
+                        theApp.m_pConnPDM->BeginTrans();
+                        theApp.m_pConnPDM->Execute(
+                            "UPDATE ECOModifyManage SET State='正式' WHERE ECONo='EC_3'", nullptr, adCmdText);
+                        _RecordsetPtr rs;
+                        rs.CreateInstance();
+                        rs->Open(c.written, theApp.m_pConnPDM, adOpenForwardOnly, adLockReadOnly, adCmdText);
+                        const std::string seen = VariantToString(rs->GetCollect(0L)).str();
+                        rs->Close();
+                        theApp.m_pConnPDM->CommitTrans();
+                        return "published over " + seen;
+                    } catch (const _com_error& e) {
+                        if (theApp.m_pConnPDM->InTransaction())
+                            theApp.m_pConnPDM->RollbackTrans();
+                        if (attempt == 5 || ClassifyDbError(e) != DbFailure::Conflict)
+                            throw;
                     }
                 }
-                theApp.m_strLoginUser = "lisi";
-                // The script ends at the store: a refusal is the one box it did not expect.
-                vq::ScriptedUser user;
-                c.open(user, arrive);
-                return user.Succeeded() ? std::string() : user.Error().str();
-            });
-            ASSERT_TRUE(reports[0] && reports[1]);
-            EXPECT_EQ(ws.QueryText("SELECT State FROM ECOModifyManage WHERE ECONo='EC_3'"), "正式");
-            // A write stored is one the publication found stored before it.
-            const bool written = ws.QueryText(c.written) == "1";
-            EXPECT_EQ(*reports[1], written ? "published over 1" : "published over 0");
-            if (written)
-                EXPECT_EQ(*reports[0], "");
-            else
-                EXPECT_EQ(reports[0]->rfind(
-                              "an unexpected message box [vqdesigntask]: " + std::string(c.refusal), 0),
-                          0u)
-                    << *reports[0];
-        }
+            }
+            theApp.m_strLoginUser = "lisi";
+            // The script ends at the store: a refusal is the one box it did not expect.
+            vq::ScriptedUser user;
+            c.open(user, arrive);
+            return user.Succeeded() ? std::string() : user.Error().str();
+        });
+        ASSERT_TRUE(reports[0] && reports[1]);
+        EXPECT_EQ(ws.QueryText("SELECT State FROM ECOModifyManage WHERE ECONo='EC_3'"), "正式");
+        // A write stored is one the publication found stored before it.
+        const bool written = ws.QueryText(c.written) == "1";
+        EXPECT_EQ(*reports[1], written ? "published over 1" : "published over 0");
+        if (written)
+            EXPECT_EQ(*reports[0], "");
+        else
+            EXPECT_EQ(
+                reports[0]->rfind("an unexpected message box [vqdesigntask]: " + std::string(c.refusal), 0),
+                0u)
+                << *reports[0];
     }
+}
+
+TEST_P(ModifyNoticeTest, AWriteAtTheMomentOfAPublicationIsOneAfterTheOther) {
+    WriteAtTheMomentOfAPublication(0);
+}
+
+TEST_P(ModifyNoticeTest, ALabelAddedAtTheMomentOfAPublicationIsOneAfterTheOther) {
+    WriteAtTheMomentOfAPublication(1);
 }
 
 TEST(RelatedNumbersTest, NumbersAreComparedAsWholeEntries) {

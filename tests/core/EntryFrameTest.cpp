@@ -21,11 +21,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -192,6 +194,15 @@ void PutFault(const std::string& path, const std::string& utf8, bool gbk, Fault 
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// The bytes of a file, read in blocks: the files of the table are read before and after every case,
+// some of them megabytes long, which a read character by character takes most of the test's time for.
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
 // What stands at each name: its kind and, for a file, its bytes.
 std::string Snapshot(const std::vector<std::string>& paths) {
     std::string state;
@@ -199,11 +210,8 @@ std::string Snapshot(const std::vector<std::string>& paths) {
         struct stat st {};
         state +=
             path + (::lstat(path.c_str(), &st) != 0 ? " none" : " " + std::to_string(st.st_mode & S_IFMT));
-        if (S_ISREG(st.st_mode)) {
-            std::ifstream in(path, std::ios::binary);
-            state += " " + std::to_string(
-                               std::hash<std::string>()(std::string(std::istreambuf_iterator<char>(in), {})));
-        }
+        if (S_ISREG(st.st_mode))
+            state += " " + std::to_string(std::hash<std::string>()(FileBytes(path)));
         state += "\n";
     }
     return state;
@@ -229,11 +237,6 @@ std::vector<CString> EntryCall(bool opens) {
 // A road that gives the fault as a text (empty when the file was read).
 std::vector<CString> Said(const CString& fault) {
     return fault.IsEmpty() ? std::vector<CString>{} : std::vector<CString>{fault};
-}
-
-std::string FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The mail password file holds its text enciphered, as an administrator's tool writes it: the
@@ -305,16 +308,14 @@ std::vector<CString> StoreMarkup(vqtest::DbWorkspace& ws, const std::string& pat
     return rec.Texts();
 }
 
-} // namespace
-
 // Every file of the installation that the system reads, replaced by each thing that can stand at
 // its name: a road that cannot read it says so in one message naming the file (the system's own
 // words first where it has them) and writes nothing, to that file or any other; one it can read (a
 // UTF-8 vqpdm.txt, a settings file with CR-only line ends) opens. Nothing waits for a FIFO. The
 // files of the installation are read by the entry call; the viewer's configuration, the column
 // matching, the special characters, the mail password and a reviewer's markup by the roads that
-// use them.
-TEST(EntryFrame, EachFileOfTheInstallationThatCannotBeReadIsNamedOnce) {
+// use them. The files of the table from `first` up to `end` are replaced, all of them watched.
+void EachFileThatCannotBeReadIsNamedOnce(std::size_t first, std::size_t end) {
     vqtest::DbWorkspace ws(0);
     for (const auto& [key, value] : {std::pair{"SMTP地址", "127.0.0.1"},
                                      {"SMTP邮件发送帐号", "sender@x"},
@@ -423,7 +424,8 @@ TEST(EntryFrame, EachFileOfTheInstallationThatCannotBeReadIsNamedOnce) {
     for (const auto& file : files)
         watched.push_back(file.path);
     const std::string pointer = ws.ReadFile(CString(windows + "/vqpdm.txt"));
-    for (const auto& file : files) {
+    for (std::size_t index = first; index < end && index < std::size(files); ++index) {
+        const auto& file = files[index];
         const bool setup = file.path == windows + "/vqsetup.ini";
         if (setup)
             std::filesystem::remove(windows + "/vqpdm.txt");
@@ -467,6 +469,18 @@ TEST(EntryFrame, EachFileOfTheInstallationThatCannotBeReadIsNamedOnce) {
             ws.WriteFile(CString(windows + "/vqpdm.txt"), pointer);
         }
     }
+}
+
+} // namespace
+
+// The files the entry call reads (the first five of the table), and those the other roads read: a
+// test each, so that each runs in a process of its own.
+TEST(EntryFrame, EachFileOfTheInstallationThatCannotBeReadIsNamedOnce) {
+    EachFileThatCannotBeReadIsNamedOnce(0, 5);
+}
+
+TEST(EntryFrame, EachFileARoadReadsThatCannotBeReadIsNamedOnce) {
+    EachFileThatCannotBeReadIsNamedOnce(5, SIZE_MAX);
 }
 
 // A call from another thread than the program's main thread is refused, and leaves alone what the

@@ -122,6 +122,9 @@ protected:
         EXPECT_EQ(DoProjectTaskAudit("P-1", login, step), 0);
         EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
     }
+    // A review and its reopening on a server that cannot connect back in active mode (0: it answers
+    // 425, 1: it never answers).
+    void UsedPassivelyBy(std::size_t which);
 
     vqtest::FtpServer ftp;
     std::optional<vqtest::DbWorkspace> ws;
@@ -327,8 +330,9 @@ TEST_P(ProjectTaskAuditTest, OnVsftpdOpinionAndRedlineGoBelowTheLoginFolder) {
 // A server behind NAT or a firewall takes the data port of active mode and cannot connect to it:
 // it answers the transfer 425, or never answers. The review still fetches the document, stores
 // the redline file and the opinion, and fetches both back when the step is opened again: each
-// session tries active mode once (waiting at most 10 seconds) and goes passive for the rest.
-TEST_P(ProjectTaskAuditTest, AServerThatCannotConnectBackIsUsedPassively) {
+// session tries active mode once (waiting at most 10 seconds) and goes passive for the rest. Each
+// server is a test of its own, so that each runs in a process of its own.
+void ProjectTaskAuditTest::UsedPassivelyBy(std::size_t which) {
     RecordingShell shell;
     ws->WriteSetting("浏览器配置", "直接浏览文档格式", "dwg");
     const CString redline = ws->TempDir() + "/mark.dwf";
@@ -339,61 +343,68 @@ TEST_P(ProjectTaskAuditTest, AServerThatCannotConnectBackIsUsedPassively) {
         const char* step;
     } runs[] = {{vqtest::FtpFault::PortThen425, "u1", "校对"},
                 {vqtest::FtpFault::PortThenSilence, "u2", "标准化"}};
-    for (const auto& run : runs) {
-        SCOPED_TRACE(run.step);
-        const CString step = run.step;
-        vqtest::FtpServer server(run.fault);
-        ASSERT_TRUE(server.IsRunning());
-        UseServer(server);
-        server.WriteFile("Vq/Working/P-1/total.dwg", "drawing bytes");
-        shell.opened.clear();
-        shell.openedBytes.clear();
-        {
-            vq::ScriptedUser user;
-            // Browsing shows the selected drawing at once.
-            user.DialogContaining("评审意见")
-                .Check(D::kBrowseId, 1)
-                .Check(D::kBrowseId, 0)
-                .Select(D::kDocumentsId, "说明书")
-                .Click(D::kToPassedId)
-                .Select(D::kDocumentsId, "总图")
-                .Click(D::kAttachId)
-                .Dialog("输入文件名")
-                .Set(1182, redline)
-                .Click(IDOK)
-                .Click(D::kToPassedId)
-                .Set(D::kOpinionId, "壁厚合适。")
-                .Check(D::kPassId, 1)
-                .Click(IDOK);
-            Run(user, run.login, step);
-        }
-        ASSERT_EQ(shell.opened.size(), 1u);
-        EXPECT_EQ(shell.openedBytes[0], "drawing bytes");
-        EXPECT_EQ(server.ReadFile("Vq/Auditing/P-1/" + step + "_总图.dwf"), "markup");
-        EXPECT_NE(server.ReadFile("Vq/Auditing/P-1/" + step + ".rtf").find("\\rtf"), std::string::npos);
-        EXPECT_EQ(Step(step, "AuditResult"), "通过");
-
-        const CString copy = ws->TempDir() + "/copy.dwf";
-        std::filesystem::remove(copy.str());
-        {
-            vq::ScriptedUser user;
-            user.DialogContaining("评审意见")
-                .Do([](CDialog& d) {
-                    EXPECT_EQ(static_cast<D&>(d).Opinion().GetWindowTextValue(), "壁厚合适。");
-                })
-                .Select(D::kDocumentsId, "总图")
-                .RightClick(D::kDocumentsId, "总图")
-                .Menu(D::kSaveRedlineCommand)
-                .File(copy, 1)
-                .Click(IDCANCEL)
-                .Message("是否要保存审查文档结果?", IDNO);
-            Run(user, run.login, step);
-        }
-        EXPECT_EQ(ws->ReadFile(copy), "markup");
-        // One active attempt in each of the two sessions; everything else went passive.
-        EXPECT_EQ(server.Received("EPRT") + server.Received("PORT"), 2);
-        EXPECT_GE(server.Received("EPSV") + server.Received("PASV"), 5);
+    const auto& run = runs[which];
+    SCOPED_TRACE(run.step);
+    const CString step = run.step;
+    vqtest::FtpServer server(run.fault);
+    ASSERT_TRUE(server.IsRunning());
+    UseServer(server);
+    server.WriteFile("Vq/Working/P-1/total.dwg", "drawing bytes");
+    shell.opened.clear();
+    shell.openedBytes.clear();
+    {
+        vq::ScriptedUser user;
+        // Browsing shows the selected drawing at once.
+        user.DialogContaining("评审意见")
+            .Check(D::kBrowseId, 1)
+            .Check(D::kBrowseId, 0)
+            .Select(D::kDocumentsId, "说明书")
+            .Click(D::kToPassedId)
+            .Select(D::kDocumentsId, "总图")
+            .Click(D::kAttachId)
+            .Dialog("输入文件名")
+            .Set(1182, redline)
+            .Click(IDOK)
+            .Click(D::kToPassedId)
+            .Set(D::kOpinionId, "壁厚合适。")
+            .Check(D::kPassId, 1)
+            .Click(IDOK);
+        Run(user, run.login, step);
     }
+    ASSERT_EQ(shell.opened.size(), 1u);
+    EXPECT_EQ(shell.openedBytes[0], "drawing bytes");
+    EXPECT_EQ(server.ReadFile("Vq/Auditing/P-1/" + step + "_总图.dwf"), "markup");
+    EXPECT_NE(server.ReadFile("Vq/Auditing/P-1/" + step + ".rtf").find("\\rtf"), std::string::npos);
+    EXPECT_EQ(Step(step, "AuditResult"), "通过");
+
+    const CString copy = ws->TempDir() + "/copy.dwf";
+    std::filesystem::remove(copy.str());
+    {
+        vq::ScriptedUser user;
+        user.DialogContaining("评审意见")
+            .Do([](CDialog& d) {
+                EXPECT_EQ(static_cast<D&>(d).Opinion().GetWindowTextValue(), "壁厚合适。");
+            })
+            .Select(D::kDocumentsId, "总图")
+            .RightClick(D::kDocumentsId, "总图")
+            .Menu(D::kSaveRedlineCommand)
+            .File(copy, 1)
+            .Click(IDCANCEL)
+            .Message("是否要保存审查文档结果?", IDNO);
+        Run(user, run.login, step);
+    }
+    EXPECT_EQ(ws->ReadFile(copy), "markup");
+    // One active attempt in each of the two sessions; everything else went passive.
+    EXPECT_EQ(server.Received("EPRT") + server.Received("PORT"), 2);
+    EXPECT_GE(server.Received("EPSV") + server.Received("PASV"), 5);
+}
+
+TEST_P(ProjectTaskAuditTest, AServerThatCannotConnectBackIsUsedPassively) {
+    UsedPassivelyBy(0);
+}
+
+TEST_P(ProjectTaskAuditTest, AServerSilentAfterTakingTheDataPortIsUsedPassively) {
+    UsedPassivelyBy(1);
 }
 
 // A server that refuses access to a document says so in one line or several: the reviewer is

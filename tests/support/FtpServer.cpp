@@ -32,6 +32,9 @@ namespace {
 const char* kServerScript = R"PY(
 import logging, os, posixpath, sys, warnings
 warnings.simplefilter("ignore")
+# No server of the tests speaks TLS: pyftpdlib goes without it when it cannot import OpenSSL, whose
+# import (with the cryptography package) took half of the processor time of the server's start.
+sys.modules["OpenSSL"] = None
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib import handlers
 from pyftpdlib.filesystems import AbstractedFS
