@@ -1068,18 +1068,18 @@ CREATE INDEX IF NOT EXISTS IX_ECOAuditLevel_FileID ON ECOAuditLevel (FileID);
 -- depend on, whatever it wrote of other tasks, and what a reviewer read of the task still stands;
 -- the order's count moved alone, only the order's parts are read again. The keys compare as the
 -- columns do, so that every spelling the task's statements find counts in one row.
--- A level row makes its task's count where there is none. A document's row only adds to the count
--- of its work where there is one: a work that has had level rows (the statement after the table
--- makes the counts of the level rows stored before it), whose documents count, and a plain work,
--- whose documents cost one probe of the key and make no reviewer read a change task again; a reader
--- takes a task without its count for one it cannot tell about. A document that is stored or deleted
--- counts whatever it is; one that is changed only when it is a drawing before or after (the answers
--- read no other document of a task). A part counts only when it is one the part check counts (Other3
--- '0') before or after the write. The triggers are on these tables and columns alone, so that the
--- writes of other tables and columns cost nothing more. Only the trigger of changed documents calls
--- a function: a statement in a transaction that fires a trigger that may fail half way (a function
--- may) keeps a copy of every page it changes for its own undoing, which for a statement of many rows
--- SQLite writes to a temporary file; the others cost such a statement their row's count alone.
+-- A level row makes its task's count where there is none. A document's row that is stored or
+-- deleted adds to the count of its work where the work has level rows, whatever the document is,
+-- and a changed one where the work has its count, when the document is a drawing before or after
+-- (the answers read no other document of a task); either adds to the count the level rows made (the
+-- statement after the table makes the counts of the level rows stored before it; a reader takes a
+-- task without its count for one it cannot tell about). A plain work's documents thus cost a probe
+-- of an index and make no reviewer read a change task again. A part counts only when it is one
+-- the part check counts (Other3 '0') before or after the write. The triggers are on these tables and
+-- columns alone, so that the writes of other tables and columns cost nothing more. Only the trigger
+-- of changed documents calls a function: a statement in a transaction that fires a trigger that may
+-- fail half way (a function may) keeps a copy of every page it changes for its own undoing, which
+-- for a statement of many rows SQLite writes to a temporary file.
 -- (PostgreSQL stamps the same writes per task with triggers of its own.)
 CREATE TABLE IF NOT EXISTS ECOTaskWrites (
     TaskKey VARCHAR(210) COLLATE NOCASE PRIMARY KEY,
@@ -1104,10 +1104,12 @@ CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_LevelUpdate AFTER UPDATE ON ECOAuditLev
     INSERT INTO ECOTaskWrites (TaskKey, Writes) SELECT 'T:' || NEW.ECOTaskNo, 1 WHERE NEW.ECOTaskNo IS NOT NULL
         AND NEW.ECOTaskNo IS NOT OLD.ECOTaskNo ON CONFLICT (TaskKey) DO UPDATE SET Writes = Writes + 1;
 END;
-CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_ResultInsert AFTER INSERT ON TeamWorkResult BEGIN
+CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_ResultInsert AFTER INSERT ON TeamWorkResult
+    WHEN EXISTS (SELECT 1 FROM ECOAuditLevel WHERE ECOTaskNo = NEW.WorkID) BEGIN
     UPDATE ECOTaskWrites SET Writes = Writes + 1 WHERE TaskKey = 'T:' || NEW.WorkID;
 END;
-CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_ResultDelete AFTER DELETE ON TeamWorkResult BEGIN
+CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_ResultDelete AFTER DELETE ON TeamWorkResult
+    WHEN EXISTS (SELECT 1 FROM ECOAuditLevel WHERE ECOTaskNo = OLD.WorkID) BEGIN
     UPDATE ECOTaskWrites SET Writes = Writes + 1 WHERE TaskKey = 'T:' || OLD.WorkID;
 END;
 CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_ResultUpdate AFTER UPDATE OF FileID, WorkID, PartCode, FileName

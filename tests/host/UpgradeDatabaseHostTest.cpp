@@ -201,12 +201,11 @@ TEST(UpgradeDatabaseHost, AnEarlierDatabaseIsBroughtToThisSchemaWithItsRowsUncha
                    "TeamWorkResult (FileID, WorkID, FileName) VALUES ('F', 'jx-9[m]#001', 'f.dwg'); DELETE "
                    "FROM ECOAuditLevel WHERE ECOTaskNo = 'JX-9[M]#001'; DELETE FROM TeamWorkResult WHERE "
                    "FileID = 'F'");
-        EXPECT_EQ(ws.QueryText(counts), "O:JX-9=2 T:JX-9[M]#001=4")
-            << "the order's parts and the task's rows, its drawing under either spelling, also after its "
-               "level rows";
+        EXPECT_EQ(ws.QueryText(counts), "O:JX-9=2 T:JX-9[M]#001=3")
+            << "the order's parts and the task's rows, its drawing under either spelling";
         ws.Execute("INSERT INTO TeamWorkResult (FileID, WorkID, FileName) VALUES ('W', 'XM-9#002', 'w.dwg'); "
                    "DELETE FROM TeamWorkResult WHERE FileID = 'W'");
-        EXPECT_EQ(ws.QueryText(counts), "O:JX-9=2 T:JX-9[M]#001=4")
+        EXPECT_EQ(ws.QueryText(counts), "O:JX-9=2 T:JX-9[M]#001=3")
             << "a plain work's document counts nothing";
         EXPECT_EQ(ws.QueryText("SELECT count(*) FROM sqlite_master WHERE name = 'ECOWatchedWrites'"), "0");
     }
