@@ -53,9 +53,9 @@
 // as many works loaded by one COPY (PostgreSQL), all of them deleted by one statement, and the level
 // rows of 200 new change tasks, each committed on its own (a new key's stamp, the dearest of
 // all), and one document of each of 200 change tasks under review, each committed on its own (the
-// works there before have no level rows). The goal is at most 1.2 times that, best against best, and a cost per row that does not
-// grow with the rows (at most 1.5 times the smallest size's); the ratio of the two sides' medians is
-// printed beside it.
+// works there before have no level rows). The goal is at most 1.2 times that, best against best,
+// and a cost per row that does not grow with the rows (at most 1.5 times the smallest size's); the
+// ratio of the two sides' medians is printed beside it.
 //
 // It ends with a failure when a decision or a write failed, or a goal was missed.
 #include "changeorders/ECOModifyParts.h"

@@ -689,9 +689,10 @@ TEST_P(ECOAuditLevelTest, AWriteOverManyTasksStampsThemAllAtOnce) {
 // order's parts, a table that decides no change task) leaves the snapshot answering on either
 // engine, whose stamps and counts tell the tasks apart; so does, on SQLite, a write of the task's
 // rows that none of its answers read (a document changed that is no drawing before or after, a part
-// the part check leaves out; a document stored or deleted counts whatever it is). After a write of the task's own rows the rows held guide the questions and the tables
-// confirm them; a write of the parts of change orders alone reads the parts of the task's order
-// again and the rest of the rows still answer. Every answer is the tables'.
+// the part check leaves out; a document stored or deleted counts whatever it is). After a write of
+// the task's own rows the rows held guide the questions and the tables confirm them; a write of the
+// parts of change orders alone reads the parts of the task's order again and the rest of the rows
+// still answer. Every answer is the tables'.
 TEST_P(ECOAuditLevelTest, AnotherClientsWriteCostsTheNextQuestionsNoReadOfTheTask) {
     const bool server = vqtest::DbWorkspace::OnPostgreSQL();
     ws.Execute(
