@@ -52,9 +52,10 @@
 // connection, each committed on its own (the same rows as those alone before), the documents of
 // as many works loaded by one COPY (PostgreSQL), all of them deleted by one statement, and the level
 // rows of 200 new change tasks, each committed on its own (a new key's stamp, the dearest of
-// all). The goal is at most 1.2 times that, best against best, and a cost per row that does not
-// grow with the rows (at most 1.5 times the smallest size's); the ratio of the two sides' medians is
-// printed beside it.
+// all), and one document of each of 200 change tasks under review, each committed on its own (the
+// works there before have no level rows). The goal is at most 1.2 times that, best against best,
+// and a cost per row that does not grow with the rows (at most 1.5 times the smallest size's); the
+// ratio of the two sides' medians is printed beside it.
 //
 // It ends with a failure when a decision or a write failed, or a goal was missed.
 #include "changeorders/ECOModifyParts.h"
@@ -667,9 +668,11 @@ bool CommitOneByOne(const _ConnectionPtr& conn, int count, const std::function<s
 }
 
 // The statement of the i-th row of a new batch of change tasks' documents, one each, their names
-// marked by `mark` (so that they are taken away by it).
-std::function<std::string(int)> NewTaskDocuments(const std::string& mark) {
+// marked by `mark` (so that they are taken away by it); the batch's number into `batchOf` when given.
+std::function<std::string(int)> NewTaskDocuments(const std::string& mark, std::string* batchOf = nullptr) {
     const std::string batch = std::to_string(NextBatch());
+    if (batchOf)
+        *batchOf = batch;
     return [batch, mark](int i) {
         const std::string n = batch + "-" + std::to_string(i);
         return "INSERT INTO TeamWorkResult (FileID, WorkID, PartCode, FileName, State) VALUES ('" + mark + "-F-" +
@@ -742,6 +745,32 @@ bool StoreWorksAlone(const _ConnectionPtr& conn, Times& spent) {
     return theApp.ExecuteSql("DELETE FROM TeamWorkResult WHERE FileID LIKE 'BA-F-%'") != 0;
 }
 
+// One document of each of 200 change tasks under review (each task's level row, of that document,
+// stored before in one transaction), each a statement committed on its own, then all taken away
+// again: what the counts cost a change task's document row.
+bool StoreChangeTaskDocuments(const _ConnectionPtr& conn, Times& spent) {
+    std::string batch;
+    const auto statement = NewTaskDocuments("BK", &batch);
+    try {
+        conn->BeginTrans();
+        for (int i = 0; i < 200; ++i) {
+            const std::string n = batch + "-" + std::to_string(i);
+            conn->Execute(CString("INSERT INTO ECOAuditLevel (ECOTaskNo, FileID, IsECOFile, CurrentAuditLevel, "
+                                  "MaxAuditLevel) VALUES ('BK-" +
+                                  n + "[M]#001', 'BK-F-" + n + "', 'N', 0, 1)"));
+        }
+        conn->CommitTrans();
+        Stopwatch watch;
+        CommitOneByOne(conn, 200, statement);
+        spent = watch.Elapsed();
+    } catch (const _com_error& e) {
+        std::fprintf(stderr, "storing the documents of change tasks failed: %s\n", e.Description().c_str());
+        return false;
+    }
+    return theApp.ExecuteSql("DELETE FROM TeamWorkResult WHERE FileID LIKE 'BK-F-%'") != 0 &&
+           theApp.ExecuteSql("DELETE FROM ECOAuditLevel WHERE FileID LIKE 'BK-F-%'") != 0;
+}
+
 // PostgreSQL: the documents of `rows` works, one each, loaded by one COPY of a file (a restore or a
 // bulk load; each row a key of its own). The server reads the file: it runs on this machine.
 bool CopyManyWorks(int rows, Times& spent) {
@@ -803,10 +832,11 @@ int RunWrites(std::vector<int> sizes) {
         return kRuns * std::clamp(largest / std::max(1, size), 1, 10);
     };
     const int allRuns = runsOf(*std::min_element(sizes.begin(), sizes.end()));
-    constexpr int kWrites = 8;
+    constexpr int kWrites = 9;
     constexpr int kCopy = 5; // a COPY, on PostgreSQL only
     constexpr int kNewTasks = 6;
     constexpr int kAlone = 7;
+    constexpr int kTaskDocuments = 8;
     // Every run's seconds, [size][write][with the stamps]: judged best against best, the medians
     // printed beside (a one-row write's best may be a lucky moment of either side).
     std::vector<std::array<std::array<std::vector<double>, 2>, kWrites>> spent(sizes.size());
@@ -859,6 +889,10 @@ int RunWrites(std::vector<int> sizes) {
                 ok = ok && settle() && StoreWorksAlone(conn, alone);
                 if (ok)
                     spent[size][kAlone][stamped].push_back(seconds(alone));
+                Times taskDocuments;
+                ok = ok && settle() && StoreChangeTaskDocuments(conn, taskDocuments);
+                if (ok)
+                    spent[size][kTaskDocuments][stamped].push_back(seconds(taskDocuments));
                 // Many works at once, and the connection's next rows after them.
                 Times bulk, after, many;
                 ok = ok && settle() && StoreManyWorks(conn, sizes[size], bulk, after);
@@ -906,12 +940,13 @@ int RunWrites(std::vector<int> sizes) {
     const char* names[] = {"order's parts stored again",    "work's documents deleted",
                            "many works' documents stored",  "200 more works' rows after them",
                            "many works' documents deleted", "many works' documents copied",
-                           "200 new tasks' levels",         "200 works' rows alone"};
+                           "200 new tasks' levels",         "200 works' rows alone",
+                           "200 change tasks' rows"};
     for (int write = 0; write < kWrites; ++write) {
         if (write == kCopy && !server)
             continue;
         // The rows written one by one are as many at every size: their time, not per row, grows.
-        const bool oneByOne = write == 3 || write == kNewTasks || write == kAlone;
+        const bool oneByOne = write == 3 || write == kNewTasks || write == kAlone || write == kTaskDocuments;
         for (std::size_t size = 0; size < sizes.size(); ++size) {
             const double with = best(spent[size][write][1]);
             const double without = best(spent[size][write][0]);

@@ -370,7 +370,9 @@ bool ECOTaskSnapshot::ReadCounts(Stamps& stamps) {
         m_countsConnection = nullptr;
         return false;
     }
-    return true;
+    // A document adds to its task's count only where the count is there (its level rows made it):
+    // without it (taken away) the task's documents are written unseen, and nothing can be told.
+    return !stamps.taskWrites.IsEmpty();
 }
 
 bool ECOTaskSnapshot::ReadTriggers(CString& triggers) {

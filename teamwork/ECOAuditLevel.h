@@ -90,8 +90,8 @@ private:
         Stamp truncated;
         // SQLite: the counts of every connection's writes of the task's rows and of its order's parts
         // (ECOTaskWrites; empty while a count has no row), and the schema's version, as the read found
-        // them; known only while the counts' table and every one of their triggers are there. Not
-        // compared by ==.
+        // them; known only while the counts' table and every one of their triggers are there, and the
+        // task has its count (the task's documents add to none else). Not compared by ==.
         CString taskWrites;
         CString orderWrites;
         long long schema = -1;
@@ -191,7 +191,7 @@ private:
     // (looked for again only when the version or the connection changed).
     bool CountsThere(long long schema);
     // SQLite: the counts of the task and its order into `stamps`; false when they cannot be read
-    // (the table went meanwhile): they are then not known.
+    // (the table went meanwhile) or the task has no count: they are then not known.
     bool ReadCounts(Stamps& stamps);
     // The stamps and what the triggers are now (as ReadTriggers), in one read; false after a failed
     // read (shown).

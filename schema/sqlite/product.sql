@@ -1061,25 +1061,33 @@ CREATE INDEX IF NOT EXISTS IX_ECOAuditLevel_FileID ON ECOAuditLevel (FileID);
 
 -- SQLite: a count per change task and per change order that every write of the rows deciding the
 -- task's review levels adds to, whichever connection makes it: the rows of ECOAuditLevel (counted
--- under 'T:' and the task), the drawings of TeamWorkResult (their FileID, WorkID, PartCode, FileName:
--- under 'T:' and the work) and the rows of ECOModifyPart that the part check counts (ECONo, PartCode,
--- Other3: under 'O:' and the order). A client that sees another connection's commit reads the
--- counts of its task and its order: unchanged, that commit wrote none of the rows its answers
+-- under 'T:' and the task), the documents of TeamWorkResult (their FileID, WorkID, PartCode,
+-- FileName: under 'T:' and the work) and the rows of ECOModifyPart that the part check counts (ECONo,
+-- PartCode, Other3: under 'O:' and the order). A client that sees another connection's commit reads
+-- the counts of its task and its order: unchanged, that commit wrote none of the rows its answers
 -- depend on, whatever it wrote of other tasks, and what a reviewer read of the task still stands;
 -- the order's count moved alone, only the order's parts are read again. The keys compare as the
--- columns do, so that every spelling the task's statements find counts in one row. A document's row
--- counts only when it is a drawing (the answers read no other document of a task) and its work,
--- before or after the write, has level rows: the documents of a work without them (a plain work's)
--- decide nothing until its first level row, which counts. The probe of the level rows' index costs
--- a row no more than the count would, and a plain work's documents then make no reviewer read a
--- change task again. A part counts only when it is one the part check counts (Other3 '0') before or
--- after the write. The triggers are on these tables and columns alone, so that the writes of other
--- tables and columns cost nothing more. (PostgreSQL stamps the same writes per task with triggers of
--- its own.)
+-- columns do, so that every spelling the task's statements find counts in one row.
+-- A level row makes its task's count where there is none. A document's row that is stored or
+-- deleted adds to the count of its work where the work has level rows, whatever the document is,
+-- and a changed one where the work has its count, when the document is a drawing before or after
+-- (the answers read no other document of a task); either adds to the count the level rows made (the
+-- statement after the table makes the counts of the level rows stored before it; a reader takes a
+-- task without its count for one it cannot tell about). A plain work's documents thus cost a probe
+-- of an index and make no reviewer read a change task again. A part counts only when it is one
+-- the part check counts (Other3 '0') before or after the write. The triggers are on these tables and
+-- columns alone, so that the writes of other tables and columns cost nothing more. Only the trigger
+-- of changed documents calls a function: a statement in a transaction that fires a trigger that may
+-- fail half way (a function may) keeps a copy of every page it changes for its own undoing, which
+-- for a statement of many rows SQLite writes to a temporary file.
+-- (PostgreSQL stamps the same writes per task with triggers of its own.)
 CREATE TABLE IF NOT EXISTS ECOTaskWrites (
     TaskKey VARCHAR(210) COLLATE NOCASE PRIMARY KEY,
     Writes INTEGER
 );
+INSERT INTO ECOTaskWrites (TaskKey, Writes)
+    SELECT 'T:' || min(ECOTaskNo), 0 FROM ECOAuditLevel WHERE ECOTaskNo IS NOT NULL AND NOT EXISTS
+        (SELECT 1 FROM ECOTaskWrites WHERE TaskKey = 'T:' || ECOAuditLevel.ECOTaskNo) GROUP BY ECOTaskNo;
 CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_LevelInsert AFTER INSERT ON ECOAuditLevel
     WHEN NEW.ECOTaskNo IS NOT NULL BEGIN
     INSERT INTO ECOTaskWrites (TaskKey, Writes) VALUES ('T:' || NEW.ECOTaskNo, 1)
@@ -1097,42 +1105,36 @@ CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_LevelUpdate AFTER UPDATE ON ECOAuditLev
         AND NEW.ECOTaskNo IS NOT OLD.ECOTaskNo ON CONFLICT (TaskKey) DO UPDATE SET Writes = Writes + 1;
 END;
 CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_ResultInsert AFTER INSERT ON TeamWorkResult
-    WHEN EXISTS (SELECT 1 FROM ECOAuditLevel WHERE ECOTaskNo = NEW.WorkID) AND Upper(NEW.FileName) LIKE '%.DWG'
-    BEGIN
-    INSERT INTO ECOTaskWrites (TaskKey, Writes) VALUES ('T:' || NEW.WorkID, 1)
-        ON CONFLICT (TaskKey) DO UPDATE SET Writes = Writes + 1;
+    WHEN EXISTS (SELECT 1 FROM ECOAuditLevel WHERE ECOTaskNo = NEW.WorkID) BEGIN
+    UPDATE ECOTaskWrites SET Writes = Writes + 1 WHERE TaskKey = 'T:' || NEW.WorkID;
 END;
 CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_ResultDelete AFTER DELETE ON TeamWorkResult
-    WHEN EXISTS (SELECT 1 FROM ECOAuditLevel WHERE ECOTaskNo = OLD.WorkID) AND Upper(OLD.FileName) LIKE '%.DWG'
-    BEGIN
-    INSERT INTO ECOTaskWrites (TaskKey, Writes) VALUES ('T:' || OLD.WorkID, 1)
-        ON CONFLICT (TaskKey) DO UPDATE SET Writes = Writes + 1;
+    WHEN EXISTS (SELECT 1 FROM ECOAuditLevel WHERE ECOTaskNo = OLD.WorkID) BEGIN
+    UPDATE ECOTaskWrites SET Writes = Writes + 1 WHERE TaskKey = 'T:' || OLD.WorkID;
 END;
 CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_ResultUpdate AFTER UPDATE OF FileID, WorkID, PartCode, FileName
     ON TeamWorkResult BEGIN
-    INSERT INTO ECOTaskWrites (TaskKey, Writes) SELECT 'T:' || OLD.WorkID, 1 WHERE EXISTS (SELECT 1 FROM ECOAuditLevel
-        WHERE ECOTaskNo = OLD.WorkID) AND Upper(OLD.FileName) LIKE '%.DWG'
-        ON CONFLICT (TaskKey) DO UPDATE SET Writes = Writes + 1;
-    INSERT INTO ECOTaskWrites (TaskKey, Writes) SELECT 'T:' || NEW.WorkID, 1 WHERE EXISTS (SELECT 1 FROM ECOAuditLevel
-        WHERE ECOTaskNo = NEW.WorkID) AND Upper(NEW.FileName) LIKE '%.DWG'
-        ON CONFLICT (TaskKey) DO UPDATE SET Writes = Writes + 1;
+    UPDATE ECOTaskWrites SET Writes = Writes + 1 WHERE TaskKey = 'T:' || OLD.WorkID AND
+        Upper(OLD.FileName) LIKE '%.DWG';
+    UPDATE ECOTaskWrites SET Writes = Writes + 1 WHERE TaskKey = 'T:' || NEW.WorkID AND
+        Upper(NEW.FileName) LIKE '%.DWG';
 END;
 CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_PartInsert AFTER INSERT ON ECOModifyPart
-    WHEN NEW.ECONo IS NOT NULL AND Upper(NEW.Other3) = '0' BEGIN
+    WHEN NEW.ECONo IS NOT NULL AND CAST(NEW.Other3 AS TEXT) = '0' BEGIN
     INSERT INTO ECOTaskWrites (TaskKey, Writes) VALUES ('O:' || NEW.ECONo, 1)
         ON CONFLICT (TaskKey) DO UPDATE SET Writes = Writes + 1;
 END;
 CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_PartDelete AFTER DELETE ON ECOModifyPart
-    WHEN OLD.ECONo IS NOT NULL AND Upper(OLD.Other3) = '0' BEGIN
+    WHEN OLD.ECONo IS NOT NULL AND CAST(OLD.Other3 AS TEXT) = '0' BEGIN
     INSERT INTO ECOTaskWrites (TaskKey, Writes) VALUES ('O:' || OLD.ECONo, 1)
         ON CONFLICT (TaskKey) DO UPDATE SET Writes = Writes + 1;
 END;
 CREATE TRIGGER IF NOT EXISTS TR_ECOWatch_PartUpdate AFTER UPDATE OF ECONo, PartCode, Other3 ON ECOModifyPart
     BEGIN
     INSERT INTO ECOTaskWrites (TaskKey, Writes) SELECT 'O:' || OLD.ECONo, 1 WHERE OLD.ECONo IS NOT NULL AND
-        Upper(OLD.Other3) = '0' ON CONFLICT (TaskKey) DO UPDATE SET Writes = Writes + 1;
+        CAST(OLD.Other3 AS TEXT) = '0' ON CONFLICT (TaskKey) DO UPDATE SET Writes = Writes + 1;
     INSERT INTO ECOTaskWrites (TaskKey, Writes) SELECT 'O:' || NEW.ECONo, 1 WHERE NEW.ECONo IS NOT NULL AND
-        Upper(NEW.Other3) = '0' ON CONFLICT (TaskKey) DO UPDATE SET Writes = Writes + 1;
+        CAST(NEW.Other3 AS TEXT) = '0' ON CONFLICT (TaskKey) DO UPDATE SET Writes = Writes + 1;
 END;
 
 -- Review decisions: assisting sub-reviews of a step, decisions taken by a delegate, and the map

@@ -146,6 +146,8 @@ TEST(UpgradeDatabaseHost, AnEarlierDatabaseIsBroughtToThisSchemaWithItsRowsUncha
     std::stringstream text;
     text << demo.rdbuf();
     vqtest::DbWorkspace::RunScript(ws.Connect(), CString(text.str()));
+    if (!vqtest::DbWorkspace::OnPostgreSQL())
+        ws.Execute("INSERT INTO ECOAuditLevel (ECOTaskNo, FileID) VALUES ('JX-8[M]#001', 'E')");
     const std::vector<std::string> tables = TablesOf(ws);
     const std::string rows = RowsOf(ws, tables);
     ASSERT_NE(SchemaOf(ws), current) << "the earlier schema lacks what this version adds";
@@ -167,13 +169,18 @@ TEST(UpgradeDatabaseHost, AnEarlierDatabaseIsBroughtToThisSchemaWithItsRowsUncha
             "NULL ON CONFLICT (StampKey) DO UPDATE SET Writes = Writes + 1, Token = excluded.Token; END");
     // A later one counted the writes of every task in one row, and every document's row (a plain
     // work's too): the upgrade takes the row away and makes those triggers anew, counting per task
-    // and per order, and a plain work's documents count nothing.
+    // and per order, and a plain work's documents count nothing. One after it counted per task with
+    // triggers of other conditions (the parts' trigger here): made anew too. A task whose level rows
+    // were stored before gets its count.
     if (!vqtest::DbWorkspace::OnPostgreSQL())
         ws.Execute("CREATE TABLE ECOWatchedWrites (Writes INTEGER DEFAULT 0); INSERT INTO ECOWatchedWrites "
                    "(Writes) VALUES (0); CREATE TRIGGER TR_ECOWatch_PartInsert AFTER INSERT ON ECOModifyPart "
                    "BEGIN UPDATE ECOWatchedWrites SET Writes = Writes + 1; END; DROP TRIGGER IF EXISTS "
                    "TR_ECOWatch_ResultInsert; CREATE TRIGGER TR_ECOWatch_ResultInsert AFTER INSERT ON "
-                   "TeamWorkResult BEGIN UPDATE ECOWatchedWrites SET Writes = Writes + 1; END");
+                   "TeamWorkResult BEGIN UPDATE ECOWatchedWrites SET Writes = Writes + 1; END; CREATE "
+                   "TRIGGER TR_ECOWatch_PartDelete AFTER DELETE ON ECOModifyPart WHEN Upper(OLD.Other3) = '0' "
+                   "BEGIN INSERT INTO ECOTaskWrites (TaskKey, Writes) VALUES ('O:' || OLD.ECONo, 1) ON "
+                   "CONFLICT (TaskKey) DO UPDATE SET Writes = Writes + 1; END");
 
     run = Upgrade(ws);
     ASSERT_EQ(run.status, 0) << run.out;
@@ -186,7 +193,8 @@ TEST(UpgradeDatabaseHost, AnEarlierDatabaseIsBroughtToThisSchemaWithItsRowsUncha
         // The counts of the writes of change tasks, per task and per order.
         const CString counts("SELECT group_concat(TaskKey || '=' || Writes, ' ') FROM (SELECT * FROM "
                              "ECOTaskWrites ORDER BY TaskKey)");
-        EXPECT_EQ(ws.QueryText(counts), "");
+        EXPECT_EQ(ws.QueryText(counts), "T:JX-8[M]#001=0");
+        ws.Execute("DELETE FROM ECOTaskWrites WHERE TaskKey = 'T:JX-8[M]#001'");
         ws.Execute("INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('JX-9', 'A', '0'); DELETE FROM "
                    "ECOModifyPart WHERE ECONo = 'JX-9'");
         ws.Execute("INSERT INTO ECOAuditLevel (ECOTaskNo, FileID) VALUES ('JX-9[M]#001', 'F'); INSERT INTO "

@@ -688,10 +688,11 @@ TEST_P(ECOAuditLevelTest, AWriteOverManyTasksStampsThemAllAtOnce) {
 // A write that cannot change the task's answer (another work's or change task's documents, another
 // order's parts, a table that decides no change task) leaves the snapshot answering on either
 // engine, whose stamps and counts tell the tasks apart; so does, on SQLite, a write of the task's
-// rows that none of its answers read (a document that is no drawing, a part the part check leaves
-// out). After a write of the task's own rows the rows held guide the questions and the tables
-// confirm them; a write of the parts of change orders alone reads the parts of the task's order
-// again and the rest of the rows still answer. Every answer is the tables'.
+// rows that none of its answers read (a document changed that is no drawing before or after, a part
+// the part check leaves out; a document stored or deleted counts whatever it is). After a write of
+// the task's own rows the rows held guide the questions and the tables confirm them; a write of the
+// parts of change orders alone reads the parts of the task's order again and the rest of the rows
+// still answer. Every answer is the tables'.
 TEST_P(ECOAuditLevelTest, AnotherClientsWriteCostsTheNextQuestionsNoReadOfTheTask) {
     const bool server = vqtest::DbWorkspace::OnPostgreSQL();
     ws.Execute(
@@ -711,8 +712,8 @@ TEST_P(ECOAuditLevelTest, AnotherClientsWriteCostsTheNextQuestionsNoReadOfTheTas
         const char* write;
         bool ofTheTask;
         bool partsOnly = false; // of the parts of change orders alone
-        // Of the task's rows, but of none its answers read (a document that is no drawing before or
-        // after): SQLite's counts leave it out.
+        // Of the task's rows, but of none its answers read (a document changed that is no drawing
+        // before or after): SQLite's counts leave it out.
         bool readByNone = false;
     };
     const Case cases[] = {
@@ -755,7 +756,7 @@ TEST_P(ECOAuditLevelTest, AnotherClientsWriteCostsTheNextQuestionsNoReadOfTheTas
         {"a document of the task stored",
          "INSERT INTO TeamWorkResult (FileID, WorkID, FileName, PartCode) VALUES ('R1', 'JX-01[M]#001', "
          "'r.doc', 'C')",
-         true, false, true},
+         true},
         {"that document renamed as a drawing",
          "UPDATE TeamWorkResult SET FileName = 'r.DWG' WHERE FileID = 'R1'", true},
         {"the task's drawing of A renamed as a document",
@@ -885,10 +886,11 @@ TEST_P(ECOAuditLevelTest, AnotherClientsWritesOfOrderPartsAloneReadOnlyThePartsA
 }
 
 // SQLite: another client's commit counts as a write of the task unless the counts of change-task
-// writes and every one of their triggers are there; without one (a database of an earlier version, a
-// trigger dropped or replaced by one that counts nothing) every commit does. A count deleted reads as
-// none, which the task's next write moves. A write of the task's rows is seen either way, and every
-// answer is the tables'.
+// writes and every one of their triggers are there, the task's count among them; without one (a
+// database of an earlier version, a trigger dropped or replaced by one that counts nothing, the
+// task's count deleted, which its documents then do not make again) every commit does. A write of
+// the task's rows is seen either way, its drawing's as its level row's, and every answer is the
+// tables'.
 TEST_P(ECOAuditLevelTest, WithoutTheCountOrOneOfItsTriggersEveryCommitOfAnotherClientCounts) {
     if (vqtest::DbWorkspace::OnPostgreSQL())
         GTEST_SKIP() << "a server stamps the writes per task";
@@ -901,12 +903,18 @@ TEST_P(ECOAuditLevelTest, WithoutTheCountOrOneOfItsTriggersEveryCommitOfAnotherC
         const char* name;
         std::string change;
         bool counts;
+        // The write of the task's rows that the snapshot sees after the other client's commit.
+        const char* taskWrite = "UPDATE ECOAuditLevel SET CurrentAuditLevel = 1 - CurrentAuditLevel WHERE "
+                                "FileID = 'SH'";
     };
     const Case cases[] = {
         {"with the count", "", false},
-        {"the counts deleted", "DELETE FROM ECOTaskWrites", false},
+        {"the task's drawing of B deleted", "", false, "DELETE FROM TeamWorkResult WHERE FileID = 'DB'"},
+        {"the counts deleted", "DELETE FROM ECOTaskWrites", true},
         {"another task's count there",
          "INSERT INTO ECOTaskWrites (TaskKey, Writes) VALUES ('T:JX-02[M]#001', 7)", false},
+        {"the counts deleted, then the task's drawing of A made one of part C", "DELETE FROM ECOTaskWrites",
+         true, "UPDATE TeamWorkResult SET FileName = 'a2.dwg', PartCode = 'C' WHERE FileID = 'DA'"},
         {"a trigger dropped", "DROP TRIGGER TR_ECOWatch_PartDelete", true},
         {"a trigger of its name that counts nothing",
          "CREATE TRIGGER TR_ECOWatch_PartDelete AFTER DELETE ON ECOModifyPart BEGIN SELECT 1; END", true},
@@ -925,7 +933,7 @@ TEST_P(ECOAuditLevelTest, WithoutTheCountOrOneOfItsTriggersEveryCommitOfAnotherC
                    "' WHERE UserLogName = 'other'");
         EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 1), tables.CheckModifiedPartsReady(kTask, 1));
         EXPECT_EQ(snapshot.Stale(), c.counts);
-        ws.Execute("UPDATE ECOAuditLevel SET CurrentAuditLevel = 1 - CurrentAuditLevel WHERE FileID = 'SH'");
+        ws.Execute(c.taskWrite);
         EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 1), tables.CheckModifiedPartsReady(kTask, 1));
         EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 0), tables.CheckModifiedPartsReady(kTask, 0));
         EXPECT_TRUE(snapshot.Stale()) << "the task's write not seen";
