@@ -314,8 +314,21 @@ bool FindProjectRefusal(const CString& number, const CString& name, const CStrin
     const int works = projects::QueryGuardCount(sql);
     if (works < 0)
         return false;
-    if (works > 0)
+    if (works > 0) {
         refusal = "选定的简单项目已经进行任务细分, 不能直接删除...";
+        return true;
+    }
+    // The project's own documents (kept in the database and in its folders on the file server) and
+    // revisions: deleting the row alone would leave them to a later project of the same number.
+    sql.Format("SELECT (SELECT count(*) FROM TaskDocuments WHERE %s) + (SELECT count(*) FROM TaskExtDocument "
+               "WHERE %s) + (SELECT count(*) FROM TaskRevManage WHERE %s)",
+               projects::NumberIsExactly("ProjectNo", number), projects::NumberIsExactly("TaskNo", number),
+               projects::NumberIsExactly("ProjectNo", number));
+    const int documents = projects::QueryGuardCount(sql);
+    if (documents < 0)
+        return false;
+    if (documents > 0)
+        refusal = "选定的设计项目已有文档，不能直接删除...";
     return true;
 }
 

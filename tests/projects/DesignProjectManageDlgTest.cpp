@@ -138,6 +138,9 @@ TEST_P(DesignProjectManageTest, WhatAnotherClientStoresWhileAskedRefusesTheDelet
          "选定的设计项目已分配工作，不能直接删除..."},
         {"a work task", "INSERT INTO TeamWorkManage (TaskNo, UpWorkID, WorkID) VALUES ('A1', 'A1', 'A1#001')",
          "选定的简单项目已经进行任务细分, 不能直接删除..."},
+        {"a document of the project",
+         "INSERT INTO TaskDocuments (ProjectNo, DocumentType, FileName) VALUES ('A1', '说明', 'a.doc')",
+         "选定的设计项目已有文档，不能直接删除..."},
         {"started", "UPDATE ProjectManage SET WorkState='正进行中' WHERE ProjectNo='A1'",
          "指定设计项目已开始，不能删除..."},
         {"renamed", "UPDATE ProjectManage SET ProjectName='A_改' WHERE ProjectNo='A1'",
@@ -160,7 +163,7 @@ TEST_P(DesignProjectManageTest, WhatAnotherClientStoresWhileAskedRefusesTheDelet
         EXPECT_EQ(dlg.Changed, 0);
         EXPECT_EQ(ws.QueryText("SELECT count(*) FROM ProjectManage WHERE ProjectNo='A1'"), "1");
         ws.Execute("DELETE FROM ProjectManage WHERE ProjectNo='A1-01'; DELETE FROM TeamWorkManage WHERE "
-                   "WorkID='A1#001'; UPDATE ProjectManage SET WorkState='未开始', ProjectName='A_' WHERE "
+                   "WorkID='A1#001'; DELETE FROM TaskDocuments WHERE ProjectNo='A1'; UPDATE ProjectManage SET WorkState='未开始', ProjectName='A_' WHERE "
                    "ProjectNo='A1'");
     }
 }
