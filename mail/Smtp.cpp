@@ -355,7 +355,12 @@ int CSmtp::Connect() {
     OffersSmtpUtf8 = 0;
     m_step.Empty();
     m_closing.Empty();
-    if (!Socket.Connect(Host, Port, WaitLimitMs())) {
+    // The windows keep running while the name is resolved and the server answers the connection,
+    // and their cancel stops it.
+    const vq::KeepWaiting keepWaiting = [this] { return OnWaiting() != 0; };
+    if (!Socket.Connect(Host, Port, WaitLimitMs(), keepWaiting)) {
+        if (Socket.ConnectFailure() == vq::ConnectFault::Stopped)
+            Stopped = 1;
         m_wire = Wire::NotConnected;
         NoteFault(SmtpFault::Network);
         return 0;
@@ -745,6 +750,7 @@ CString CSmtp::ConnectFaultText() const {
         return text;
     }
     case vq::ConnectFault::None:
+    case vq::ConnectFault::Stopped:
     case vq::ConnectFault::Other:
         break;
     }

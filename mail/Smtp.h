@@ -120,8 +120,8 @@ protected:
     virtual void OnResponse(const char* command, int code, const char* reply) {}
     // Called after every piece of a command longer than one piece; 0 aborts the command.
     virtual int OnSendProgress(const char* buffer, unsigned sent, unsigned total) { return 1; }
-    // Called about ten times a second while the client waits for the server (not while it
-    // connects); 0 stops the conversation.
+    // Called about ten times a second while the client waits for the server (its name's resolution
+    // and the connection included); 0 stops the conversation.
     virtual int OnWaiting() { return 1; }
 
 private:

@@ -8,10 +8,16 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace vq {
 namespace {
@@ -33,9 +39,29 @@ int WaitFor(int fd, short events, int timeoutMs) {
     }
 }
 
+constexpr int kSliceMs = 100;
+
+// WaitFor in slices, asking keepWaiting between them: -2 when it stopped the wait.
+int WaitForAsking(int fd, short events, int timeoutMs, const KeepWaiting& keepWaiting) {
+    if (!keepWaiting || timeoutMs < 0)
+        return WaitFor(fd, events, timeoutMs);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        using std::chrono::milliseconds;
+        const long long left =
+            std::chrono::duration_cast<milliseconds>(end - std::chrono::steady_clock::now()).count();
+        const int ready = WaitFor(fd, events, static_cast<int>(std::clamp<long long>(left, 0, kSliceMs)));
+        if (ready != 0 || left <= kSliceMs)
+            return ready;
+        if (!keepWaiting())
+            return -2;
+    }
+}
+
 // Connects within the time; false with the errno of the failure in `error` (ETIMEDOUT when the
-// address did not answer in time).
-bool ConnectWithin(int fd, const sockaddr* address, socklen_t length, int timeoutMs, int& error) {
+// address did not answer in time, ECANCELED when keepWaiting stopped the wait).
+bool ConnectWithin(int fd, const sockaddr* address, socklen_t length, int timeoutMs, int& error,
+                   const KeepWaiting& keepWaiting = nullptr) {
     int flags = ::fcntl(fd, F_GETFL, 0);
     ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     int result = ::connect(fd, address, length);
@@ -43,7 +69,10 @@ bool ConnectWithin(int fd, const sockaddr* address, socklen_t length, int timeou
     if (result != 0 && errno == EINPROGRESS) {
         result = -1;
         error = ETIMEDOUT;
-        if (WaitFor(fd, POLLOUT, timeoutMs) == 1) {
+        const int ready = WaitForAsking(fd, POLLOUT, timeoutMs, keepWaiting);
+        if (ready == -2)
+            error = ECANCELED;
+        if (ready == 1) {
             socklen_t size = sizeof error;
             if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
                 error = errno;
@@ -56,6 +85,8 @@ bool ConnectWithin(int fd, const sockaddr* address, socklen_t length, int timeou
 
 ConnectFault FaultOfErrno(int error) {
     switch (error) {
+    case ECANCELED:
+        return ConnectFault::Stopped;
     case ECONNREFUSED:
         return ConnectFault::Refused;
     case EHOSTUNREACH:
@@ -70,9 +101,61 @@ ConnectFault FaultOfErrno(int error) {
     }
 }
 
+// getaddrinfo, on a thread of its own when the caller asks to keep its windows running meanwhile
+// (the resolver waits on name servers for seconds): false when keepWaiting stopped the wait. A
+// resolution left behind frees what it found itself.
+bool Resolve(const std::string& host, const std::string& service, const addrinfo& hints,
+             const KeepWaiting& keepWaiting, addrinfo*& found, int& resolved) {
+    if (!keepWaiting) {
+        resolved = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+        return true;
+    }
+    struct Resolution {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        bool abandoned = false;
+        addrinfo* found = nullptr;
+        int resolved = 0;
+        int error = 0;
+    };
+    auto resolution = std::make_shared<Resolution>();
+    std::thread([resolution, host, service, hints] {
+        addrinfo* result = nullptr;
+        const int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &result);
+        const int error = errno;
+        std::lock_guard<std::mutex> lock(resolution->mutex);
+        if (resolution->abandoned) {
+            if (rc == 0 && result)
+                ::freeaddrinfo(result);
+            return;
+        }
+        resolution->found = result;
+        resolution->resolved = rc;
+        resolution->error = error;
+        resolution->finished = true;
+        resolution->done.notify_one();
+    }).detach();
+    std::unique_lock<std::mutex> lock(resolution->mutex);
+    while (!resolution->done.wait_for(lock, std::chrono::milliseconds(kSliceMs),
+                                      [&] { return resolution->finished; })) {
+        lock.unlock();
+        const bool goOn = keepWaiting();
+        lock.lock();
+        if (!goOn && !resolution->finished) {
+            resolution->abandoned = true;
+            return false;
+        }
+    }
+    found = resolution->found;
+    resolved = resolution->resolved;
+    errno = resolution->error;
+    return true;
+}
+
 } // namespace
 
-bool TcpSocket::Connect(const CString& host, int port, int timeoutMs) {
+bool TcpSocket::Connect(const CString& host, int port, int timeoutMs, const KeepWaiting& keepWaiting) {
     Close();
     m_connectFault = ConnectFault::Other;
     m_connectError.Empty();
@@ -85,7 +168,12 @@ bool TcpSocket::Connect(const CString& host, int port, int timeoutMs) {
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     std::string service = std::to_string(port);
-    if (const int resolved = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found); resolved != 0) {
+    int resolved = 0;
+    if (!Resolve(host.str(), service, hints, keepWaiting, found, resolved)) {
+        m_connectFault = ConnectFault::Stopped;
+        return false;
+    }
+    if (resolved != 0) {
         if (resolved == EAI_NONAME || resolved == EAI_NODATA || resolved == EAI_FAIL)
             m_connectFault = ConnectFault::NameNotFound;
         else if (resolved == EAI_AGAIN)
@@ -101,10 +189,12 @@ bool TcpSocket::Connect(const CString& host, int port, int timeoutMs) {
             error = errno;
             continue;
         }
-        if (ConnectWithin(fd, ai->ai_addr, ai->ai_addrlen, timeoutMs, error))
+        if (ConnectWithin(fd, ai->ai_addr, ai->ai_addrlen, timeoutMs, error, keepWaiting))
             m_fd = fd;
         else
             ::close(fd);
+        if (error == ECANCELED)
+            break;
     }
     ::freeaddrinfo(found);
     if (m_fd >= 0) {

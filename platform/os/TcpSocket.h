@@ -6,6 +6,7 @@
 #include "platform/base/String.h"
 
 #include <cstddef>
+#include <functional>
 
 namespace vq {
 
@@ -18,7 +19,12 @@ enum class ConnectFault {
     Unreachable,  // no route to the address or its network
     TimedOut,     // the address did not answer within the time
     Other,        // another cause, which ConnectErrorText says
+    Stopped,      // the caller's KeepWaiting stopped the wait
 };
+
+// Asked about every 100 ms while a connection is awaited (the name's resolution included), so that
+// the caller's windows keep running; false stops the wait.
+using KeepWaiting = std::function<bool()>;
 
 class TcpSocket {
 public:
@@ -29,8 +35,9 @@ public:
 
     // Resolves host (a name or a numeric address) and connects to the first of its addresses
     // that accepts within timeoutMs. An earlier connection is closed first. False on failure, with
-    // its cause in ConnectFailure (that of the last address tried).
-    bool Connect(const CString& host, int port, int timeoutMs);
+    // its cause in ConnectFailure (that of the last address tried). With keepWaiting, the name is
+    // resolved beside the caller and every wait asks it in turn.
+    bool Connect(const CString& host, int port, int timeoutMs, const KeepWaiting& keepWaiting = nullptr);
     ConnectFault ConnectFailure() const { return m_connectFault; }
     // The system's words for a failure of kind Other (an errno or resolver text); empty for the rest.
     const CString& ConnectErrorText() const { return m_connectError; }

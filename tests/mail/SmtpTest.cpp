@@ -399,6 +399,18 @@ TEST(Smtp, SilentOrWrongGreetingFailsTheConnection) {
             return text.Find(cause) >= 0;
         })) << text.str();
     }
+    // The wait for the silent server asks the client's windows in turn, and their cancel ends it
+    // as stopped, long before its time.
+    struct StoppingClient : CSmtp {
+        int asked = 0;
+        int OnWaiting() override { return ++asked < 3 ? 1 : 0; }
+    } stopping;
+    stopping.SetServer("127.0.0.1");
+    stopping.Port = silentPort;
+    stopping.Timeout = 300;
+    EXPECT_EQ(0, stopping.Connect());
+    EXPECT_EQ(stopping.Stopped, 1);
+    EXPECT_EQ(stopping.asked, 3);
     for (const int filler : fillers)
         ::close(filler);
     ::close(silent);
