@@ -515,12 +515,15 @@ void CDataDeleteConfirmDlg::OnOK() {
         if (deletedTasks > 0) {
             // Contents the server kept are named in the box after this one: the folders are said to be
             // gone only when none was kept.
+            const char* const wentFormat =
+                leftovers.GetSize() == 0
+                    ? "删除未能完成：%d 项任务的文档、日志及文件服务器上的文件夹已删除，"
+                      "任务本身的记录仍在。\n再次删除即可完成删除。"
+                    : "删除未能完成：%d 项任务的文档及日志已删除，"
+                      "文件服务器上的文件夹除下面所列的以外也已删除，任务本身的记录仍在。\n"
+                      "再次删除即可完成删除。";
             CString went;
-            went.Format("删除未能完成：%d 项任务的%s已删除，任务本身的记录仍在。\n"
-                        "再次删除即可完成删除。",
-                        deletedTasks,
-                        leftovers.GetSize() == 0 ? "文档、日志及文件服务器上的文件夹"
-                                                 : "文档及日志已删除，文件服务器上的文件夹除下面所列的以外也");
+            went.Format(wentFormat, deletedTasks);
             message += (message.IsEmpty() ? "" : "\n") + went;
         }
         AfxMessageBox(message);
