@@ -709,18 +709,21 @@ bool StoreManyWorks(const _ConnectionPtr& conn, int rows, Times& bulk, Times& af
     return true;
 }
 
+// The level row (one level, none passed) of the change task `mark`-n[M]#001's document `mark`-F-n.
+std::string LevelRowStatement(const std::string& mark, const std::string& n) {
+    return "INSERT INTO ECOAuditLevel (ECOTaskNo, FileID, IsECOFile, CurrentAuditLevel, MaxAuditLevel) "
+           "VALUES ('" +
+           mark + "-" + n + "[M]#001', '" + mark + "-F-" + n + "', 'N', 0, 1)";
+}
+
 // The level rows of 200 new change tasks, one each, each a statement committed on its own (a
 // reviewer's client adding a task's first document to the review), then taken away again.
 bool StoreNewTasks(const _ConnectionPtr& conn, Times& spent) {
     const std::string batch = std::to_string(NextBatch());
     try {
         Stopwatch watch;
-        CommitOneByOne(conn, 200, [&batch](int i) {
-            const std::string n = batch + "-" + std::to_string(i);
-            return "INSERT INTO ECOAuditLevel (ECOTaskNo, FileID, IsECOFile, CurrentAuditLevel, MaxAuditLevel) "
-                   "VALUES ('BL-" +
-                   n + "[M]#001', 'BL-F-" + n + "', 'N', 0, 1)";
-        });
+        CommitOneByOne(conn, 200,
+                       [&batch](int i) { return LevelRowStatement("BL", batch + "-" + std::to_string(i)); });
         spent = watch.Elapsed();
     } catch (const _com_error& e) {
         std::fprintf(stderr, "storing the levels of new tasks failed: %s\n", e.Description().c_str());
@@ -753,12 +756,8 @@ bool StoreChangeTaskDocuments(const _ConnectionPtr& conn, Times& spent) {
     const auto statement = NewTaskDocuments("BK", &batch);
     try {
         conn->BeginTrans();
-        for (int i = 0; i < 200; ++i) {
-            const std::string n = batch + "-" + std::to_string(i);
-            conn->Execute(CString("INSERT INTO ECOAuditLevel (ECOTaskNo, FileID, IsECOFile, CurrentAuditLevel, "
-                                  "MaxAuditLevel) VALUES ('BK-" +
-                                  n + "[M]#001', 'BK-F-" + n + "', 'N', 0, 1)"));
-        }
+        for (int i = 0; i < 200; ++i)
+            conn->Execute(CString(LevelRowStatement("BK", batch + "-" + std::to_string(i))));
         conn->CommitTrans();
         Stopwatch watch;
         CommitOneByOne(conn, 200, statement);
