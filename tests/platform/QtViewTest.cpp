@@ -249,6 +249,11 @@ TEST_F(QtViewTest, ScreenshotFolderKeepsEveryPictureOfDialogsAndMessageBoxes) {
     // Message boxes are pictured whoever answers them.
     auto previous = vq::SetMessageBoxPresenter([](const vq::MessageBoxRequest&) { return IDNO; });
     EXPECT_EQ(vq::ShowMessageBox("删除任务", "是否真的要删除?", MB_YESNO | MB_ICONQUESTION), IDNO);
+    // A line wider than the box is pictured wrapped over many lines, as the box shows it (not cut).
+    std::string wide;
+    for (int i = 0; i < 200; ++i)
+        wide += "邮件";
+    vq::ShowMessageBox("长消息", wide.c_str(), MB_OK);
     vq::SetMessageBoxPresenter(previous);
     // A modeless window is pictured once as it opens; one without a caption (a progress window)
     // has no title bar, only its border.
@@ -283,6 +288,7 @@ TEST_F(QtViewTest, ScreenshotFolderKeepsEveryPictureOfDialogsAndMessageBoxes) {
     ASSERT_TRUE(fs::exists(box));
     EXPECT_GT(fs::file_size(box), 1000u);
     EXPECT_EQ(PngSize(dir / vq::ScreenshotFileName("").c_str()), CSize(bareClient.cx + 2, bareClient.cy + 2));
+    EXPECT_GT(PngSize(dir / vq::ScreenshotFileName("长消息").c_str()).cy, 2 * PngSize(box).cy);
     EXPECT_FALSE(fs::exists(dir / "dialog (2).png"));
     fs::remove_all(dir);
 }

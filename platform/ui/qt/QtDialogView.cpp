@@ -1696,9 +1696,14 @@ void SaveMessageBoxScreenshot(const MessageBoxRequest& request) {
     std::map<QAbstractButton*, int> ids;
     QPushButton* escape = nullptr;
     FillMessageBox(box, request, ids, escape);
+    // A message box wraps its text and takes its size for the screen only as it is shown: shown off
+    // screen, the picture has the lines a person sees (unshown, a long line ran past its right edge
+    // at 200 %).
     box.setAttribute(Qt::WA_DontShowOnScreen, true);
-    box.adjustSize();
+    box.setWindowModality(Qt::NonModal);
+    box.show();
     SavePicture(Grab(&box), request.caption);
+    box.hide();
 }
 
 const bool kMessageBoxPictures = (SetMessageBoxObserver(SaveMessageBoxScreenshot), true);
