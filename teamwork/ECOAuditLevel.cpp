@@ -535,7 +535,7 @@ bool ECOTaskSnapshot::OnlyOrderPartsWritten(const Stamps& before, const Stamps& 
            now.orderWrites != before.orderWrites;
 }
 
-bool ECOTaskSnapshot::SameWatchAndSchema(const Stamps& before, const Stamps& now) {
+bool ECOTaskSnapshot::SameWatchAndSchema(const Stamps& before, const Stamps& now, long ownRows) {
     // The token is "serial.epoch.others": the same connection, no rollback or change of the schema
     // by it since, and none of its own rows counted (its own writes are counted in by CountOwnWrite,
     // which takes the stamps after them). An own write the triggers count and the connection does
@@ -546,7 +546,10 @@ bool ECOTaskSnapshot::SameWatchAndSchema(const Stamps& before, const Stamps& now
     if (theApp.m_pConnPDM && theApp.m_pConnPDM->GetEngine() == vq::db::Engine::PostgreSQL)
         return false;
     if (!before.countsKnown || !now.countsKnown || before.schema != now.schema ||
-        before.task.writes != now.task.writes || before.task.writes.IsEmpty())
+        before.task.writes.IsEmpty())
+        return false;
+    if (ownRows == 0 ? before.task.writes != now.task.writes
+                     : std::atoll(now.task.writes) != std::atoll(before.task.writes) + ownRows)
         return false;
     const auto connectionAndEpoch = [](const CString& token) {
         const int others = token.ReverseFind('.');
@@ -556,9 +559,11 @@ bool ECOTaskSnapshot::SameWatchAndSchema(const Stamps& before, const Stamps& now
     return !same.IsEmpty() && same == connectionAndEpoch(now.task.token);
 }
 
-bool ECOTaskSnapshot::OthersWroteNeither(const Stamps& before, const Stamps& now) {
-    return SameWatchAndSchema(before, now) && now.taskWrites == before.taskWrites &&
-           now.orderWrites == before.orderWrites;
+bool ECOTaskSnapshot::OthersWroteNeither(const Stamps& before, const Stamps& now, long ownRows) {
+    // Each own row of the task's levels counts in the task's count as well.
+    const bool task = ownRows == 0 ? now.taskWrites == before.taskWrites
+                                   : std::atoll(now.taskWrites) == std::atoll(before.taskWrites) + ownRows;
+    return SameWatchAndSchema(before, now, ownRows) && task && now.orderWrites == before.orderWrites;
 }
 
 void ECOTaskSnapshot::MakeStale() {
@@ -718,9 +723,13 @@ bool ECOTaskSnapshot::ComparedAfterTheWrite(const CString& workId) {
     const bool first = m_decisionWriteAhead;
     m_decisionWriteAhead = false;
     const _ConnectionPtr& connection = theApp.m_pConnPDM;
-    return first && connection->GetEngine() == vq::db::Engine::PostgreSQL && connection->InTransaction() &&
-           m_stamped == 1 && !m_stale && Holds(workId) && !m_triggers.IsEmpty() && m_committedRead != 0 &&
-           m_committedRead == m_stampReads && Exact();
+    if (!first || !connection->InTransaction() || m_stamped != 1 || m_stale || !Holds(workId) ||
+        m_triggers.IsEmpty() || !Exact())
+        return false;
+    if (connection->GetEngine() == vq::db::Engine::SQLite)
+        return m_stamps.countsKnown;
+    return connection->GetEngine() == vq::db::Engine::PostgreSQL && m_committedRead != 0 &&
+           m_committedRead == m_stampReads;
 }
 
 ECOTaskSnapshot::Confirmed ECOTaskSnapshot::Now() {
@@ -1180,6 +1189,11 @@ bool CECOAuditLevel::CountOwnWrite(ECOTaskSnapshot& task, long rows) {
     // PostgreSQL: beside it other clients wrote the parts of change orders alone (a decision whose
     // stamps were compared by this read alone sees them here): the rest of the rows still stand.
     const bool orderMoved = server && !stale && taskAlone && !alone && !now.order.marked;
+    // SQLite: other connections committed since (a decision whose stamps were compared by this read
+    // alone sees them here), but none of the rows of the task or its order.
+    const bool othersWroteNeither = !server && !stale && read && !triggers.IsEmpty() &&
+                                    triggers == keptTriggers && rows > 0 &&
+                                    ECOTaskSnapshot::OthersWroteNeither(kept, now, rows);
     if (stale) {
         // Another write beside the own one: the questions until the next are not quiet.
         if (!alone)
@@ -1190,7 +1204,7 @@ bool CECOAuditLevel::CountOwnWrite(ECOTaskSnapshot& task, long rows) {
             task.MarkStaleRead(false); // the decision's next question, with nothing between, takes it
         return alone;
     }
-    if (alone || orderMoved) {
+    if (alone || orderMoved || othersWroteNeither) {
         task.m_stamps = now;
         task.HeldStampsRead();
         if (orderMoved)

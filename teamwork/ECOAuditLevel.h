@@ -134,11 +134,12 @@ private:
     // and the task's and the truncations' did not.
     static bool OnlyOrderPartsWritten(const Stamps& before, const Stamps& now);
     // SQLite: whether the commits of other connections between two reads of the stamps wrote none of
-    // the rows of the task and its order (nothing of its own either, no rollback, the schema as it was).
-    static bool OthersWroteNeither(const Stamps& before, const Stamps& now);
+    // the rows of the task and its order (nothing of its own either but `ownRows` rows of the task's
+    // levels, no rollback, the schema as it was).
+    static bool OthersWroteNeither(const Stamps& before, const Stamps& now, long ownRows = 0);
     // SQLite: the two reads of the stamps are of the same connection and epoch, with none of its own
-    // rows counted between, the counts known at both and the schema unchanged.
-    static bool SameWatchAndSchema(const Stamps& before, const Stamps& now);
+    // rows counted between but `ownRows`, the counts known at both and the schema unchanged.
+    static bool SameWatchAndSchema(const Stamps& before, const Stamps& now, long ownRows = 0);
     bool Holds(const CString& workId) const { return !m_workId.IsEmpty() && m_workId == workId; }
     // Whether the rows held of the task guide its questions (the tables confirm what they name):
     // read without working stamps, or stale since another client wrote the task.
@@ -159,12 +160,14 @@ private:
     Ready Prepare(const CString& workId, bool beforeOwnWrite = false);
     // Prepare of a stale snapshot of the task: Stale, or Yes after reading it again.
     Ready PrepareStale(bool beforeOwnWrite);
-    // PostgreSQL, the first level write of a decision (DecisionBegins): whether the snapshot holds
-    // the task with working stamps, not stale, whose stamps were read last where a transaction
-    // that committed (or none) read them. Its stamps then need no read before the write: under the
-    // decision's serializable transaction the read after it finds every other client's commit that
-    // a read before would, and a stamp of its own that a rollback took away cannot be among them.
-    // The decision's later level writes are compared before them as any other.
+    // The first level write of a decision (DecisionBegins): whether the snapshot holds the task
+    // with working stamps, not stale, whose stamps then need no read before the write. On
+    // PostgreSQL where they were read last by a transaction that committed (or outside one): under
+    // the decision's serializable transaction the read after the write finds every other client's
+    // commit that a read before would, and a stamp of its own that a rollback took away cannot be
+    // among them. On SQLite the decision holds the write lock from its start; the connection counts
+    // its own writes and its watch's epoch tells a rollback. The decision's later level writes are
+    // compared before them as any other.
     bool ComparedAfterTheWrite(const CString& workId);
     // The stamps held (m_stamps) were just read.
     void HeldStampsRead();

@@ -465,11 +465,10 @@ TEST_P(ECOAuditLevelTest, WritesThatNoRowTriggerSeesReachTheNextDecision) {
 // other it came first. A write that a trigger changed for it did not stamp before the decision
 // (which compares only the stamps before its write) is seen. So is another client's write before a
 // reviewer's decision whose level write reads the stamps only after it, and a decision of its own
-// rolled back before that write. On SQLite no other client writes while the decision holds the
-// write lock.
+// rolled back before that write. On SQLite, where no other client writes while the decision holds
+// the write lock, only those decisions run.
 TEST_P(ECOAuditLevelTest, AQuestionAfterTheOwnWriteAnswersFromTheDecisionsTransaction) {
-    if (!vqtest::DbWorkspace::OnPostgreSQL())
-        GTEST_SKIP() << "SQLite keeps other clients from writing during the decision";
+    const bool server = vqtest::DbWorkspace::OnPostgreSQL();
     BoxCounter boxes;
     const auto partAdded = [this] {
         ws.Execute("INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('JX-01', 'D', '0')");
@@ -519,6 +518,8 @@ TEST_P(ECOAuditLevelTest, AQuestionAfterTheOwnWriteAnswersFromTheDecisionsTransa
          nullptr, 1, true},
     };
     for (const Case& c : cases) {
+        if (!server && !c.decision)
+            continue;
         SCOPED_TRACE(c.name);
         ws.Execute("DELETE FROM ECOModifyPart WHERE PartCode = 'D'");
         ws.Execute("UPDATE ECOAuditLevel SET CurrentAuditLevel = 0");
@@ -541,7 +542,9 @@ TEST_P(ECOAuditLevelTest, AQuestionAfterTheOwnWriteAnswersFromTheDecisionsTransa
         EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 1), c.answer);
         theApp.m_pConnPDM->RollbackTrans();
     }
-    EXPECT_EQ(boxes.Take(), 1);
+    EXPECT_EQ(boxes.Take(), server ? 1 : 0);
+    if (!server)
+        return;
     // The decision's questions one after the other may take the same read while nothing runs
     // between them; a part another client added before a later question is not seen there either.
     ws.Execute("DELETE FROM ECOModifyPart WHERE PartCode = 'D'");
