@@ -489,6 +489,10 @@ int CAuditFlowEngine::StoreInTransaction() {
     CSqlTransaction transaction;
     if (!transaction.IsActive())
         return 0;
+    // Nothing the decision writes before its level rows is read by a change task's answers (the
+    // document's state, its steps, notices): its level write's own read of the stamps tells whether
+    // another client wrote meanwhile.
+    m_changeTask.DecisionBegins();
     // Everything that decides is read after the flow's lock: a decision taken at the same moment
     // as this one has been committed by then, or waits until this one is. The lock is asked with
     // the document's row lock, LockDocument's first statement.
@@ -513,7 +517,10 @@ int CAuditFlowEngine::StoreInTransaction() {
     }
     if (!WriteAuditLog())
         return 0;
-    return transaction.Commit() ? 1 : 0;
+    if (!transaction.Commit())
+        return 0;
+    m_changeTask.DecisionCommitted();
+    return 1;
 }
 
 void CAuditFlowEngine::Say(const CString& text) {

@@ -434,8 +434,11 @@ bool ECOTaskSnapshot::Read(const CString& workId, const CString& triggers) {
     m_bestByTrimmed.clear();
     // The triggers, then the stamps, then the rows: a write after one of them and before the next is
     // taken for one after the rows. A guide (no working stamps) has none.
-    if (!triggers.IsEmpty() && !ReadStamps(m_stamps))
-        return false;
+    if (!triggers.IsEmpty()) {
+        if (!ReadStamps(m_stamps))
+            return false;
+        HeldStampsRead();
+    }
     if (!ReadOrder(workId))
         return false;
     CString sql;
@@ -532,7 +535,7 @@ bool ECOTaskSnapshot::OnlyOrderPartsWritten(const Stamps& before, const Stamps& 
            now.orderWrites != before.orderWrites;
 }
 
-bool ECOTaskSnapshot::SameWatchAndSchema(const Stamps& before, const Stamps& now) {
+bool ECOTaskSnapshot::SameWatchAndSchema(const Stamps& before, const Stamps& now, long ownRows) {
     // The token is "serial.epoch.others": the same connection, no rollback or change of the schema
     // by it since, and none of its own rows counted (its own writes are counted in by CountOwnWrite,
     // which takes the stamps after them). An own write the triggers count and the connection does
@@ -543,7 +546,10 @@ bool ECOTaskSnapshot::SameWatchAndSchema(const Stamps& before, const Stamps& now
     if (theApp.m_pConnPDM && theApp.m_pConnPDM->GetEngine() == vq::db::Engine::PostgreSQL)
         return false;
     if (!before.countsKnown || !now.countsKnown || before.schema != now.schema ||
-        before.task.writes != now.task.writes || before.task.writes.IsEmpty())
+        before.task.writes.IsEmpty())
+        return false;
+    if (ownRows == 0 ? before.task.writes != now.task.writes
+                     : std::atoll(now.task.writes) != std::atoll(before.task.writes) + ownRows)
         return false;
     const auto connectionAndEpoch = [](const CString& token) {
         const int others = token.ReverseFind('.');
@@ -553,9 +559,11 @@ bool ECOTaskSnapshot::SameWatchAndSchema(const Stamps& before, const Stamps& now
     return !same.IsEmpty() && same == connectionAndEpoch(now.task.token);
 }
 
-bool ECOTaskSnapshot::OthersWroteNeither(const Stamps& before, const Stamps& now) {
-    return SameWatchAndSchema(before, now) && now.taskWrites == before.taskWrites &&
-           now.orderWrites == before.orderWrites;
+bool ECOTaskSnapshot::OthersWroteNeither(const Stamps& before, const Stamps& now, long ownRows) {
+    // Each own row of the task's levels counts in the task's count as well.
+    const bool task = ownRows == 0 ? now.taskWrites == before.taskWrites
+                                   : std::atoll(now.taskWrites) == std::atoll(before.taskWrites) + ownRows;
+    return SameWatchAndSchema(before, now, ownRows) && task && now.orderWrites == before.orderWrites;
 }
 
 void ECOTaskSnapshot::MakeStale() {
@@ -613,6 +621,7 @@ ECOTaskSnapshot::Ready ECOTaskSnapshot::Prepare(const CString& workId, bool befo
         // Other connections committed, but none of the rows of the task or its order (SQLite).
         if (!triggers.IsEmpty() && triggers == m_triggers && OthersWroteNeither(m_stamps, now)) {
             m_stamps = now;
+            HeldStampsRead();
             return Ready::Yes;
         }
         // Other clients wrote the parts of change orders alone: the rest of the rows still stand, and
@@ -620,6 +629,7 @@ ECOTaskSnapshot::Ready ECOTaskSnapshot::Prepare(const CString& workId, bool befo
         if (!triggers.IsEmpty() && triggers == m_triggers && OnlyOrderPartsWritten(m_stamps, now)) {
             m_orderStale = true;
             m_stamps = now;
+            HeldStampsRead();
             return Ready::Yes;
         }
         if (!triggers.IsEmpty() && ReadingIsCheaper())
@@ -687,6 +697,39 @@ ECOTaskSnapshot::Ready ECOTaskSnapshot::PrepareStale(bool beforeOwnWrite) {
         return Read(workId, triggers) ? Ready::Yes : Ready::Failed;
     }
     return Ready::Stale;
+}
+
+void ECOTaskSnapshot::HeldStampsRead() {
+    ++m_stampReads;
+    if (!theApp.m_pConnPDM->InTransaction())
+        m_committedRead = m_stampReads;
+}
+
+void ECOTaskSnapshot::DecisionBegins() {
+    m_readsAtDecision = m_stampReads;
+    m_decisionWriteAhead = true;
+}
+
+void ECOTaskSnapshot::DecisionCommitted() {
+    m_decisionWriteAhead = false;
+    // Stamps read during the decision are now as committed, its own stamps among them. Read in
+    // a decision that was rolled back, they may count a stamp of its own that is gone, until a
+    // read compares them.
+    if (m_stampReads != m_readsAtDecision)
+        m_committedRead = m_stampReads;
+}
+
+bool ECOTaskSnapshot::ComparedAfterTheWrite(const CString& workId) {
+    const bool first = m_decisionWriteAhead;
+    m_decisionWriteAhead = false;
+    const _ConnectionPtr& connection = theApp.m_pConnPDM;
+    if (!first || !connection->InTransaction() || m_stamped != 1 || m_stale || !Holds(workId) ||
+        m_triggers.IsEmpty() || !Exact())
+        return false;
+    if (connection->GetEngine() == vq::db::Engine::SQLite)
+        return m_stamps.countsKnown;
+    return connection->GetEngine() == vq::db::Engine::PostgreSQL && m_committedRead != 0 &&
+           m_committedRead == m_stampReads;
 }
 
 ECOTaskSnapshot::Confirmed ECOTaskSnapshot::Now() {
@@ -1133,16 +1176,24 @@ bool CECOAuditLevel::CountOwnWrite(ECOTaskSnapshot& task, long rows) {
     ECOTaskSnapshot::Stamps now;
     CString triggers;
     const bool read = rows >= 0 && task.ReadStampsAndTriggers(now, triggers);
-    bool alone = read && !triggers.IsEmpty() &&
-                 triggers == keptTriggers && now.order == kept.order && now.truncated == kept.truncated && now.Present() &&
-                 !now.order.marked && !now.truncated.marked;
     const bool server = theApp.m_pConnPDM->GetEngine() == vq::db::Engine::PostgreSQL;
     const long stamps = !server ? rows : rows > 0 ? 1 : 0;
     // The mark is its transaction's: a write that committed on its own (no transaction) is read in
     // the next one, unmarked, and its one stamp is counted alone.
     const bool marked = server && rows > 0 && theApp.m_pConnPDM->InTransaction();
-    alone =
-        alone && now.task.marked == marked && std::atol(now.task.writes) == std::atol(held.writes) + stamps;
+    const bool taskAlone = read && !triggers.IsEmpty() && triggers == keptTriggers &&
+                           now.truncated == kept.truncated && now.Present() && !now.truncated.marked &&
+                           now.task.marked == marked &&
+                           std::atol(now.task.writes) == std::atol(held.writes) + stamps;
+    const bool alone = taskAlone && now.order == kept.order && !now.order.marked;
+    // PostgreSQL: beside it other clients wrote the parts of change orders alone (a decision whose
+    // stamps were compared by this read alone sees them here): the rest of the rows still stand.
+    const bool orderMoved = server && !stale && taskAlone && !alone && !now.order.marked;
+    // SQLite: other connections committed since (a decision whose stamps were compared by this read
+    // alone sees them here), but none of the rows of the task or its order.
+    const bool othersWroteNeither = !server && !stale && read && !triggers.IsEmpty() &&
+                                    triggers == keptTriggers && rows > 0 &&
+                                    ECOTaskSnapshot::OthersWroteNeither(kept, now, rows);
     if (stale) {
         // Another write beside the own one: the questions until the next are not quiet.
         if (!alone)
@@ -1153,8 +1204,11 @@ bool CECOAuditLevel::CountOwnWrite(ECOTaskSnapshot& task, long rows) {
             task.MarkStaleRead(false); // the decision's next question, with nothing between, takes it
         return alone;
     }
-    if (alone) {
+    if (alone || orderMoved || othersWroteNeither) {
         task.m_stamps = now;
+        task.HeldStampsRead();
+        if (orderMoved)
+            task.m_orderStale = true;
         // Inside a transaction the write keeps the task's stamp locked: nobody else writes the
         // task's rows until it ends.
         if (theApp.m_pConnPDM->InTransaction())
@@ -1162,6 +1216,12 @@ bool CECOAuditLevel::CountOwnWrite(ECOTaskSnapshot& task, long rows) {
         return true;
     }
     task.MakeStale();
+    if (read && !triggers.IsEmpty() && task.m_stale) {
+        // Stale from this read on: the decision's next question, with nothing between, takes it.
+        task.m_staleStamps = now;
+        task.m_staleTriggers = triggers;
+        task.MarkStaleRead(false);
+    }
     return false;
 }
 
@@ -1336,7 +1396,11 @@ int CECOAuditLevel::AdvanceFileLevel(CString workId, CString fileId, int advance
         return theApp.ExecuteSql(sql) ? 1 : 0;
     }
     bool failed = false;
-    ECOTaskSnapshot* task = Snapshot(workId, failed, true);
+    // The first level write of a decision whose stamps a committed transaction left is compared by
+    // the read after it alone.
+    ECOTaskSnapshot* task = m_pSnapshot && m_pSnapshot->ComparedAfterTheWrite(workId)
+                                ? m_pSnapshot
+                                : Snapshot(workId, failed, true);
     if (failed)
         return 0; // shown
     // A stale snapshot of the task counts its own write as a held one does: a decision of its own

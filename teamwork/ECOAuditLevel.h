@@ -71,6 +71,14 @@ public:
     // A question of a stale snapshot took `seconds` on the guide's road: counted toward reading the
     // task again when nothing else wrote it since the question before.
     void SpentGuided(double seconds);
+    // A reviewer's decision in a transaction of its own, whose statements before its level writes
+    // change nothing the task's answers read (its steps, a document's state): DecisionBegins once
+    // the transaction has begun, DecisionCommitted once it has committed. On PostgreSQL the first
+    // level write of such a transaction then reads no stamps before it where the stamps held are
+    // as a committed transaction left them: the read after the write tells whether anything but
+    // that write came since (CECOAuditLevel::AdvanceFileLevel).
+    void DecisionBegins();
+    void DecisionCommitted();
 
 private:
     friend class CECOAuditLevel;
@@ -126,11 +134,12 @@ private:
     // and the task's and the truncations' did not.
     static bool OnlyOrderPartsWritten(const Stamps& before, const Stamps& now);
     // SQLite: whether the commits of other connections between two reads of the stamps wrote none of
-    // the rows of the task and its order (nothing of its own either, no rollback, the schema as it was).
-    static bool OthersWroteNeither(const Stamps& before, const Stamps& now);
+    // the rows of the task and its order (nothing of its own either but `ownRows` rows of the task's
+    // levels, no rollback, the schema as it was).
+    static bool OthersWroteNeither(const Stamps& before, const Stamps& now, long ownRows = 0);
     // SQLite: the two reads of the stamps are of the same connection and epoch, with none of its own
-    // rows counted between, the counts known at both and the schema unchanged.
-    static bool SameWatchAndSchema(const Stamps& before, const Stamps& now);
+    // rows counted between but `ownRows`, the counts known at both and the schema unchanged.
+    static bool SameWatchAndSchema(const Stamps& before, const Stamps& now, long ownRows = 0);
     bool Holds(const CString& workId) const { return !m_workId.IsEmpty() && m_workId == workId; }
     // Whether the rows held of the task guide its questions (the tables confirm what they name):
     // read without working stamps, or stale since another client wrote the task.
@@ -151,6 +160,17 @@ private:
     Ready Prepare(const CString& workId, bool beforeOwnWrite = false);
     // Prepare of a stale snapshot of the task: Stale, or Yes after reading it again.
     Ready PrepareStale(bool beforeOwnWrite);
+    // The first level write of a decision (DecisionBegins): whether the snapshot holds the task
+    // with working stamps, not stale, whose stamps then need no read before the write. On
+    // PostgreSQL where they were read last by a transaction that committed (or outside one): under
+    // the decision's serializable transaction the read after the write finds every other client's
+    // commit that a read before would, and a stamp of its own that a rollback took away cannot be
+    // among them. On SQLite the decision holds the write lock from its start; the connection counts
+    // its own writes and its watch's epoch tells a rollback. The decision's later level writes are
+    // compared before them as any other.
+    bool ComparedAfterTheWrite(const CString& workId);
+    // The stamps held (m_stamps) were just read.
+    void HeldStampsRead();
     // Reads the task whose stamps' triggers were `triggers` before; holds it unless its own
     // transaction had written its rows. With no triggers, reads it as a guide, without stamps.
     // False after a failed read (shown).
@@ -240,6 +260,13 @@ private:
     // need where the rows name no missing part: then the task is read again at once.
     bool ReadingIsCheaper() const { return m_checkCost > 0 && m_readCost <= m_checkCost; }
     unsigned long m_reads = 0; // the task's rows read so far (whole reads)
+    // Reads of the stamps held so far; the one of them whose stamps are as committed (read outside
+    // a transaction, or in a decision that committed; 0: none); the count when the decision began;
+    // whether the decision's first level write is still ahead.
+    unsigned long m_stampReads = 0;
+    unsigned long m_committedRead = 0;
+    unsigned long m_readsAtDecision = 0;
+    bool m_decisionWriteAhead = false;
     CString m_triggers;        // the triggers as they were when the task was read; empty: a guide
     // Whether the stamps were found working (else the snapshot is a guide only, for the rest of its
     // life): -1 not known yet.

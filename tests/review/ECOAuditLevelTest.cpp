@@ -463,19 +463,27 @@ TEST_P(ECOAuditLevelTest, WritesThatNoRowTriggerSeesReachTheNextDecision) {
 // is locked) is not seen by the decision's next question, whatever ran on the connection or was
 // shown in between: the decision's transaction answers from its own snapshot, and one after the
 // other it came first. A write that a trigger changed for it did not stamp before the decision
-// (which compares only the stamps before its write) is seen. On SQLite no other client writes while
-// the decision holds the write lock.
+// (which compares only the stamps before its write) is seen. So is another client's write before a
+// reviewer's decision whose level write reads the stamps only after it, and a decision of its own
+// rolled back before that write. On SQLite, where no other client writes while the decision holds
+// the write lock, only those decisions run.
 TEST_P(ECOAuditLevelTest, AQuestionAfterTheOwnWriteAnswersFromTheDecisionsTransaction) {
-    if (!vqtest::DbWorkspace::OnPostgreSQL())
-        GTEST_SKIP() << "SQLite keeps other clients from writing during the decision";
+    const bool server = vqtest::DbWorkspace::OnPostgreSQL();
     BoxCounter boxes;
     const auto partAdded = [this] {
         ws.Execute("INSERT INTO ECOModifyPart (ECONo, PartCode, Other3) VALUES ('JX-01', 'D', '0')");
     };
+    const auto sheetPassed = [this] {
+        ws.Execute("UPDATE ECOAuditLevel SET CurrentAuditLevel = 1 WHERE FileID = 'SH'");
+    };
+    ECOTaskSnapshot* held = nullptr;
+    CECOAuditLevel* reviewer = nullptr;
     struct Case {
         const char* name;
         std::function<void()> before, between;
         int answer;
+        bool decision = false;     // as a reviewer's decision (ECOTaskSnapshot::DecisionBegins)
+        bool sheetReached = false; // the sheet at level 1 also with `before`
     };
     const Case cases[] = {
         {"a statement between", nullptr,
@@ -497,26 +505,46 @@ TEST_P(ECOAuditLevelTest, AQuestionAfterTheOwnWriteAnswersFromTheDecisionsTransa
              ws.Execute("ALTER TABLE ECOAuditLevel ENABLE ALWAYS TRIGGER tr_ecostamp_level_update");
          },
          nullptr, 1},
+        {"the sheet passed before a decision", sheetPassed, nullptr, 1, true},
+        {"a part added before a decision", partAdded, nullptr, 0, true, true},
+        {"the sheet passed after a decision rolled back",
+         [&] {
+             theApp.m_pConnPDM->BeginTrans();
+             held->DecisionBegins();
+             EXPECT_EQ(reviewer->AdvanceFileLevel(kTask, "DA", 1), 1);
+             theApp.m_pConnPDM->RollbackTrans();
+             sheetPassed();
+         },
+         nullptr, 1, true},
     };
     for (const Case& c : cases) {
+        if (!server && !c.decision)
+            continue;
         SCOPED_TRACE(c.name);
         ws.Execute("DELETE FROM ECOModifyPart WHERE PartCode = 'D'");
         ws.Execute("UPDATE ECOAuditLevel SET CurrentAuditLevel = 0");
-        ws.Execute(c.before ? "UPDATE ECOAuditLevel SET CurrentAuditLevel = 1 WHERE FileID = 'DB'"
-                            : "UPDATE ECOAuditLevel SET CurrentAuditLevel = 1 WHERE FileID IN ('DB', 'SH')");
+        ws.Execute(c.before && !c.sheetReached
+                       ? "UPDATE ECOAuditLevel SET CurrentAuditLevel = 1 WHERE FileID = 'DB'"
+                       : "UPDATE ECOAuditLevel SET CurrentAuditLevel = 1 WHERE FileID IN ('DB', 'SH')");
         ECOTaskSnapshot snapshot;
         CECOAuditLevel kept(&snapshot);
+        held = &snapshot;
+        reviewer = &kept;
         EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 1), 0);
         if (c.before)
             c.before();
         theApp.m_pConnPDM->BeginTrans();
+        if (c.decision)
+            snapshot.DecisionBegins();
         EXPECT_EQ(kept.AdvanceFileLevel(kTask, "DA", 1), 1);
         if (c.between)
             c.between();
         EXPECT_EQ(kept.CheckModifiedPartsReady(kTask, 1), c.answer);
         theApp.m_pConnPDM->RollbackTrans();
     }
-    EXPECT_EQ(boxes.Take(), 1);
+    EXPECT_EQ(boxes.Take(), server ? 1 : 0);
+    if (!server)
+        return;
     // The decision's questions one after the other may take the same read while nothing runs
     // between them; a part another client added before a later question is not seen there either.
     ws.Execute("DELETE FROM ECOModifyPart WHERE PartCode = 'D'");
