@@ -473,14 +473,24 @@ void EachFileThatCannotBeReadIsNamedOnce(std::size_t first, std::size_t end) {
 
 } // namespace
 
-// The files the entry call reads (the first five of the table), and those the other roads read: a
-// test each, so that each runs in a process of its own.
+// The files the entry call reads (the first five of the table), those the dialogs' roads read, the
+// special characters and the mail password, and the reviewer's markup (the last, the one road that
+// writes to the database): a test each, so that each runs in a process of its own and none takes a
+// minute on a busy machine.
 TEST(EntryFrame, EachFileOfTheInstallationThatCannotBeReadIsNamedOnce) {
     EachFileThatCannotBeReadIsNamedOnce(0, 5);
 }
 
 TEST(EntryFrame, EachFileARoadReadsThatCannotBeReadIsNamedOnce) {
-    EachFileThatCannotBeReadIsNamedOnce(5, SIZE_MAX);
+    EachFileThatCannotBeReadIsNamedOnce(5, 8);
+}
+
+TEST(EntryFrame, ASpecialCharactersOrMailPasswordFileThatCannotBeReadIsNamedOnce) {
+    EachFileThatCannotBeReadIsNamedOnce(8, 10);
+}
+
+TEST(EntryFrame, AMarkupFileThatCannotBeReadIsNamedOnce) {
+    EachFileThatCannotBeReadIsNamedOnce(10, SIZE_MAX);
 }
 
 // A call from another thread than the program's main thread is refused, and leaves alone what the

@@ -8,12 +8,40 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <spawn.h>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace vqtest {
+
+namespace {
+
+// Starts the program with these arguments, its standard output and error going to `out`; the
+// process id, or -1 when it could not be started. posix_spawn rather than fork: a fork of a test
+// process copies its page tables (the sanitizers' shadow memory among them) and has the sanitizer
+// lock and walk its tables in both processes, for a child that only calls exec.
+pid_t SpawnProgram(const std::string& program, const std::vector<std::string>& args, int out) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return -1;
+    pid_t pid = -1;
+    if (posix_spawn_file_actions_adddup2(&actions, out, 1) != 0 ||
+        posix_spawn_file_actions_adddup2(&actions, out, 2) != 0 ||
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+} // namespace
 
 HostRun RunHost(const std::string& args) {
     const std::string cmd = std::string(VQ_BINARY_DIR) + "/host/vqhost " + args + " 2>&1";
@@ -95,29 +123,16 @@ HostRun RunHostAs(unsigned uid, const std::vector<std::string>& env, const std::
 
 HostRun RunProgramMeasured(const std::string& host, const std::vector<std::string>& args) {
     HostRun r;
-    std::vector<char*> argv{const_cast<char*>(host.c_str())};
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
     int fds[2];
-    if (pipe(fds) != 0)
+    if (pipe2(fds, O_CLOEXEC) != 0)
         return r;
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
+    const pid_t pid = SpawnProgram(host, args, fds[1]);
+    close(fds[1]);
     if (pid < 0) {
         close(fds[0]);
-        close(fds[1]);
         return r;
     }
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        dup2(fds[1], 2);
-        close(fds[0]);
-        close(fds[1]);
-        execv(host.c_str(), argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
     std::array<char, 4096> buf{};
     for (ssize_t n; (n = read(fds[0], buf.data(), buf.size())) > 0;)
         r.out.append(buf.data(), static_cast<std::size_t>(n));
@@ -139,20 +154,10 @@ int StartHost(const std::vector<std::string>& args, const std::string& outputFil
 
 int StartProgram(const std::string& program, const std::vector<std::string>& args,
                  const std::string& outputFile) {
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
     const int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0)
         return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out, 1);
-        dup2(out, 2);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
+    const pid_t pid = SpawnProgram(program, args, out);
     close(out);
     return pid;
 }
