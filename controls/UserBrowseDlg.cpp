@@ -18,11 +18,11 @@ const vq::DialogTemplate kUserBrowseTemplate{
 const vq::TemplateRegistration kUserBrowseRegistration(CUserBrowseDlg::IDD, kUserBrowseTemplate);
 
 // The fields of the row records are separated by a character that no text holds.
-constexpr char kFieldSeparator = '\x1f';
+constexpr char kUserFieldSeparator = '\x1f';
 constexpr const char* kJoin = "),(";
 
 // sortData: the column, negated minus one for descending order.
-int CompareRows(LPARAM a, LPARAM b, LPARAM sortData) {
+int CompareUserRows(LPARAM a, LPARAM b, LPARAM sortData) {
     const int column = static_cast<int>(sortData >= 0 ? sortData : -sortData - 1);
     const auto* left = reinterpret_cast<const CItemText*>(a);
     const auto* right = reinterpret_cast<const CItemText*>(b);
@@ -187,7 +187,7 @@ void CUserBrowseDlg::FillList() {
         if (!all && !GroupTextNames(user.m_strGroupName, m_strCurGroup))
             continue;
         auto* item = new CItemText;
-        item->m_cSeparator = kFieldSeparator;
+        item->m_cSeparator = kUserFieldSeparator;
         item->SetField(0, user.m_strLogName);
         item->SetField(1, user.m_strUserName);
         item->SetField(2, user.m_strDescription);
@@ -221,7 +221,7 @@ void CUserBrowseDlg::OnColumnClick(NMHDR* pNMHDR, LRESULT* pResult) {
     for (int c = 0; c < m_list.GetColumnCount(); ++c)
         m_list.m_header.SetColumnImage(c, -1);
     m_list.m_header.SetColumnImage(column, ascending ? 0 : 1);
-    m_list.SortItems(CompareRows, ascending ? column : -column - 1);
+    m_list.SortItems(CompareUserRows, ascending ? column : -column - 1);
     POSITION pos = m_list.GetFirstSelectedItemPosition();
     if (pos)
         m_list.EnsureVisible(m_list.GetNextSelectedItem(pos), FALSE);

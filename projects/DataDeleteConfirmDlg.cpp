@@ -34,7 +34,7 @@ const vq::DialogTemplate kDataDeleteConfirmTemplate{
     CSize(640, 380)};
 const vq::TemplateListing kDataDeleteConfirmTemplateListing(kDataDeleteConfirmTemplate);
 
-enum Column { kSerial, kName, kNumber, kPath, kState, kColumns };
+enum Column { kSerialColumn, kNameColumn, kNumberColumn, kPathColumn, kStateColumn, kColumnCount };
 
 // Folders are emptied at most this deep; a deeper tree is left and reported.
 constexpr int kMaxFolderDepth = 16;
@@ -307,11 +307,11 @@ void CDataDeleteConfirmDlg::BuildList() {
         m_imageRows.Add(icon);
     m_list.SetImageList(&m_imageRows, LVSIL_SMALL);
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
-    m_list.InsertColumn(kSerial, "序号", LVCFMT_LEFT, 50);
-    m_list.InsertColumn(kName, "名称", LVCFMT_LEFT, 180);
-    m_list.InsertColumn(kNumber, "编号", LVCFMT_LEFT, 120);
-    m_list.InsertColumn(kPath, "路径", LVCFMT_LEFT, 180);
-    m_list.InsertColumn(kState, "状态", LVCFMT_LEFT, 70);
+    m_list.InsertColumn(kSerialColumn, "序号", LVCFMT_LEFT, 50);
+    m_list.InsertColumn(kNameColumn, "名称", LVCFMT_LEFT, 180);
+    m_list.InsertColumn(kNumberColumn, "编号", LVCFMT_LEFT, 120);
+    m_list.InsertColumn(kPathColumn, "路径", LVCFMT_LEFT, 180);
+    m_list.InsertColumn(kStateColumn, "状态", LVCFMT_LEFT, 70);
     SetWindowText("数据删除确认 - 项目");
     SetDlgItemText(kWarningId, "删除数据将不可再恢复，请谨慎处理...");
 
@@ -377,7 +377,7 @@ void CDataDeleteConfirmDlg::RenumberRows() {
     for (int row = 0; row < m_list.GetItemCount(); ++row) {
         CString serial;
         serial.Format("%d", row + 1);
-        m_list.SetItemText(row, kSerial, serial);
+        m_list.SetItemText(row, kSerialColumn, serial);
         if (auto* record = reinterpret_cast<CItemText*>(m_list.GetItemData(row)))
             record->SetFirstField(serial);
     }

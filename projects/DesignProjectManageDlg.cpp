@@ -51,7 +51,7 @@ const StateChoice kStates[] = {{"所有", ""},
                                {"未归档", " AND WorkState<>'已归档'"},
                                {"未入库", " AND WorkState<>'已入库'"}};
 
-constexpr int kColumns = 5;
+constexpr int kProjectColumns = 5;
 
 } // namespace
 
@@ -127,13 +127,13 @@ void CDesignProjectManageDlg::EnableRowButtons(bool enable) {
     GetDlgItem(kDeleteProject)->EnableWindow(enable ? TRUE : FALSE);
 }
 
-int CDesignProjectManageDlg::AppendRow(const CString texts[kColumns]) {
+int CDesignProjectManageDlg::AppendRow(const CString texts[kProjectColumns]) {
     auto* record = new CItemText;
-    for (int c = 0; c < kColumns; ++c)
+    for (int c = 0; c < kProjectColumns; ++c)
         record->SetField(c, texts[c]);
     m_records.Add(record);
     const int row = m_list.InsertItem(m_list.GetItemCount(), texts[0], 0);
-    for (int c = 1; c < kColumns; ++c)
+    for (int c = 1; c < kProjectColumns; ++c)
         m_list.SetItemText(row, c, texts[c]);
     m_list.SetItemData(row, reinterpret_cast<DWORD_PTR>(record));
     return row;
@@ -144,7 +144,7 @@ void CDesignProjectManageDlg::RebuildRecord(int row) {
     if (!record)
         return;
     record->m_strText.Empty();
-    for (int c = 0; c < kColumns; ++c)
+    for (int c = 0; c < kProjectColumns; ++c)
         record->SetField(c, m_list.GetItemText(row, c));
 }
 
@@ -168,8 +168,8 @@ void CDesignProjectManageDlg::Refill() {
         rs.CreateInstance();
         rs->Open(sql, m_pConnection, adOpenForwardOnly, adLockReadOnly, adCmdText);
         while (!rs->IsEOF()) {
-            CString texts[kColumns];
-            for (int c = 0; c < kColumns; ++c)
+            CString texts[kProjectColumns];
+            for (int c = 0; c < kProjectColumns; ++c)
                 texts[c] = VariantToString(rs->GetCollect(static_cast<long>(c)));
             AppendRow(texts);
             rs->MoveNext();
@@ -250,7 +250,7 @@ void CDesignProjectManageDlg::OnAddProject() {
         return;
     // The row is stored: the list shows it whatever follows.
     Changed = 1;
-    const CString texts[kColumns] = {item.ItemNo, item.ItemName, item.Manager, created, "未开始"};
+    const CString texts[kProjectColumns] = {item.ItemNo, item.ItemName, item.Manager, created, "未开始"};
     const int row = AppendRow(texts);
     if (row == 0)
         EnableRowButtons(true);

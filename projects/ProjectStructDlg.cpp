@@ -22,7 +22,7 @@ const vq::DialogTemplate kProjectStructTemplate{
     CSize(460, 480)};
 const vq::TemplateListing kProjectStructTemplateListing(kProjectStructTemplate);
 
-constexpr UINT kExpandCommand = 1;
+constexpr UINT kExpandStructCommand = 1;
 
 } // namespace
 
@@ -198,9 +198,9 @@ void CProjectStructDlg::OnTreeRightClick(NMHDR* pNMHDR, LRESULT* pResult) {
     m_selectedNode = node;
     CMenu menu;
     menu.CreatePopupMenu();
-    menu.AppendMenu(MF_STRING, kExpandCommand, "展开(&P)");
+    menu.AppendMenu(MF_STRING, kExpandStructCommand, "展开(&P)");
     if (menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x, screen.y, this) ==
-        kExpandCommand) {
+        kExpandStructCommand) {
         projects::ExpandAndShow(m_tree, node);
     }
 }

@@ -14,22 +14,25 @@
 
 namespace {
 
-using D = CTaskExecutionDlg;
+using ExecDlg = CTaskExecutionDlg;
 
 const vq::DialogTemplate kExecutionTemplate{
     "任务执行情况",
-    {vq::Label("编号:"), vq::EditBox(D::kNumberId, vq::kBeside, ES_AUTOHSCROLL | ES_READONLY),
-     vq::Label("名称:", vq::kBeside), vq::EditBox(D::kNameId, vq::kBeside, ES_AUTOHSCROLL | ES_READONLY),
-     vq::Label("负责人:"), vq::EditBox(D::kManagerId, vq::kBeside, ES_AUTOHSCROLL | ES_READONLY),
-     vq::Label("状态:", vq::kBeside), vq::EditBox(D::kStateId, vq::kBeside, ES_AUTOHSCROLL | ES_READONLY),
-     vq::TabControl(D::kTabId),
-     vq::ReportList(D::kHistoryId, vq::kFill, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS),
-     vq::ListBox(D::kStatisticsId, vq::kNoLayoutFlags, LBS_NOTIFY),
-     vq::CustomWindow(D::kPieId, vq::kBeside, 0, CRect(0, 0, 300, 200)),
-     vq::PushButton(D::kAuditFlowId, "评审流程"), vq::PushButton(D::kFlowChartId, "任务流程", vq::kBeside),
-     vq::PushButton(D::kVersionsId, "任务版本", vq::kBeside),
-     vq::PushButton(D::kPropertiesId, "属性...", vq::kBeside),
-     vq::PushButton(D::kWorkNoteId, "工作说明...", vq::kBeside),
+    {vq::Label("编号:"), vq::EditBox(ExecDlg::kNumberId, vq::kBeside, ES_AUTOHSCROLL | ES_READONLY),
+     vq::Label("名称:", vq::kBeside),
+     vq::EditBox(ExecDlg::kNameId, vq::kBeside, ES_AUTOHSCROLL | ES_READONLY),
+     vq::Label("负责人:"), vq::EditBox(ExecDlg::kManagerId, vq::kBeside, ES_AUTOHSCROLL | ES_READONLY),
+     vq::Label("状态:", vq::kBeside),
+     vq::EditBox(ExecDlg::kStateId, vq::kBeside, ES_AUTOHSCROLL | ES_READONLY),
+     vq::TabControl(ExecDlg::kTabId),
+     vq::ReportList(ExecDlg::kHistoryId, vq::kFill, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS),
+     vq::ListBox(ExecDlg::kStatisticsId, vq::kNoLayoutFlags, LBS_NOTIFY),
+     vq::CustomWindow(ExecDlg::kPieId, vq::kBeside, 0, CRect(0, 0, 300, 200)),
+     vq::PushButton(ExecDlg::kAuditFlowId, "评审流程"),
+     vq::PushButton(ExecDlg::kFlowChartId, "任务流程", vq::kBeside),
+     vq::PushButton(ExecDlg::kVersionsId, "任务版本", vq::kBeside),
+     vq::PushButton(ExecDlg::kPropertiesId, "属性...", vq::kBeside),
+     vq::PushButton(ExecDlg::kWorkNoteId, "工作说明...", vq::kBeside),
      vq::PushButton(IDCANCEL, "退出", vq::kBeside)},
     CSize(760, 600)};
 const vq::TemplateListing kExecutionTemplateListing(kExecutionTemplate);

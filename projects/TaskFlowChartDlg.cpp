@@ -13,28 +13,30 @@
 
 namespace {
 
-using D = CTaskFlowChartDlg;
+using ChartDlg = CTaskFlowChartDlg;
 
 const vq::DialogTemplate kFlowChartTemplate{
     "任务流程图",
-    {vq::CheckBox(D::kShowGridId, "显示网格"), vq::CheckBox(D::kDotLineId, "虚线显示", vq::kBeside),
-     vq::CheckBox(D::kSnapId, "捕捉交点", vq::kBeside), vq::Label("网格行数:", vq::kBeside),
-     vq::EditBox(D::kRowsId, vq::kBeside, ES_NUMBER), vq::Spin(D::kRowsSpinId),
-     vq::Label("网格列数:", vq::kBeside), vq::EditBox(D::kColumnsId, vq::kBeside, ES_NUMBER),
-     vq::Spin(D::kColumnsSpinId), vq::CustomWindow(D::kFrameId, vq::kFill, 0, CRect(0, 0, 600, 400)),
+    {vq::CheckBox(ChartDlg::kShowGridId, "显示网格"),
+     vq::CheckBox(ChartDlg::kDotLineId, "虚线显示", vq::kBeside),
+     vq::CheckBox(ChartDlg::kSnapId, "捕捉交点", vq::kBeside), vq::Label("网格行数:", vq::kBeside),
+     vq::EditBox(ChartDlg::kRowsId, vq::kBeside, ES_NUMBER), vq::Spin(ChartDlg::kRowsSpinId),
+     vq::Label("网格列数:", vq::kBeside), vq::EditBox(ChartDlg::kColumnsId, vq::kBeside, ES_NUMBER),
+     vq::Spin(ChartDlg::kColumnsSpinId),
+     vq::CustomWindow(ChartDlg::kFrameId, vq::kFill, 0, CRect(0, 0, 600, 400)),
      vq::DefPushButton(IDOK, "确定"), vq::PushButton(IDCANCEL, "取消", vq::kBeside)}};
 const vq::TemplateListing kFlowChartTemplateListing(kFlowChartTemplate);
 
-constexpr const char* kSection = "工作流管理";
+constexpr const char* kChartSection = "工作流管理";
 constexpr const char* kJoin = "|*|";
 
 bool FlagSetting(const char* key) {
-    return ReadSetting(kSection, key, "FALSE").CompareNoCase("TRUE") == 0;
+    return ReadSetting(kChartSection, key, "FALSE").CompareNoCase("TRUE") == 0;
 }
 
 // A grid size of the settings: a number from 1 to 25, else 6.
 int GridSetting(const char* key) {
-    const CString text = ReadSetting(kSection, key, "6").Trim();
+    const CString text = ReadSetting(kChartSection, key, "6").Trim();
     char* end = nullptr;
     const long value = std::strtol(text.c_str(), &end, 10);
     if (text.IsEmpty() || *end != '\0' || value < 1 || value > 25)

@@ -19,16 +19,16 @@
 
 namespace {
 
-using D = CTaskVersionDlg;
+using VersionDlg = CTaskVersionDlg;
 
 const vq::DialogTemplate kVersionTemplate{
     "浏览所有版本信息",
-    {vq::Label("工作状态"), vq::EditBox(D::kWorkStateId, vq::kBeside, ES_AUTOHSCROLL | ES_READONLY),
+    {vq::Label("工作状态"), vq::EditBox(VersionDlg::kWorkStateId, vq::kBeside, ES_AUTOHSCROLL | ES_READONLY),
      vq::Label("当前版本", vq::kBeside),
-     vq::EditBox(D::kCurrentRevId, vq::kBeside, ES_AUTOHSCROLL | ES_READONLY),
-     vq::Tree(D::kTreeId, vq::kFill), vq::PushButton(D::kStoreId, "版本存储"),
-     vq::CheckBox(D::kBrowseId, "浏览文档", vq::kBeside),
-     vq::ReportList(D::kListId, vq::kFill, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS),
+     vq::EditBox(VersionDlg::kCurrentRevId, vq::kBeside, ES_AUTOHSCROLL | ES_READONLY),
+     vq::Tree(VersionDlg::kTreeId, vq::kFill), vq::PushButton(VersionDlg::kStoreId, "版本存储"),
+     vq::CheckBox(VersionDlg::kBrowseId, "浏览文档", vq::kBeside),
+     vq::ReportList(VersionDlg::kListId, vq::kFill, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS),
      vq::PushButton(IDCANCEL, "退出")},
     CSize(620, 520)};
 const vq::TemplateListing kVersionTemplateListing(kVersionTemplate);

@@ -9,7 +9,7 @@ namespace {
 
 // The number given by the leading decimal digits of a suffix; 0 when it has none. Digits past
 // what an int holds count as a number no new id can reach.
-long long LeadingNumber(const CString& suffix) {
+long long LeadingWorkNumber(const CString& suffix) {
     long long number = 0;
     for (char c : suffix.str()) {
         if (c < '0' || c > '9')
@@ -53,7 +53,7 @@ CString MakeNewWorkID(const _ConnectionPtr& connection, const CString& upWorkId,
         while (!rs->IsEOF()) {
             const std::string id = vq::FoldCase(VariantToString(rs->GetCollect(0L)).str());
             if (id.size() > foldedPrefix.size() && id.compare(0, foldedPrefix.size(), foldedPrefix) == 0)
-                used.insert(LeadingNumber(CString(id.substr(foldedPrefix.size()))));
+                used.insert(LeadingWorkNumber(CString(id.substr(foldedPrefix.size()))));
             rs->MoveNext();
         }
         CloseIfAsked(rs, closeMode);

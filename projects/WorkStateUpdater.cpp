@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kRootPath = "项目管理";
+constexpr const char* kTopPath = "项目管理";
 
 } // namespace
 
@@ -66,7 +66,7 @@ void CWorkStateUpdater::BuildAncestorList() {
         return;
     m_arrAncestorNames.Add(m_strProjectName);
     m_arrAncestorPaths.Add(m_strProjectPath);
-    if (m_strProjectPath == kRootPath)
+    if (m_strProjectPath == kTopPath)
         return;
     CString path = m_strProjectPath;
     while (!path.IsEmpty()) {
@@ -82,7 +82,7 @@ void CWorkStateUpdater::BuildAncestorList() {
             path = parentPath;
         } else {
             m_arrAncestorNames.Add(path);
-            m_arrAncestorPaths.Add(kRootPath);
+            m_arrAncestorPaths.Add(kTopPath);
             break;
         }
     }
@@ -249,7 +249,7 @@ int CWorkStateUpdater::SetTeamWorkState(CString workId, CString state) {
     const int simpleWithoutReview = ReadSettingInt("设计过程管理配置", "简单项目不进行项目级任务评审", "0");
     const bool changeTask = m_strTaskType.CompareNoCase("M") == 0;
     const bool simpleProject =
-        simpleWithoutReview != 0 && m_strTaskType.CompareNoCase("S") == 0 && m_strProjectPath == kRootPath;
+        simpleWithoutReview != 0 && m_strTaskType.CompareNoCase("S") == 0 && m_strProjectPath == kTopPath;
     // Archived only when every work of the task is complete, not just those under this parent.
     if (state == "完成" && (changeTask || simpleProject) && !HasUnfinishedTaskWork()) {
         CString sql;

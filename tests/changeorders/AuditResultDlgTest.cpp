@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace audit_result_dlg_test {
+
+namespace {
 
 using ResultDlg = CECOAuditResultDlg;
 
@@ -201,3 +204,6 @@ TEST_P(AuditResultDlgTest, AnOrderWithoutHeaderShowsAnEmptyFlowAndTheSettingHide
 
 INSTANTIATE_TEST_SUITE_P(Dialects, AuditResultDlgTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace audit_result_dlg_test
+} // namespace

@@ -21,6 +21,9 @@
 #include <set>
 #include <string>
 
+namespace {
+namespace change_item_dlg_test {
+
 extern "C" int ShowECOChanageItemData(CString number, CString login);
 
 namespace {
@@ -696,3 +699,6 @@ TEST_P(ChangeItemDlgTest, WindowsPublishingOneNoticeAtOnceLeaveOnePublication) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ChangeItemDlgTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace change_item_dlg_test
+} // namespace

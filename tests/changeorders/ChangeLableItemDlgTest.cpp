@@ -16,6 +16,9 @@
 #include <functional>
 
 namespace {
+namespace change_lable_item_dlg_test {
+
+namespace {
 
 using Dlg = CChangeLableItemDlg;
 
@@ -416,4 +419,7 @@ TEST_P(ChangeLableItemTest, ChangeOrderDocumentLabelsAreKeyedByTheirDocument) {
 INSTANTIATE_TEST_SUITE_P(Dialects, ChangeLableItemTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
 
+} // namespace
+
+} // namespace change_lable_item_dlg_test
 } // namespace

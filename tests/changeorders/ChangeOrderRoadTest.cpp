@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+namespace change_order_road_test {
+
 extern "C" int ShowECOChanageItemData(CString number, CString login);
 extern "C" int ECOAssignNextAuditTaskMain(CString group, CString number, CString stepName, CString login,
                                           int displayOnly);
@@ -248,3 +251,6 @@ TEST_P(ChangeOrderRoadTest, RegisteredStoredSentToReviewReviewedThroughTheLevels
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ChangeOrderRoadTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace change_order_road_test
+} // namespace

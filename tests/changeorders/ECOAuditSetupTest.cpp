@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace eco_audit_setup_test {
+
+namespace {
 
 class ECOAuditSetupTest : public ::testing::TestWithParam<int> {
 protected:
@@ -217,3 +220,6 @@ TEST_P(ECOAuditSetupTest, TheSubmitDialogListsTheFailedStepsAndReturnsTheChoice)
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ECOAuditSetupTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace eco_audit_setup_test
+} // namespace

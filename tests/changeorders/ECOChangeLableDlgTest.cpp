@@ -23,6 +23,9 @@
 #include <vector>
 
 namespace {
+namespace eco_change_lable_dlg_test {
+
+namespace {
 
 using Maintain = CECOChangeLableMaintainDlg;
 using Browse = CECOChangeLableBrowseDlg;
@@ -640,3 +643,6 @@ TEST_P(ECOChangeLableTest, DeletionIsDecidedOnTheNoticeAndLabelAsStoredWhenAnswe
         EXPECT_EQ(Label("count(*)", "a"), c.left);
     }
 }
+
+} // namespace eco_change_lable_dlg_test
+} // namespace

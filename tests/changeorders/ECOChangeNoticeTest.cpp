@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace eco_change_notice_test {
+
+namespace {
 
 class ECOChangeNoticeTest : public ::testing::TestWithParam<int> {
 protected:
@@ -84,3 +87,6 @@ TEST_P(ECOChangeNoticeTest, LevelsAndReviewTypesAsStored) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ECOChangeNoticeTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace eco_change_notice_test
+} // namespace

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace eco_configure_test {
+
+namespace {
 
 class ECOConfigureTest : public ::testing::TestWithParam<int> {
 protected:
@@ -96,3 +99,6 @@ TEST(ECOMappingTest, LevelsAndReviewTypes) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ECOConfigureTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace eco_configure_test
+} // namespace

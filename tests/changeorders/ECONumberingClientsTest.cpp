@@ -26,6 +26,9 @@
 extern char** environ;
 
 namespace {
+namespace eco_numbering_clients_test {
+
+namespace {
 
 constexpr int kClients = 4;
 constexpr int kNumbersEach = 30;
@@ -113,3 +116,6 @@ TEST(ECONumberingClientsTest, ClientsNumberingAtOnceGetDistinctNumbers) {
     EXPECT_EQ(ws.QueryText("SELECT count(*) FROM ECOSerialNo WHERE NoGroup='JX-2030'"),
               std::to_string(kClients * kNumbersEach));
 }
+
+} // namespace eco_numbering_clients_test
+} // namespace

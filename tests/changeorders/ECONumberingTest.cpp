@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace eco_numbering_test {
+
+namespace {
 
 class ECONumberingTest : public ::testing::TestWithParam<int> {
 protected:
@@ -190,3 +193,6 @@ TEST_P(ECONumberingTest, ALostSessionIsSaidOnceWithNoReasonReadFromIt) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ECONumberingTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace eco_numbering_test
+} // namespace

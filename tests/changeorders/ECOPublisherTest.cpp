@@ -15,6 +15,9 @@
 #include <algorithm>
 
 namespace {
+namespace eco_publisher_test {
+
+namespace {
 
 // Users (one address shared in other letter case, one without an address, one unusable),
 // departments whose manager is named by user name, and the order EC-1 of three changed parts.
@@ -400,3 +403,6 @@ TEST_P(ECOPublisherTest, UserLookupIgnoresCaseAndKeepsTheFoundLogin) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ECOPublisherTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace eco_publisher_test
+} // namespace

@@ -21,6 +21,9 @@
 #include <functional>
 #include <string>
 
+namespace {
+namespace modify_notice_test {
+
 extern "C" int ShowECOModifyItemData(CString number, CString login);
 
 namespace {
@@ -520,3 +523,6 @@ TEST(RelatedNumbersTest, NumbersAreComparedAsWholeEntries) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ModifyNoticeTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace modify_notice_test
+} // namespace

@@ -25,6 +25,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace next_audit_task_test {
+
 extern "C" int ECOAssignNextAuditTaskMain(CString group, CString number, CString stepName, CString login,
                                           int displayOnly);
 extern "C" int ECOAssignNextAuditTaskShow(CString group, CString number, CString stepName, CString login);
@@ -571,3 +574,6 @@ TEST_P(NextAuditTaskTest, TheShowEntryOpensDisplayOnlyAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, NextAuditTaskTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace next_audit_task_test
+} // namespace

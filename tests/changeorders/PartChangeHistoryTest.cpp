@@ -21,6 +21,9 @@
 #include <vector>
 
 namespace {
+namespace part_change_history_test {
+
+namespace {
 
 using Dlg = CPartChangeHistoryDlg;
 
@@ -354,3 +357,6 @@ TEST_P(PartChangeHistoryTest, FailedQueryShowsTheStatementAndKeepsTheRowButtonsO
         .Click("退出");
     Run(user);
 }
+
+} // namespace part_change_history_test
+} // namespace

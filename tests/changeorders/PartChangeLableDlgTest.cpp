@@ -40,6 +40,9 @@
 #include <thread>
 #include <vector>
 
+namespace {
+namespace part_change_lable_dlg_test {
+
 extern "C" int PartChangeLableMaintain(CString partNumber, int unused, CString login);
 extern "C" int PartChangeLableBrowse(CString partNumber, CString login);
 
@@ -1056,4 +1059,7 @@ INSTANTIATE_TEST_SUITE_P(Dialects, PartChangeLableTest, vqtest::DbWorkspace::Typ
 INSTANTIATE_TEST_SUITE_P(Dialects, PartChangeLableEntryTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
 
+} // namespace
+
+} // namespace part_change_lable_dlg_test
 } // namespace

@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <vector>
 
+namespace {
+namespace part_design_history_test {
+
 extern "C" int ShowPartECODesignHistory(CString partCode, CString login);
 
 namespace {
@@ -220,3 +223,6 @@ TEST_P(PartDesignHistoryTest, EntryReturnsOneWhateverTheUserDoes) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, PartDesignHistoryTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace part_design_history_test
+} // namespace

@@ -29,6 +29,9 @@
 #include <vector>
 
 namespace {
+namespace relate_doc_panel_test {
+
+namespace {
 
 constexpr RelateDocControlIds kIds{2001, 2002, 2003, 2004, 2005};
 
@@ -727,3 +730,6 @@ TEST_P(RelateDocPanelTest, WindowsStoringUnderOneDescriptionAtOnceKeepOneDocumen
         EXPECT_EQ(Query("SELECT length(DocContent) FROM ECORelateFile"), size) << "run " << run;
     }
 }
+
+} // namespace relate_doc_panel_test
+} // namespace

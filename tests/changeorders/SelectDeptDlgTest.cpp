@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace select_dept_dlg_test {
+
+namespace {
 
 class SelectDeptTest : public ::testing::TestWithParam<int> {
 protected:
@@ -136,3 +139,6 @@ TEST_P(SelectDeptTest, WithoutDepartmentsTheListIsEmpty) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, SelectDeptTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace select_dept_dlg_test
+} // namespace

@@ -67,6 +67,9 @@
 #include <unistd.h>
 #include <vector>
 
+namespace {
+namespace stored_name_paths_test {
+
 extern "C" int DoProjectTaskAudit(CString taskNo, CString login, CString stepName);
 extern "C" int DoMultiProjectTaskAudit(int unused, CString taskNo, CString login, CString stepName);
 extern "C" int PartChangeLableMaintain(CString partNumber, int unused, CString login);
@@ -1649,3 +1652,6 @@ TEST_P(StoredNamePathsTest, NumbersWithBlanksAroundTakeTheStoredNumberOnlyWhereT
         EXPECT_EQ(commands[i].find("p-1"), std::string::npos) << commands[i];
     EXPECT_EQ(ws->QueryText("SELECT AuditState FROM TaskAuditManage WHERE ProjectNo='P-1'"), "未完成");
 }
+
+} // namespace stored_name_paths_test
+} // namespace

@@ -42,6 +42,9 @@
 #include <vector>
 
 namespace {
+namespace stored_row_unchanged_ok_test {
+
+namespace {
 
 // Table name -> its rows, each row its columns as "name=value" joined by tabs. A NULL reads as an
 // empty text: a column stored NULL and written back empty is not counted as a change.
@@ -949,3 +952,6 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, StoredRowUnchangedOkTest,
                              return std::string(kCases[std::get<1>(info.param)].name) +
                                     (std::get<0>(info.param) == 2 ? "_Oracle" : "_SqlServer");
                          });
+
+} // namespace stored_row_unchanged_ok_test
+} // namespace

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace audit_manager_dlg_test {
+
+namespace {
 
 constexpr const char* kNoManager = "评审任务不能无负责人，请重新输入!";
 constexpr const char* kUnknownGroup = "该组不是系统注册使用的组，请重新输入!";
@@ -135,4 +138,7 @@ TEST_P(AuditManagerTest, BrowseInGroupModeUsesTheGroupPicker) {
 INSTANTIATE_TEST_SUITE_P(Dialects, AuditManagerTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
 
+} // namespace
+
+} // namespace audit_manager_dlg_test
 } // namespace

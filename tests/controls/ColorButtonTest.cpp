@@ -17,6 +17,9 @@
 #include <string>
 
 namespace {
+namespace color_button_test {
+
+namespace {
 
 using vqtest::NoScreenshots;
 
@@ -198,3 +201,6 @@ TEST(ColorButtonTest, ColoursResetToTheirSystemColours) {
     button.SetTextColor();
     EXPECT_EQ(button.GetTextColor(), GetSysColor(COLOR_BTNTEXT));
 }
+
+} // namespace color_button_test
+} // namespace

@@ -16,6 +16,9 @@
 #include <sys/stat.h>
 
 namespace {
+namespace doc_property_sheet_test {
+
+namespace {
 
 CBitmap Picture(int width, int height, COLORREF color) {
     CBitmap picture;
@@ -203,4 +206,7 @@ TEST(DocPropertySheetTest, PagesShowTheirDocumentsWithTheStandIns) {
     EXPECT_EQ(shell.opened, std::vector<CString>{doc});
 }
 
+} // namespace
+
+} // namespace doc_property_sheet_test
 } // namespace

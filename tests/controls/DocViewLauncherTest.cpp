@@ -25,6 +25,9 @@
 #include <vector>
 
 namespace {
+namespace doc_view_launcher_test {
+
+namespace {
 
 class RecordingShell : public vq::ShellOpener {
 public:
@@ -335,4 +338,7 @@ TEST(ShellOpenTest, AStartedProgramDoesNotInheritTheIgnoredSignalsOfFailedWrites
     }
 }
 
+} // namespace
+
+} // namespace doc_view_launcher_test
 } // namespace

@@ -16,6 +16,9 @@
 #include <vector>
 
 namespace {
+namespace in_place_edit_qt_test {
+
+namespace {
 
 constexpr int kEditList = 1062;
 constexpr int kCellList = 1061;
@@ -333,4 +336,7 @@ TEST_F(InPlaceEditQtTest, CellListEditsOnlyWithEditLabelsAndKeepsTabForTheEditor
     EXPECT_EQ(dlg.DoModal(), IDOK);
 }
 
+} // namespace
+
+} // namespace in_place_edit_qt_test
 } // namespace

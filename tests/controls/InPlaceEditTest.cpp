@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace in_place_edit_test {
+
+namespace {
 
 constexpr int kCellList = 1061;
 constexpr int kEditList = 1062;
@@ -336,4 +339,7 @@ TEST_F(InPlaceEditTest, WithEditingOffKeysAndClicksOnlyMoveTheSelection) {
     EXPECT_NE(list.GetItemState(1, LVIS_SELECTED), 0u);
 }
 
+} // namespace
+
+} // namespace in_place_edit_test
 } // namespace

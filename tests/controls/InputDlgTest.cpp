@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace input_dlg_test {
+
+namespace {
 
 constexpr const char* kReserved = "该字符串已被系统使用，请重新输入!";
 constexpr const char* kForbidden = "字符串不能包含以下字母\n         \\ / : * ? \" ' < > |";
@@ -166,3 +169,6 @@ TEST(InputDlgFileName, TypedPathLeavesTheExtensionAlone) {
     EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
     EXPECT_EQ(dlg.m_strFileExt, "old");
 }
+
+} // namespace input_dlg_test
+} // namespace

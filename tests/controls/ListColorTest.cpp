@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace list_color_test {
+
+namespace {
 
 constexpr int kList = 1060;
 constexpr COLORREF kYellow = RGB(255, 255, 0);
@@ -216,4 +219,7 @@ TEST_F(ListColorTest, RowImagesAreFadedWhenCutAndBlendedWhenSelected) {
     EXPECT_NE(selected, cut);
 }
 
+} // namespace
+
+} // namespace list_color_test
 } // namespace

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace list_header_test {
+
+namespace {
 
 constexpr int kList = 1059;
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -177,4 +180,7 @@ TEST_F(ListHeaderTest, ARightClickRemembersItsScreenPoint) {
     EXPECT_TRUE(row.PtInRect(list().m_clickPoint));
 }
 
+} // namespace
+
+} // namespace list_header_test
 } // namespace

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+namespace list_helpers_test {
+
 TEST(ListHelpers, FirstSelectedRowAndWholeLabelSearch) {
     CWnd parent;
     parent.CreateEx(0, "VqWindow", "", WS_POPUP, CRect(0, 0, 300, 200), nullptr, 0);
@@ -23,3 +26,6 @@ TEST(ListHelpers, FirstSelectedRowAndWholeLabelSearch) {
     EXPECT_FALSE(IsItemInList(list, "校对[")) << "whole labels only";
     EXPECT_FALSE(IsItemInList(list, "校对[2]"));
 }
+
+} // namespace list_helpers_test
+} // namespace

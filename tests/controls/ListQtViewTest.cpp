@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace list_qt_view_test {
+
+namespace {
 
 constexpr int kList = 1092;
 constexpr int kTree = 1051;
@@ -158,4 +161,7 @@ TEST_F(ListQtViewTest, ThePersonSeesArrowsTheMarkedRowAndTheTreeImages) {
         dlg.m_picture.SavePng(CString(dir) + "/list-and-tree.png");
 }
 
+} // namespace
+
+} // namespace list_qt_view_test
 } // namespace

@@ -9,6 +9,9 @@
 #include <cstdlib>
 
 namespace {
+namespace message_choice_dlg_test {
+
+namespace {
 
 // The Qt view (used while screenshots are taken) lays dialogs out itself.
 bool QtLaysOut() {
@@ -185,3 +188,6 @@ TEST(MessageChoice, TheMessageGetsRoomForAllItsLines) {
     EXPECT_EQ(manyLines.DoModal(), 1);
     EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
 }
+
+} // namespace message_choice_dlg_test
+} // namespace

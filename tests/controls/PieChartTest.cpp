@@ -11,6 +11,9 @@
 #include <cstdlib>
 
 namespace {
+namespace pie_chart_test {
+
+namespace {
 
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kGreen = RGB(0, 200, 0);
@@ -221,3 +224,6 @@ TEST(PieChartTest, PlacedOnADialogOverItsCustomWindow) {
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
 }
+
+} // namespace pie_chart_test
+} // namespace

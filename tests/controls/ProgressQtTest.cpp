@@ -19,6 +19,9 @@
 #include <memory>
 #include <thread>
 
+namespace {
+namespace progress_qt_test {
+
 TEST(ProgressQtTest, PersonPressesCancelWhileTheLoopRuns) {
     CProgressWnd progress(nullptr, "导入数据");
     progress.SetRange(0, 100);
@@ -248,3 +251,6 @@ TEST(FtpTransferWindowQtTest, ARepaintAskedInTheFirstSecondOfAHeldTransferIsAnsw
     EXPECT_EQ(dialog.DoModal(), IDOK);
     std::filesystem::remove(local);
 }
+
+} // namespace progress_qt_test
+} // namespace

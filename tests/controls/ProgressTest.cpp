@@ -20,6 +20,9 @@
 #include <vector>
 
 namespace {
+namespace progress_test {
+
+namespace {
 
 // Counts the repaints a window asks for.
 class CountingUser : public vq::ScriptedUser {
@@ -572,3 +575,6 @@ TEST(FtpTransferWindowTest, TheServedDialogIsClosedOnlyAfterAskingAndOnlyOnceThe
     ASSERT_NE(display.Window(), nullptr);
     EXPECT_EQ(display.Window()->GetParentWindow(), nullptr);
 }
+
+} // namespace progress_test
+} // namespace

@@ -10,6 +10,9 @@
 #include <cmath>
 
 namespace {
+namespace redline_markup_test {
+
+namespace {
 
 // A picture of 40 by 30 pixels: red on the left half, blue on the right.
 CString WritePicture(vqtest::Workspace& ws, const CString& name) {
@@ -282,4 +285,7 @@ TEST_F(DrawingViewerTest, TextOrbitAndZoomWindowCommandsWorkByClicks) {
     EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
 }
 
+} // namespace
+
+} // namespace redline_markup_test
 } // namespace

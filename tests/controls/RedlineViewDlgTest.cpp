@@ -14,6 +14,9 @@
 #include <cstdlib>
 
 namespace {
+namespace redline_view_dlg_test {
+
+namespace {
 
 // A small drawing: a white sheet with a black frame and a blue part outline.
 CString WriteDrawing(vqtest::Workspace& ws, const CString& name, int width = 120, int height = 90) {
@@ -284,4 +287,7 @@ TEST_P(RedlineViewQtTest, PictureOpenedInTheViewerIsRenderedWithItsRedline) {
 
 INSTANTIATE_TEST_SUITE_P(BothViewers, RedlineViewQtTest, ::testing::Values("0", "1"));
 
+} // namespace
+
+} // namespace redline_view_dlg_test
 } // namespace

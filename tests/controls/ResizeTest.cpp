@@ -13,6 +13,9 @@
 #include <string>
 
 namespace {
+namespace resize_test {
+
+namespace {
 
 using vqtest::NoScreenshots;
 
@@ -164,3 +167,6 @@ TEST(ResizeCtrlTest, ADialogOpenedAgainCanCreateItsResizerAgain) {
         EXPECT_EQ(d.Child(101).Width(), 110);
     });
 }
+
+} // namespace resize_test
+} // namespace

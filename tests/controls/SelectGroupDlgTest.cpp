@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace select_group_dlg_test {
+
+namespace {
 
 class SelectGroupTest : public ::testing::TestWithParam<int> {
 protected:
@@ -93,4 +96,7 @@ TEST_P(SelectGroupTest, WithoutGroupsOnlyCancelCloses) {
 INSTANTIATE_TEST_SUITE_P(Dialects, SelectGroupTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
 
+} // namespace
+
+} // namespace select_group_dlg_test
 } // namespace

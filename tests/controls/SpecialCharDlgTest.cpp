@@ -22,6 +22,9 @@
 #include <vector>
 
 namespace {
+namespace special_char_dlg_test {
+
+namespace {
 
 constexpr const char* kCharFile = "install/qent/spt/vqpchar.txt";
 constexpr const char* kChoose = "请选择特殊字符...";
@@ -461,3 +464,6 @@ TEST(SpecialCharFile, AFullDiskKeepsTheOldFile) {
     CSpecialCharDlg::ReadCharFile(path, back);
     EXPECT_EQ(back.GetSize(), 200);
 }
+
+} // namespace special_char_dlg_test
+} // namespace

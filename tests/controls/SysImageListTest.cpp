@@ -6,6 +6,9 @@
 
 #include <vector>
 
+namespace {
+namespace sys_image_list_test {
+
 TEST(SysImageListTest, InstancesShareTheListsWhileAnyExists) {
     EXPECT_EQ(CSysImageList::GetImageList(TRUE), nullptr);
     {
@@ -96,3 +99,6 @@ TEST(SortStringPtrArrayTest, SortsLongArraysOfPointersWithTheCallersComparison) 
     for (int i = 0; i < 200; ++i)
         EXPECT_EQ(static_cast<const Record*>(array[i])->code, i);
 }
+
+} // namespace sys_image_list_test
+} // namespace

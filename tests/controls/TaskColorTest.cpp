@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+namespace task_color_test {
+
 extern "C" int ConfigureTaskItemColor();
 
 namespace {
@@ -145,3 +148,6 @@ TEST(TaskColorTest, CancelAfterAChoiceKeepsTheFileAsItWas) {
     EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
     EXPECT_EQ(ws.ReadFile(ws.SettingsPath()), before);
 }
+
+} // namespace task_color_test
+} // namespace

@@ -10,6 +10,9 @@
 #include <cstdlib>
 
 namespace {
+namespace tree_ctrl_ex_test {
+
+namespace {
 
 constexpr COLORREF kRed = RGB(255, 0, 0);
 
@@ -251,4 +254,7 @@ TEST_F(TreeCtrlExTest, StyledItemsAreDrawnInTheirColourUnlessSelected) {
     EXPECT_EQ(Reddish(painted, rb), 0);
 }
 
+} // namespace
+
+} // namespace tree_ctrl_ex_test
 } // namespace

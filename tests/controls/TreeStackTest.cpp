@@ -7,6 +7,9 @@
 #include <memory>
 
 namespace {
+namespace tree_stack_test {
+
+namespace {
 
 class TreeStackTest : public ::testing::Test {
 protected:
@@ -104,4 +107,7 @@ TEST_F(TreeStackTest, ACycleNoticeShowsOneMessageAWalk) {
     EXPECT_EQ(boxes.Shown().size(), 2u);
 }
 
+} // namespace
+
+} // namespace tree_stack_test
 } // namespace

@@ -14,6 +14,9 @@
 #include <vector>
 
 namespace {
+namespace user_browse_dlg_test {
+
+namespace {
 
 class UserBrowseTest : public ::testing::TestWithParam<int> {
 protected:
@@ -271,4 +274,7 @@ TEST_P(UserBrowseTest, TeamFilterListsOnlyTheTeamsMembers) {
 INSTANTIATE_TEST_SUITE_P(Dialects, UserBrowseTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
 
+} // namespace
+
+} // namespace user_browse_dlg_test
 } // namespace

@@ -11,6 +11,9 @@
 #include <functional>
 
 namespace {
+namespace viewer_window_size_test {
+
+namespace {
 
 const vq::DialogTemplate kViewerTemplate{
     "看图窗口",
@@ -77,3 +80,6 @@ TEST(ViewerWindowSizeTest, ControlsMoveByTheirEdgesAndMissingIdsAreSkipped) {
         EXPECT_EQ(d.Child(101), CRect(10, 15, 130, 90));
     });
 }
+
+} // namespace viewer_window_size_test
+} // namespace

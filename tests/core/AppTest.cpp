@@ -11,6 +11,9 @@
 #include <regex>
 
 namespace {
+namespace app_test {
+
+namespace {
 
 TEST(AppSettingsTest, DefaultsWithoutTheSections) {
     vqtest::Workspace ws;
@@ -166,4 +169,7 @@ TEST_F(AppConnectTest, MakersObjectUsesTheConfiguredAccount) {
     EXPECT_FALSE(CVQDBConnect().Init());
 }
 
+} // namespace
+
+} // namespace app_test
 } // namespace

@@ -18,6 +18,9 @@
 #include <unistd.h>
 
 namespace {
+namespace connect_holder_test {
+
+namespace {
 
 const char* const kServerMessage = "请检查服务器是否正确安装,或网络是否正常工作?";
 
@@ -618,3 +621,6 @@ TEST_F(ConnectHolderTest, AConfigurationFileThatIsNoneSaysSo) {
     EXPECT_EQ(0, holder.LoadDatabaseConfig());
     EXPECT_EQ(0, rec.Pending());
 }
+
+} // namespace connect_holder_test
+} // namespace

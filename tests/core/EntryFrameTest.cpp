@@ -33,6 +33,9 @@
 #include <thread>
 #include <vector>
 
+namespace {
+namespace entry_frame_test {
+
 class EntryFrameTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(EntryFrameTest, LendsTheConnectionForTheCallOnly) {
@@ -539,3 +542,6 @@ TEST(EntryFrame, ACallNobodyCanAnswerTouchesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, EntryFrameTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace entry_frame_test
+} // namespace

@@ -8,6 +8,9 @@
 #include <chrono>
 #include <filesystem>
 
+namespace {
+namespace file_info_test {
+
 namespace fs = std::filesystem;
 
 TEST(FileInfo, NameParts) {
@@ -75,3 +78,6 @@ TEST(FileInfo, TypeNameComesFromTheShell) {
     EXPECT_EQ(CFileInfo("C:\\x\\a.dwg").GetFileTypeName(), "DWG 文件");
     EXPECT_EQ(CFileInfo("/x/a.Doc").GetFileTypeName(), "DOC 文件");
 }
+
+} // namespace file_info_test
+} // namespace

@@ -8,6 +8,9 @@
 #include <stdexcept>
 
 namespace {
+namespace index_plans_test {
+
+namespace {
 
 CString SeqScan(const _ConnectionPtr& conn) {
     _RecordsetPtr rs = conn->Execute("SHOW enable_seqscan");
@@ -41,3 +44,6 @@ TEST(IndexPlansTest, TheScopeSetsThePlannerChoiceAndResetsItOnEveryWayOut) {
     conn->Close();
     EXPECT_NO_THROW({ const CIndexPlanScope scope(conn); });
 }
+
+} // namespace index_plans_test
+} // namespace

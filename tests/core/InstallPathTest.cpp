@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+namespace {
+namespace install_path_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -241,3 +244,6 @@ TEST(ReadFileLine, PiecesNeverCutADoubleByteCharacter) {
     EXPECT_EQ(pieces[0].GetLength(), 49 * 3);
     EXPECT_EQ(pieces[1].GetLength(), 11 * 3);
 }
+
+} // namespace install_path_test
+} // namespace

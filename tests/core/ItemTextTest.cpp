@@ -5,6 +5,9 @@
 #include <string>
 
 namespace {
+namespace item_text_test {
+
+namespace {
 CItemText Item(const char* text, char separator = '?') {
     CItemText item;
     item.m_strText = text;
@@ -122,3 +125,6 @@ TEST(ItemText, WildcardToSqlLike) {
     EXPECT_EQ(WildcardToSqlLike("*图*号"), "%图%号");
     EXPECT_EQ(WildcardToSqlLike("a?b"), "a?b");
 }
+
+} // namespace item_text_test
+} // namespace

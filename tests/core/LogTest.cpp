@@ -12,6 +12,9 @@
 #include <regex>
 
 namespace {
+namespace log_test {
+
+namespace {
 
 // Lends a connection and an account to the application object as an entry call does, and
 // takes them back afterwards.
@@ -156,3 +159,6 @@ TEST(LogNotifyTest, UnreachableServerShowsNothing) {
     theApp.NotifyMessageServer("wang", "text");
     EXPECT_TRUE(rec.Shown().empty());
 }
+
+} // namespace log_test
+} // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace reg_exp_test {
+
+namespace {
 // The offset of the first match of pattern in text; -2 when the pattern does not compile.
 int FindIn(const char* pattern, const char* text) {
     CRegExp re;
@@ -125,3 +128,6 @@ TEST(RegExp, LongTextsDoNotExhaustTheStack) {
     EXPECT_TRUE(rc == 0 || rc == -1);
     EXPECT_EQ(FindIn("a*$", text.c_str()), 0); // a simple star needs no recursion per character
 }
+
+} // namespace reg_exp_test
+} // namespace

@@ -20,6 +20,9 @@
 #include <vector>
 
 namespace {
+namespace registry_test {
+
+namespace {
 
 const char* const kKey = "Software\\Vq\\DesignTask";
 
@@ -505,3 +508,6 @@ TEST_F(RegistryTest, AStoreFileKeptAsALinkIsWrittenThroughIt) {
     EXPECT_TRUE(std::filesystem::is_symlink(link.str()));
     EXPECT_NE(ws.ReadFile(shared).find("736861726564"), std::string::npos); // "shared" in hex
 }
+
+} // namespace registry_test
+} // namespace

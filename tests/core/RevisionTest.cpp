@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace revision_test {
+
+namespace {
 
 class RevisionTest : public ::testing::Test {
 protected:
@@ -79,3 +82,6 @@ TEST_F(RevisionTest, LetterFormOnlyWhenTheSettingIsOn) {
     EXPECT_EQ(GetNextRevision("1A", 2), "1A"); // not a number: unchanged
     EXPECT_EQ(GetNextRevision("", 2), "A");
 }
+
+} // namespace revision_test
+} // namespace

@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <string>
 
+namespace {
+namespace settings_test {
+
 TEST(Settings, ReadsAndWritesTheSharedFile) {
     vqtest::Workspace ws;
     EXPECT_EQ(GetSettingsFilePath(), ws.SettingsPath());
@@ -155,3 +158,6 @@ TEST(Settings, ASettingsFileInUtf8IsToldAndNeverWrittenInto) {
     ws.WriteFile(ws.WindowsDir() + "/vqpdm.txt", "");
     EXPECT_EQ(SettingsFault().Find("读取VQPDM注册变量出错，请正确安装VQPDM3.5!"), 0);
 }
+
+} // namespace settings_test
+} // namespace

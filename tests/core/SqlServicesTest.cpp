@@ -12,6 +12,9 @@
 #include <regex>
 
 namespace {
+namespace sql_services_test {
+
+namespace {
 
 constexpr const char* kStatementBox = "执行出错的SQL语句,(请检查表、字段是否存在，或字段类型是否匹配)：\n";
 
@@ -442,4 +445,7 @@ TEST(ComErrorTest, VariantToStringTrimsAndGivesEmptyForWhatIsNoText) {
     }
 }
 
+} // namespace
+
+} // namespace sql_services_test
 } // namespace

@@ -28,6 +28,9 @@
 extern char** environ;
 
 namespace {
+namespace two_clients_test {
+
+namespace {
 
 constexpr int kLines = 120;
 constexpr int kSteps = 60;
@@ -344,4 +347,7 @@ TEST(TwoClientsTest, TwoHostsImportStructuresAtTheSameTime) {
               std::to_string(2 * (kParts + 2)));
 }
 
+} // namespace
+
+} // namespace two_clients_test
 } // namespace

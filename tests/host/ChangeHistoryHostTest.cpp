@@ -7,6 +7,9 @@
 
 #include <string>
 
+namespace {
+namespace change_history_host_test {
+
 using vqtest::DemoWorkspace;
 using vqtest::ShellRun;
 
@@ -33,3 +36,6 @@ TEST(ChangeHistoryHost, RevisionBrowserOpensTheChangeHistoryOfAPartWithAPublishe
     // The notice listed is the demo's published one.
     EXPECT_EQ(demo.Query("SELECT State FROM ECOChangeManage WHERE ECONo='JX-2026-001'"), "正式");
 }
+
+} // namespace change_history_host_test
+} // namespace

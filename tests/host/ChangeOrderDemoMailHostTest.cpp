@@ -12,6 +12,9 @@
 #include <vector>
 
 namespace {
+namespace change_order_demo_mail_host_test {
+
+namespace {
 
 const char* const kStoreFormal = "dialog \"更改通知单 - 改底图\"\n"
                                  "click \"确定\"\n"
@@ -165,3 +168,6 @@ TEST(ReadmeRoadsDemo, AChangeNoticesRoadRunsAsTheReadmeWritesIt) {
     ASSERT_NE(history, std::string::npos) << run.out;
     EXPECT_NE(run.out.find("JX-2026-004", history), std::string::npos) << run.out;
 }
+
+} // namespace change_order_demo_mail_host_test
+} // namespace

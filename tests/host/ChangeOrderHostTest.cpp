@@ -10,6 +10,9 @@
 #include <sstream>
 
 namespace {
+namespace change_order_host_test {
+
+namespace {
 
 void LoadDemo(const vqtest::DbWorkspace& ws) {
     std::ifstream file(VQ_SOURCE_DIR "/schema/sqlite/demo.sql");
@@ -60,3 +63,6 @@ TEST(ChangeOrderHost, AnotherUserOnlyLooksAndTheTaskListShowsDisplayOnly) {
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("result: 1"), std::string::npos) << run.out;
 }
+
+} // namespace change_order_host_test
+} // namespace

@@ -21,6 +21,9 @@
 #include <sstream>
 
 namespace {
+namespace change_order_road_host_test {
+
+namespace {
 
 // A small white picture, stored as the order's drawing.
 const char* const kDrawingPng = "89504e470d0a1a0a0000000d49484452000000400000003008020000002e29eb480000003f49"
@@ -234,3 +237,6 @@ TEST_P(ChangeOrderRoadHostTest,
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ChangeOrderRoadHostTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace change_order_road_host_test
+} // namespace

@@ -22,6 +22,9 @@
 #include <thread>
 #include <vector>
 
+namespace {
+namespace demo_files_host_test {
+
 using vqtest::DemoWorkspace;
 using vqtest::ShellRun;
 
@@ -361,3 +364,6 @@ TEST(DemoFilesHost, EveryDemoItemIsStoredUnchangedByWhoeverAssignedIt) {
         EXPECT_EQ(demo.Query(taskStates), storedStates) << id;
     }
 }
+
+} // namespace demo_files_host_test
+} // namespace

@@ -16,6 +16,9 @@
 #include <sstream>
 
 namespace {
+namespace design_doc_review_host_test {
+
+namespace {
 
 std::string ReadBytes(const CString& path) {
     std::ifstream file(path.c_str(), std::ios::binary);
@@ -128,3 +131,6 @@ TEST(DesignDocReviewHost, TheDemoDrawingIsReviewedWithMarkupInTheDialogAndInAMod
     EXPECT_EQ(ws.QueryText("SELECT Working FROM TeamWorkAudit WHERE FileID='F-0005' AND AuditTask='审核'"),
               "F");
 }
+
+} // namespace design_doc_review_host_test
+} // namespace

@@ -21,6 +21,9 @@
 #include <vector>
 
 namespace {
+namespace design_road_host_test {
+
+namespace {
 
 std::string Date(int daysFromToday) {
     return (CTime::GetCurrentTime() + CTimeSpan(daysFromToday, 0, 0, 0)).Format("%Y-%m-%d").str();
@@ -252,4 +255,7 @@ TEST_P(DesignRoadHost, AProjectFromItsCreationToAReleasedDrawing) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, DesignRoadHost, vqtest::DbWorkspace::Types(), vqtest::DbWorkspace::TypeName);
 
+} // namespace
+
+} // namespace design_road_host_test
 } // namespace

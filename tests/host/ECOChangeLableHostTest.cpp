@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+namespace {
+namespace eco_change_lable_host_test {
+
 using vqtest::DemoWorkspace;
 using vqtest::ShellRun;
 
@@ -41,3 +44,6 @@ TEST(ECOChangeLableHost, BrowserOfADemoOrderListsItsDrawingsAndOpensTheManagemen
     EXPECT_NE(run.out.find("设计更改标记管理"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("result: 1"), std::string::npos) << run.out;
 }
+
+} // namespace eco_change_lable_host_test
+} // namespace

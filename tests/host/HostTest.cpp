@@ -18,6 +18,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+namespace host_test {
+
 using vqtest::DemoWorkspace;
 using vqtest::HostRun;
 using vqtest::RunHost;
@@ -582,3 +585,6 @@ TEST(Host, ScriptsThatNeverEndAreRefused) {
     EXPECT_EQ(utf16Run.out.find("result:"), std::string::npos) << utf16Run.out;
     std::filesystem::remove_all(folder);
 }
+
+} // namespace host_test
+} // namespace

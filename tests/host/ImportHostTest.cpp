@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <string>
 
+namespace {
+namespace import_host_test {
+
 TEST(ImportHost, ScriptImportsACsvStructureIntoTheArchive) {
     vqtest::DbWorkspace ws(0);
     ws.Execute(
@@ -129,3 +132,6 @@ TEST(ImportHost, ALostConnectionInsideABatchStoresNothingAndSaysSo) {
     EXPECT_EQ(ws.QueryText("SELECT COUNT(*) FROM VqkorvelTeam_detail"), "0");
     EXPECT_EQ(ws.QueryText("SELECT COUNT(*) FROM VqkorvelTeam_title"), "0");
 }
+
+} // namespace import_host_test
+} // namespace

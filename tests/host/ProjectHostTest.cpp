@@ -7,6 +7,9 @@
 
 #include <string>
 
+namespace {
+namespace project_host_test {
+
 using vqtest::DemoWorkspace;
 using vqtest::ShellRun;
 
@@ -129,3 +132,6 @@ TEST(ProjectHost, AStoredTextCannotForgeALineOfTheOutput) {
     EXPECT_EQ(stopped.out.find("\nresult: 98"), std::string::npos) << stopped.out;
     EXPECT_EQ(stopped.out.find('\x1b'), std::string::npos) << stopped.out;
 }
+
+} // namespace project_host_test
+} // namespace

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <string>
 
+namespace {
+namespace project_task_audit_host_test {
+
 using vqtest::DemoWorkspace;
 using vqtest::ShellRun;
 
@@ -41,3 +44,6 @@ TEST(ProjectTaskAuditHost, FirstReviewerEndsTheFirstLevelOfTheDemoTask) {
               "审核:zhangsan:未完成,工艺审查:wangwu:未完成");
     EXPECT_TRUE(std::filesystem::is_regular_file(demo.Dir() / "ftp" / "Vq" / "Auditing" / "XM-02-01" / "校对.rtf"));
 }
+
+} // namespace project_task_audit_host_test
+} // namespace

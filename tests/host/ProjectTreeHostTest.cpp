@@ -7,6 +7,9 @@
 
 #include <string>
 
+namespace {
+namespace project_tree_host_test {
+
 using vqtest::DemoWorkspace;
 using vqtest::ShellRun;
 
@@ -46,3 +49,6 @@ TEST(ProjectTreeHost, StructureDisplayShowsTheDemoProjectWithItsWorkTasks) {
     EXPECT_NE(run.out.find("dialog \"设计项目结构显示\""), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("result: 0"), std::string::npos) << run.out;
 }
+
+} // namespace project_tree_host_test
+} // namespace

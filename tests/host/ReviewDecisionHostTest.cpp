@@ -9,6 +9,9 @@
 #include <sstream>
 
 namespace {
+namespace review_decision_host_test {
+
+namespace {
 
 void LoadDemo(const vqtest::DbWorkspace& ws) {
     std::ifstream file(VQ_SOURCE_DIR "/schema/sqlite/demo.sql");
@@ -81,3 +84,6 @@ TEST(ReviewDecisionHost, ListsOfDocumentsAndStepsReachTheSeveralDocumentsEntry) 
               std::string::npos)
         << run.out;
 }
+
+} // namespace review_decision_host_test
+} // namespace

@@ -8,6 +8,9 @@
 #include <sstream>
 
 namespace {
+namespace review_host_test {
+
+namespace {
 
 void LoadDemo(const vqtest::DbWorkspace& ws) {
     std::ifstream file(VQ_SOURCE_DIR "/schema/sqlite/demo.sql");
@@ -69,3 +72,6 @@ TEST(ReviewHost, SendDesignFileToAuditOpensTheFirstLevelOfADemoDocument) {
         vqtest::RunHost("--headless --script " + refuse.str() + " SendDesignFileToAudit F-9999 zhangsan admin");
     EXPECT_NE(missing.out.find("result: 0"), std::string::npos) << missing.out;
 }
+
+} // namespace review_host_test
+} // namespace

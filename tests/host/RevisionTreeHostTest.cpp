@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 
 namespace {
+namespace revision_tree_host_test {
+
+namespace {
 
 std::string RunHost(const std::string& args, int* status) {
     const std::string cmd = std::string(VQ_BINARY_DIR) + "/host/vqhost " + args + " 2>&1";
@@ -44,3 +47,6 @@ TEST(RevisionTreeHost, ScriptBrowsesTheRevisionsOfAPart) {
     // The part had no revision yet: its first one has been recorded.
     EXPECT_EQ(ws.QueryText("SELECT RevNumber FROM PartRevManage WHERE PartCode='P-1'"), "A");
 }
+
+} // namespace revision_tree_host_test
+} // namespace

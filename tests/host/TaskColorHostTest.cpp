@@ -9,6 +9,9 @@
 #include <string>
 
 namespace {
+namespace task_color_host_test {
+
+namespace {
 
 vqtest::HostRun RunHostScript(const vqtest::Workspace& ws, const std::string& script) {
     const std::string path = std::string(ws.TempDir().c_str()) + "/taskcolor.script";
@@ -51,3 +54,6 @@ TEST(TaskColorHostTest, CancelThroughTheHostGivesZeroAndWritesNothing) {
     EXPECT_NE(r.out.find("result: 0"), std::string::npos) << r.out;
     EXPECT_TRUE(ws.ReadFile(ws.SettingsPath()).empty());
 }
+
+} // namespace task_color_host_test
+} // namespace

@@ -7,6 +7,9 @@
 
 #include <string>
 
+namespace {
+namespace task_part_host_test {
+
 using vqtest::DemoWorkspace;
 using vqtest::ShellRun;
 
@@ -45,3 +48,6 @@ TEST(TaskPartHost, AssignTaskPartMainReturnsZeroWhenTheUserOnlyLooks) {
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("result: 0"), std::string::npos) << run.out;
 }
+
+} // namespace task_part_host_test
+} // namespace

@@ -7,6 +7,9 @@
 
 #include <string>
 
+namespace {
+namespace team_task_host_test {
+
 using vqtest::DemoWorkspace;
 using vqtest::ShellRun;
 
@@ -50,3 +53,6 @@ TEST(TeamTaskHost, CreateNewTeamTaskItemReturnsTheNewId) {
     EXPECT_NE(run.out.find("result: \"XM-01-02#001\""), std::string::npos) << run.out;
     EXPECT_EQ(demo.Query("SELECT Manager FROM TeamWorkManage WHERE WorkID='XM-01-02#001'"), "lisi");
 }
+
+} // namespace team_task_host_test
+} // namespace

@@ -6,6 +6,9 @@
 
 #include <string>
 
+namespace {
+namespace team_work_state_host_test {
+
 using vqtest::DemoWorkspace;
 using vqtest::ShellRun;
 
@@ -36,3 +39,6 @@ TEST(TeamWorkStateHost, TeamWorkPrintSearchMainListsTheDemoRequests) {
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("result: 1"), std::string::npos) << run.out;
 }
+
+} // namespace team_work_state_host_test
+} // namespace

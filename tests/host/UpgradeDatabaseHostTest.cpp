@@ -20,6 +20,9 @@
 #include <vector>
 
 namespace {
+namespace upgrade_database_host_test {
+
+namespace {
 
 const std::string kEarlierSchema = VQ_SOURCE_DIR "/tests/host/data/earlier-product.sql";
 const std::string kEarlierConverter = VQ_SOURCE_DIR "/tests/host/data/earlier-product-sql";
@@ -631,3 +634,6 @@ TEST(UpgradeDatabaseHost, OnAServerItWaitsForTheClientsLocksAndSaysSo) {
     EXPECT_EQ(ws.QueryText("SELECT count(*) FROM pg_indexes WHERE indexname = 'ix_ecochangemanage_state'"),
               "0");
 }
+
+} // namespace upgrade_database_host_test
+} // namespace

@@ -59,6 +59,9 @@
 #include <unistd.h>
 
 namespace {
+namespace window_call_test {
+
+namespace {
 
 // The library as an outside program loads it.
 void* Symbol(const char* name) {
@@ -2399,3 +2402,6 @@ TEST_F(WindowCallOnDisplay, ACallFromASecondThreadIsRefused) {
     EXPECT_NE(run.out.find("thread"), std::string::npos) << run.out;
     EXPECT_EQ(RecordedLogin(), login);
 }
+
+} // namespace window_call_test
+} // namespace

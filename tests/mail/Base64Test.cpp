@@ -8,6 +8,9 @@
 #include <string>
 
 namespace {
+namespace base64_test {
+
+namespace {
 
 std::string Decoded(CBase64& coder) {
     return std::string(reinterpret_cast<const char*>(coder.DecodedMessage()), coder.DecodedLength());
@@ -87,3 +90,6 @@ TEST(Base64, BuffersAreReusedAndReplaced) {
     coder.Decode("UA==");
     EXPECT_STREQ("P", reinterpret_cast<const char*>(coder.DecodedMessage()));
 }
+
+} // namespace base64_test
+} // namespace

@@ -7,6 +7,9 @@
 #include <string>
 
 namespace {
+namespace lfsr_cipher_test {
+
+namespace {
 
 std::string Transformed(const char* key, const std::string& text) {
     CString data(text);
@@ -74,3 +77,6 @@ TEST(LfsrCipher, ReadsAPasswordFileMadeWithTheMailKey) {
     EXPECT_EQ(password, Transformed(CLfsrCipher::kMailKey, file));
     EXPECT_NE(password, Transformed("another key", file));
 }
+
+} // namespace lfsr_cipher_test
+} // namespace

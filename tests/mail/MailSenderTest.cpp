@@ -24,6 +24,9 @@
 #include <regex>
 
 namespace {
+namespace mail_sender_test {
+
+namespace {
 
 constexpr const char* kSection = "邮件服务器配置";
 constexpr const char* kSender = "sender@vq.example";
@@ -897,3 +900,6 @@ TEST(MailSender, AJobEndsAtItsTimeLimitSayingWhatWasNotSent) {
     EXPECT_EQ(1u, server.Messages().size());
     EXPECT_EQ("DATA", server.Commands().back());
 }
+
+} // namespace mail_sender_test
+} // namespace

@@ -11,6 +11,9 @@
 #include <memory>
 
 namespace {
+namespace mapi_test {
+
+namespace {
 
 struct MapiLog {
     std::vector<vq::MapiMessage> mails;
@@ -181,3 +184,6 @@ TEST_F(MapiFixture, NoRecordsAndRefusedMails) {
     EXPECT_EQ(1u, log.mails.size()); // the job stopped at the first failure
     EXPECT_EQ(0, boxes.Pending());
 }
+
+} // namespace mapi_test
+} // namespace

@@ -13,6 +13,9 @@
 #include <string>
 
 namespace {
+namespace mime_message_test {
+
+namespace {
 
 // The mail job's message: sender address only, one text/plain part in GB2312, automatic encoding.
 CMimeMessage JobMessage(const char* to, const std::string& subject, const std::string& text) {
@@ -461,3 +464,6 @@ TEST(MimeWrap, BreaksAfterBreakCharactersAndNeverInsideACharacter) {
     CMimeMessage::WrapLines(out, four, 5);
     EXPECT_EQ(four.substr(0, 2) + "\r\n" + four.substr(2, 4) + "\r\n" + four.substr(6), out.str());
 }
+
+} // namespace mime_message_test
+} // namespace

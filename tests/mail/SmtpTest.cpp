@@ -18,6 +18,9 @@
 
 #include <unistd.h>
 
+namespace {
+namespace smtp_test {
+
 using vqtest::ScriptedSmtpServer;
 
 namespace {
@@ -452,3 +455,6 @@ TEST(Smtp, LineBreaksInAddressesOrSubjectAreNeverSent) {
         EXPECT_EQ(std::string::npos, command.find("victim")) << command;
     EXPECT_TRUE(server.Messages().empty());
 }
+
+} // namespace smtp_test
+} // namespace

@@ -14,6 +14,9 @@
 #include <vector>
 
 namespace {
+namespace borrow_relation_dlg_test {
+
+namespace {
 
 // U1 holds K1 and K'2; U2 holds K3 and U3, which itself holds K4.
 void AddBorrowings(const vqtest::DbWorkspace& ws) {
@@ -284,3 +287,6 @@ TEST_P(BorrowRelationTest, AFailingDeleteKeepsTheTree) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, BorrowRelationTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace borrow_relation_dlg_test
+} // namespace

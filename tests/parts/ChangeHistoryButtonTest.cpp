@@ -14,6 +14,9 @@
 #include <functional>
 
 namespace {
+namespace change_history_button_test {
+
+namespace {
 
 using History = CPartChangeHistoryDlg;
 
@@ -97,3 +100,6 @@ TEST_P(ChangeHistoryButtonTest, RevisionPickerOpensTheHistoryOfItsPart) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ChangeHistoryButtonTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace change_history_button_test
+} // namespace

@@ -17,6 +17,9 @@
 #include <sstream>
 
 namespace {
+namespace drawing_check_dlg_test {
+
+namespace {
 
 constexpr const char* kWork = "XM-01-01#001";
 
@@ -521,4 +524,7 @@ TEST_P(DrawingCheckTest, DemoWorkTask) {
 INSTANTIATE_TEST_SUITE_P(Dialects, DrawingCheckTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
 
+} // namespace
+
+} // namespace drawing_check_dlg_test
 } // namespace

@@ -11,6 +11,9 @@
 #include <vector>
 
 namespace {
+namespace dwg_detail_dlg_test {
+
+namespace {
 
 TEST(DwgSheetSize, CustomSizesAreNamedByStandardSheetAndMultiple) {
     EXPECT_EQ(CDwgSheetSize().GetSheetSizeText("A2", "", ""), "A2");
@@ -159,4 +162,7 @@ TEST_P(DwgDetailTest, UnknownDrawingAndQuotedCodeShowEmptyLists) {
 INSTANTIATE_TEST_SUITE_P(Dialects, DwgDetailTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
 
+} // namespace
+
+} // namespace dwg_detail_dlg_test
 } // namespace

@@ -17,6 +17,9 @@
 #include <memory>
 
 namespace {
+namespace file_store_test {
+
+namespace {
 
 class FileStoreTest : public ::testing::TestWithParam<int> {};
 
@@ -242,3 +245,6 @@ TEST(FileStore, WorkDocumentCopiesOnVsftpdLieInTheLoginFolder) {
         EXPECT_EQ(store.FindVQPDMFileInFTP("F001.dwg"), 0);
     }
 }
+
+} // namespace file_store_test
+} // namespace

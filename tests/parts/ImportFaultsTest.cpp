@@ -19,6 +19,9 @@
 #include <string>
 #include <sys/stat.h>
 
+namespace {
+namespace import_faults_test {
+
 extern "C" int ImportProductDataFromFile(CString unused, CString login);
 
 using namespace importtest;
@@ -654,3 +657,6 @@ TEST_P(ImportFaultTest, AHostKilledWhileStoringLeavesTheTablesAsTheyWere) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ImportFaultTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace import_faults_test
+} // namespace

@@ -10,6 +10,9 @@
 #include <string>
 
 namespace {
+namespace import_lines_test {
+
+namespace {
 
 CProductStructItem* Line(int n, const std::string& longText = std::string()) {
     auto* item = new CProductStructItem;
@@ -148,3 +151,6 @@ TEST(ImportLines, ExtremeNumbersAndEmptyFieldsComeBackExactly) {
     lines.Get(2, *used);
     ExpectSame(*used, *fifth);
 }
+
+} // namespace import_lines_test
+} // namespace

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+namespace import_store_test {
+
 extern "C" int ImportProductDataFromFile(CString unused, CString login);
 
 using namespace importtest;
@@ -155,3 +158,6 @@ TEST_P(ImportStoreTest, TheSameLinesStoredAtOnceAreStoredOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ImportStoreTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace import_store_test
+} // namespace

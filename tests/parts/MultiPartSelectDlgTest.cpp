@@ -14,6 +14,9 @@
 #include <vector>
 
 namespace {
+namespace multi_part_select_dlg_test {
+
+namespace {
 
 const char* const kTop = "所有产品结构信息...";
 const char* const kProductPath = "所有产品结构信息.../减速机 [P1]";
@@ -332,3 +335,6 @@ TEST(MultiPartSelectText, CodeAndNameOfNodeTexts) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, MultiPartSelectTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace multi_part_select_dlg_test
+} // namespace

@@ -15,6 +15,9 @@
 #include <sstream>
 
 namespace {
+namespace part_borrow_query_dlg_test {
+
+namespace {
 
 std::string ReadBytes(const CString& path) {
     std::ifstream in(path.str(), std::ios::binary);
@@ -481,3 +484,6 @@ TEST_P(PartBorrowQueryTest, CancellingTheProgressStopsTheTreeWhereItIs) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, PartBorrowQueryTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace part_borrow_query_dlg_test
+} // namespace

@@ -13,6 +13,9 @@
 #include <functional>
 
 namespace {
+namespace part_browse_dlg_test {
+
+namespace {
 
 class PartBrowseTest : public ::testing::TestWithParam<int> {
 protected:
@@ -323,3 +326,6 @@ TEST_P(PartBrowseTest, LocatingFindsAPieceOfATextBelowTheSelectedNode) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, PartBrowseTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace part_browse_dlg_test
+} // namespace

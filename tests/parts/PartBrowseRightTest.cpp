@@ -11,6 +11,9 @@
 #include <optional>
 
 namespace {
+namespace part_browse_right_test {
+
+namespace {
 
 class PartBrowseRightTest : public ::testing::TestWithParam<int> {
 protected:
@@ -129,4 +132,7 @@ TEST_P(PartBrowseRightTest, QuotesInAccountAndCodeAreData) {
 INSTANTIATE_TEST_SUITE_P(Dialects, PartBrowseRightTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
 
+} // namespace
+
+} // namespace part_browse_right_test
 } // namespace

@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace part_filter_condition_test {
+
+namespace {
 
 std::vector<PartFilterCondition> One(int item, const char* value, const char* op) {
     PartFilterCondition condition;
@@ -224,3 +227,6 @@ TEST(PartFilterDlg, TooLongAListKeepsTheDialogOpenAndTheOldList) {
     EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
     EXPECT_EQ(StoredList(ws), "图号[GB]<含>");
 }
+
+} // namespace part_filter_condition_test
+} // namespace

@@ -13,6 +13,9 @@
 #include <vector>
 
 namespace {
+namespace part_rev_select_dlg_test {
+
+namespace {
 
 TEST(PartRevSelectSheetArea, SixteenthsOfAnA1Sheet) {
     EXPECT_FLOAT_EQ(CPartRevSelectDlg::SheetArea("594*841"), 1.0f);
@@ -164,4 +167,7 @@ TEST_P(PartRevSelectTest, PartWithoutRevisionsCannotBeConfirmed) {
 INSTANTIATE_TEST_SUITE_P(Dialects, PartRevSelectTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
 
+} // namespace
+
+} // namespace part_rev_select_dlg_test
 } // namespace

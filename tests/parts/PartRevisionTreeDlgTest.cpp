@@ -25,6 +25,9 @@
 #include <vector>
 
 namespace {
+namespace part_revision_tree_dlg_test {
+
+namespace {
 
 const CString kRoot = "图号 P1 的版本信息...";
 
@@ -456,4 +459,7 @@ TEST_P(ReleasedDocumentTest, RevisionNamingNoFolderOfItsOwnFetchesNothing) {
 INSTANTIATE_TEST_SUITE_P(Dialects, ReleasedDocumentTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
 
+} // namespace
+
+} // namespace part_revision_tree_dlg_test
 } // namespace

@@ -20,6 +20,9 @@
 #include <fstream>
 
 namespace {
+namespace part_select_dlg_test {
+
+namespace {
 
 class PartSelectTest : public ::testing::TestWithParam<int> {
 protected:
@@ -424,3 +427,6 @@ TEST(PartSelectCodingManager, TheConfiguredLibraryIsLoadedFromTheSettings) {
         EXPECT_NE(fault.Find(CString(row.cause)), -1) << fault.c_str();
     }
 }
+
+} // namespace part_select_dlg_test
+} // namespace

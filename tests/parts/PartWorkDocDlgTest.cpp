@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace part_work_doc_dlg_test {
+
+namespace {
 
 class PartWorkDocTest : public ::testing::TestWithParam<int> {
 protected:
@@ -76,4 +79,7 @@ TEST_P(PartWorkDocTest, PartWithoutDrawingsHasNothingToChooseAndCancelAsks) {
 INSTANTIATE_TEST_SUITE_P(Dialects, PartWorkDocTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
 
+} // namespace
+
+} // namespace part_work_doc_dlg_test
 } // namespace

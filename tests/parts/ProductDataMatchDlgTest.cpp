@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace product_data_match_dlg_test {
+
+namespace {
 
 const char* const kMatchFile = "install/qent/spt/vqbomspt.ini";
 
@@ -215,3 +218,6 @@ TEST(ProductDataMatchDlg, AFileThatCannotBeReadIsNotReplaced) {
     EXPECT_EQ(dlg.m_arrResults.GetSize(), 0);
     EXPECT_EQ(ws.ReadFile(kMatchFile), utf8);
 }
+
+} // namespace product_data_match_dlg_test
+} // namespace

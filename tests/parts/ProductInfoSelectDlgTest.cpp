@@ -12,6 +12,9 @@
 #include <vector>
 
 namespace {
+namespace product_info_select_dlg_test {
+
+namespace {
 
 void AddCatalogue(const vqtest::DbWorkspace& ws) {
     ws.Execute(
@@ -325,3 +328,6 @@ TEST_P(ProductInfoSelectTest, ExpandOpensEveryNodeBelowTheSelection) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ProductInfoSelectTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace product_info_select_dlg_test
+} // namespace

@@ -16,6 +16,9 @@
 #include <vector>
 
 namespace {
+namespace product_record_test {
+
+namespace {
 
 std::vector<BYTE> Store(CProductStructItem& item) {
     std::vector<BYTE> bytes;
@@ -218,3 +221,6 @@ TEST(ProductTitleItem, RecordsTravelThroughAFile) {
     }
     EXPECT_EQ(back.m_strText5, "自定义");
 }
+
+} // namespace product_record_test
+} // namespace

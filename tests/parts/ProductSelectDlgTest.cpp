@@ -8,6 +8,9 @@
 #include "core/EntryFrame.h"
 
 namespace {
+namespace product_select_dlg_test {
+
+namespace {
 
 class ProductSelectTest : public ::testing::TestWithParam<int> {};
 
@@ -309,3 +312,6 @@ TEST_P(ProductSelectTest, OtherModesListTheirTables) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ProductSelectTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace product_select_dlg_test
+} // namespace

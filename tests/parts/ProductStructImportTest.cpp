@@ -13,6 +13,9 @@
 
 #include <climits>
 
+namespace {
+namespace product_struct_import_test {
+
 extern "C" int ImportProductDataFromFile(CString unused, CString login);
 
 using namespace importtest;
@@ -575,3 +578,6 @@ TEST(ImportEntry, IsExportedAndReturnsZeroWithoutADatabase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ImportTest, vqtest::DbWorkspace::Types(), vqtest::DbWorkspace::TypeName);
+
+} // namespace product_struct_import_test
+} // namespace

@@ -7,6 +7,9 @@
 #include <algorithm>
 
 namespace {
+namespace product_struct_tables_test {
+
+namespace {
 
 class StructureTest : public ::testing::TestWithParam<int> {};
 
@@ -99,3 +102,6 @@ TEST_P(StructureTest, SetReadGivesEachLineOnceInTheOrderOfTheDownwardRead) {
     EXPECT_EQ(Lines(ReadStructureLines(conn, GetParam(), ProductFamily::Archive, "p")), once);
     EXPECT_TRUE(ReadStructureLines(conn, GetParam(), ProductFamily::Archive, "O'Neil").empty());
 }
+
+} // namespace product_struct_tables_test
+} // namespace

@@ -11,6 +11,9 @@
 #include <functional>
 
 namespace {
+namespace select_product_tree_dlg_test {
+
+namespace {
 
 class SelectProductTreeTest : public ::testing::TestWithParam<int> {
 protected:
@@ -170,3 +173,6 @@ TEST_P(SelectProductTreeTest, ALoopInTheClassificationEndsItsBranch) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, SelectProductTreeTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace select_product_tree_dlg_test
+} // namespace

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace table_file_test {
+
+namespace {
 
 CStringArray Array(std::initializer_list<const char*> texts) {
     CStringArray a;
@@ -133,3 +136,6 @@ TEST(TableFile, AFullDiskKeepsTheOldFile) {
     }
     EXPECT_EQ(ws.ReadFile(path), "VQTBL 1\r\n[TITLE]\r\n");
 }
+
+} // namespace table_file_test
+} // namespace

@@ -10,6 +10,9 @@
 #include <optional>
 
 namespace {
+namespace task_rev_select_dlg_test {
+
+namespace {
 
 CString Describe(CTreeCursor node) {
     CString text = node.GetText();
@@ -138,4 +141,7 @@ TEST_P(TaskRevSelectTest, NoRevisionsDisableOk) {
 INSTANTIATE_TEST_SUITE_P(Dialects, TaskRevSelectTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
 
+} // namespace
+
+} // namespace task_rev_select_dlg_test
 } // namespace

@@ -9,6 +9,9 @@
 #include <vector>
 
 namespace {
+namespace version_store_dlg_test {
+
+namespace {
 
 std::unique_ptr<CDocumentItem> Doc(const char* description, const char* type, const char* size) {
     auto doc = std::make_unique<CDocumentItem>();
@@ -72,4 +75,7 @@ TEST(VersionStoreDlg, EmptyArraysStillConfirm) {
     EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
 }
 
+} // namespace
+
+} // namespace version_store_dlg_test
 } // namespace

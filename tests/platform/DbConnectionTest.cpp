@@ -23,6 +23,9 @@
 #include <vector>
 
 namespace {
+namespace db_connection_test {
+
+namespace {
 
 class DbConnectionTest : public ::testing::Test {
 protected:
@@ -539,4 +542,7 @@ TEST(DbWorkspaceTest, SecondWorkspaceUsesItsOwnDatabase) {
     EXPECT_EQ(second.Connect()->Execute("SELECT count(*) FROM GroupInformation")->GetCollect(0L).ToLong(), 0);
 }
 
+} // namespace
+
+} // namespace db_connection_test
 } // namespace

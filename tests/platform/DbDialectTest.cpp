@@ -10,6 +10,9 @@
 #include <regex>
 
 namespace {
+namespace db_dialect_test {
+
+namespace {
 
 using vq::db::Engine;
 using vq::db::TranslateStatement;
@@ -254,4 +257,7 @@ TEST_F(DbDialectTest, TrimmedComparisonIgnoresCaseLikeThePlainOne) {
               std::vector<std::string>{"Administrator"});
 }
 
+} // namespace
+
+} // namespace db_dialect_test
 } // namespace

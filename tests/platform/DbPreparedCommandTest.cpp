@@ -9,6 +9,9 @@
 #include <vector>
 
 namespace {
+namespace db_prepared_command_test {
+
+namespace {
 
 using Row = std::vector<_variant_t>;
 
@@ -541,3 +544,6 @@ TEST(KeyDelete, OnlyADeleteByColumnsEqualToMarksIsSplit) {
     EXPECT_FALSE(vq::db::SplitKeyDelete("DELETE FROM T"));
     EXPECT_FALSE(vq::db::SplitKeyDelete("UPDATE T SET a=? WHERE b=?"));
 }
+
+} // namespace db_prepared_command_test
+} // namespace

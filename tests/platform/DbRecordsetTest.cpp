@@ -10,6 +10,9 @@
 #include <vector>
 
 namespace {
+namespace db_recordset_test {
+
+namespace {
 
 class DbRecordsetTest : public ::testing::Test {
 protected:
@@ -385,4 +388,7 @@ TEST(DbErrorTest, ErrorMessageByCode) {
     EXPECT_EQ(_com_error(E_FAIL).ErrorMessage(), "Unspecified error");
 }
 
+} // namespace
+
+} // namespace db_recordset_test
 } // namespace

@@ -9,6 +9,9 @@
 #include <vector>
 
 namespace {
+namespace entry_table_test {
+
+namespace {
 
 const vq::EntrySubsystem kFirst{1, "零部件"};
 const vq::EntrySubsystem kSecond{2, "审核"};
@@ -76,3 +79,6 @@ TEST(EntryTable, TheLibrarysEntriesAllCarryATitleAndASubsystem) {
         EXPECT_TRUE(vq::EntryArgumentName(entries[i], arguments).IsEmpty()) << entries[i].name;
     }
 }
+
+} // namespace entry_table_test
+} // namespace

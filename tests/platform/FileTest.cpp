@@ -16,6 +16,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+namespace file_test {
+
 namespace fs = std::filesystem;
 
 TEST(StdioFile, ReadsCodePage936LinesWithEitherLineEnd) {
@@ -482,3 +485,6 @@ TEST(ReplaceFileContent, ALinkKeptOutsideTheWorkingFolderIsWrittenThrough) {
     EXPECT_TRUE(fs::is_symlink(mine.str()));
     EXPECT_EQ(ws.ReadFile(shared), "mine");
 }
+
+} // namespace file_test
+} // namespace

@@ -30,6 +30,9 @@
 #include <unistd.h>
 #include <vector>
 
+namespace {
+namespace folders_test {
+
 namespace fs = std::filesystem;
 
 using vqtest::EnvGuard;
@@ -1073,3 +1076,6 @@ TEST(Folders, OnlyPathsThatStayBelowTheirFolderPassTheCheck) {
         EXPECT_EQ(vq::StaysBelowFolder(c.path), c.below) << c.path;
     EXPECT_FALSE(vq::StaysBelowFolder(CString(std::string("a\0b", 3))));
 }
+
+} // namespace folders_test
+} // namespace

@@ -32,6 +32,9 @@
 #include <vector>
 
 namespace {
+namespace ftp_connection_test {
+
+namespace {
 
 std::string BinaryBytes(std::size_t size) {
     std::string bytes;
@@ -1701,3 +1704,6 @@ TEST(CurlLateLoadTest, AProgramThatExitsDuringAStoreLeavesNoPartOnTheServer) {
     EXPECT_EQ("earlier redline.\n", slow.ReadFile("Vq/校对_总图.dwg"));
     std::filesystem::remove(local);
 }
+
+} // namespace ftp_connection_test
+} // namespace

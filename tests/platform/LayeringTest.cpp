@@ -17,6 +17,9 @@
 #include <vector>
 
 namespace {
+namespace layering_test {
+
+namespace {
 
 // The folders each top-level folder may include from, besides its own.
 const std::map<std::string, std::set<std::string>> kAllowed = {
@@ -133,3 +136,6 @@ TEST(Layering, OnlyTheQtViewUsesQtWidgets) {
     }
     EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
 }
+
+} // namespace layering_test
+} // namespace

@@ -9,6 +9,9 @@
 #include <vector>
 
 namespace {
+namespace maker_environment_test {
+
+namespace {
 
 // An environment of the test's own: the maker's objects read their settings only through it.
 class FakeEnvironment : public vq::MakerEnvironment {
@@ -40,3 +43,6 @@ TEST(MakerEnvironment, TheMakersConnectionReadsItsSettingsFromTheEnvironmentItIs
     EXPECT_EQ(environment.asked, (std::vector<CString>{"服务器参数配置/PDM数据源", "VQCAPP配置/数据源名称"}));
     EXPECT_EQ(boxes.Pending(), 0);
 }
+
+} // namespace maker_environment_test
+} // namespace

@@ -13,6 +13,9 @@
 #include <string>
 #include <thread>
 
+namespace {
+namespace message_client_test {
+
 TEST(MessageClientTest, OneSessionLogsOnSendsAndLogsOff) {
     vqtest::MessageServer server;
     ASSERT_NE(0, server.Port());
@@ -155,3 +158,6 @@ TEST(MessageClientTest, AnAnswerWithoutALineEndIsNotCollectedWithoutBound) {
     EXPECT_FALSE(client.Logon("zhang"));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
+
+} // namespace message_client_test
+} // namespace

@@ -8,6 +8,9 @@
 #include <filesystem>
 
 namespace {
+namespace paint_test {
+
+namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
@@ -709,4 +712,7 @@ TEST(PaintWindows, PicturesFollowSizeChanges) {
     window.DestroyWindow();
 }
 
+} // namespace
+
+} // namespace paint_test
 } // namespace

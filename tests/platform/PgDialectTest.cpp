@@ -16,6 +16,9 @@
 #include <sstream>
 
 namespace {
+namespace pg_dialect_test {
+
+namespace {
 
 using vq::db::Engine;
 using vq::db::TranslateStatement;
@@ -503,4 +506,7 @@ TEST(PgSchemaTest, KeysAreNumberedBySequencesOfTheServersOwnNamesInAnyLocale) {
         "2");
 }
 
+} // namespace
+
+} // namespace pg_dialect_test
 } // namespace

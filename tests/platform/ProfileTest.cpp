@@ -12,6 +12,9 @@
 #include <string>
 
 namespace {
+namespace profile_test {
+
+namespace {
 
 std::string Gbk(const char* utf8) {
     return vq::Utf8ToGbk(utf8);
@@ -285,3 +288,6 @@ TEST_F(ProfileTest, OwnWritesAreReadWithoutParsingAgainAndOthersChangesAreStillS
     std::ofstream(path.str(), std::ios::binary | std::ios::trunc) << bytes;
     EXPECT_EQ(Read("数据库配置", "数据库类型"), "7");
 }
+
+} // namespace profile_test
+} // namespace

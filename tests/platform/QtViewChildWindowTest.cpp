@@ -13,6 +13,9 @@
 #include <vector>
 
 namespace {
+namespace qt_view_child_window_test {
+
+namespace {
 
 constexpr int kPlain = 1201;
 constexpr int kPresses = 1202;
@@ -199,4 +202,7 @@ TEST_F(QtViewChildWindowTest, ClassesWhoseMapsListMousePressesGetThemAtThePointC
     EXPECT_TRUE(dlg.m_unlisted.rows.empty());
 }
 
+} // namespace
+
+} // namespace qt_view_child_window_test
 } // namespace

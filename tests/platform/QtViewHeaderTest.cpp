@@ -12,6 +12,9 @@
 #include <cstdlib>
 
 namespace {
+namespace qt_view_header_test {
+
+namespace {
 
 constexpr int kList = 1301;
 constexpr COLORREF kMark = RGB(200, 30, 160);
@@ -89,4 +92,7 @@ TEST(QtViewHeaderTest, OwnerDrawnColumnsArePaintedByTheHeaderWhereItDrawsThem) {
         dlg.m_picture.SavePng(CString(dir) + "/owner-drawn-header.png");
 }
 
+} // namespace
+
+} // namespace qt_view_header_test
 } // namespace

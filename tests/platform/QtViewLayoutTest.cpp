@@ -34,6 +34,9 @@
 #include <vector>
 
 namespace {
+namespace qt_view_layout_test {
+
+namespace {
 
 constexpr int kGap = 6; // the standard gap of the view's layout
 
@@ -996,3 +999,6 @@ TEST_F(QtViewLayoutTest, LargeFormsShowEveryRowWhereTheScreenHasRoom) {
     EXPECT_GE(seen, 3);
     EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
 }
+
+} // namespace qt_view_layout_test
+} // namespace

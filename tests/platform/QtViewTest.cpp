@@ -31,6 +31,9 @@
 #include <unistd.h>
 
 namespace {
+namespace qt_view_test {
+
+namespace {
 
 constexpr int kName = 1001;
 constexpr int kKind = 1002;
@@ -987,4 +990,7 @@ TEST(QtViewTexts, QtsOwnTextsAreTranslated) {
     EXPECT_TRUE(vq::QtTextsTranslated());
 }
 
+} // namespace
+
+} // namespace qt_view_test
 } // namespace

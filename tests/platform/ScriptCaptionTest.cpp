@@ -16,6 +16,9 @@
 #include <vector>
 
 namespace {
+namespace script_caption_test {
+
+namespace {
 
 constexpr int kKind = 9001;
 constexpr int kName = 9002;
@@ -256,3 +259,6 @@ TEST(ScriptCaptionTest, PopupMenuEntriesByText) {
         EXPECT_NE(user.Error().Find("more than one entry \"刷新\" (commands 303, 304)"), -1) << user.Error().c_str();
     }
 }
+
+} // namespace script_caption_test
+} // namespace

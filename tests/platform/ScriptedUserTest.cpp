@@ -12,6 +12,9 @@
 #include <fstream>
 
 namespace {
+namespace scripted_user_test {
+
+namespace {
 
 using Step = vq::ScriptedUser::Step;
 using Verb = vq::ScriptedUser::Verb;
@@ -463,4 +466,7 @@ TEST(ScriptedUserTest, TypingGoesWhereTheFocusIs) {
     }
 }
 
+} // namespace
+
+} // namespace scripted_user_test
 } // namespace

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace sort_text_test {
+
 using vq::CompareSortText;
 
 namespace {
@@ -191,3 +194,6 @@ TEST_F(SortedControlsTest, SortedBoxesAndTreesPlaceTextsInTheSameOrder) {
         sortedChildren.push_back(tree->GetItemText(item));
     EXPECT_EQ(sortedChildren, expected);
 }
+
+} // namespace sort_text_test
+} // namespace

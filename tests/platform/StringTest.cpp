@@ -7,6 +7,9 @@
 
 #include <climits>
 
+namespace {
+namespace string_test {
+
 TEST(CString, ExtractionClampsLikeTheFramework) {
     CString s("abcdef");
     EXPECT_EQ(s.Left(2), "ab");
@@ -172,3 +175,6 @@ TEST(Collections, ArrayInsertRemoveAndMap) {
     EXPECT_EQ(v, "v");
     EXPECT_FALSE(m.Lookup("x", v));
 }
+
+} // namespace string_test
+} // namespace

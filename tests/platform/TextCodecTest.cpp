@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+namespace text_codec_test {
+
 using vq::GbkToUtf8;
 using vq::Utf8ToGbk;
 
@@ -96,3 +99,6 @@ TEST(TextCodec, TextThatIsNotCodePage936IsRecognised) {
     // Accented letters of two bytes each are well-formed code page 936 too: not taken for UTF-8.
     EXPECT_EQ(vq::Cp936TextFault("caf\xC3\xA9\n[x\xC3\xA9]\n\xC2\xA7x"), "");
 }
+
+} // namespace text_codec_test
+} // namespace

@@ -7,6 +7,9 @@
 #include <string>
 
 namespace {
+namespace time_test {
+
+namespace {
 
 // Runs a test in a fixed time zone (restored afterwards).
 class TimeTest : public ::testing::Test {
@@ -109,3 +112,6 @@ TEST_F(TimeTest, OleDateTimeAndCTimeAgree) {
     EXPECT_EQ(back, t);
     EXPECT_FALSE(COleDateTime(1950, 1, 1, 0, 0, 0).GetAsTime(back));
 }
+
+} // namespace time_test
+} // namespace

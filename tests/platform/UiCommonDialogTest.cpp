@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace ui_common_dialog_test {
+
+namespace {
 
 TEST(UiCommonDialogTest, FilterTextSplitsIntoPairs) {
     const auto pairs = CFileDialog::ParseFilter("评审意见文件 (*.rtf)|*.rtf|所有文件 (*.*)|*.*||");
@@ -186,4 +189,7 @@ TEST(UiCommonDialogTest, PostedKeysGoThroughPreTranslateMessage) {
     EXPECT_EQ(dlg.m_enters, 1) << "Enter in the field was swallowed, Escape cancelled";
 }
 
+} // namespace
+
+} // namespace ui_common_dialog_test
 } // namespace

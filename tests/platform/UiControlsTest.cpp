@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace ui_controls_test {
+
+namespace {
 
 constexpr int kText = 4001;
 constexpr int kRows = 4002;
@@ -386,4 +389,7 @@ TEST(UiControlsTest, RichEditTellsChangesOnlyWhenAskedAndKeepsItsLimit) {
     host.DestroyWindow();
 }
 
+} // namespace
+
+} // namespace ui_controls_test
 } // namespace

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace ui_custom_window_test {
+
+namespace {
 
 // A grid of cells; a click selects the cell under it and tells the parent with a user message.
 class CCellGrid : public CWnd {
@@ -122,4 +125,7 @@ TEST(UiCustomWindowTest, CaptureKeepsTheDragWithTheWindow) {
     EXPECT_EQ(CWnd::GetCapture(), nullptr);
 }
 
+} // namespace
+
+} // namespace ui_custom_window_test
 } // namespace

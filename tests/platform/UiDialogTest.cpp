@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace ui_dialog_test {
+
+namespace {
 
 constexpr int kName = 1001;
 constexpr int kBrowse = 1002;
@@ -454,4 +457,7 @@ TEST(UiDialogTest, MissingTemplateFailsDoModal) {
     EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
 }
 
+} // namespace
+
+} // namespace ui_dialog_test
 } // namespace

@@ -13,6 +13,9 @@
 #include <vector>
 
 namespace {
+namespace ui_list_ctrl_test {
+
+namespace {
 
 constexpr int kList = 2001;
 
@@ -358,4 +361,7 @@ TEST(UiListSubclassTest, ListBoundByDataExchangeSubclassesItsHeader) {
     host.DestroyWindow();
 }
 
+} // namespace
+
+} // namespace ui_list_ctrl_test
 } // namespace

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace ui_message_map_test {
+
+namespace {
 
 const vq::DialogTemplate kMapTemplate{
     "消息",
@@ -335,4 +338,7 @@ TEST(UiContextMenuTest, UnhandledRightClickBecomesAContextMenuRequest) {
     dlg.DestroyWindow();
 }
 
+} // namespace
+
+} // namespace ui_message_map_test
 } // namespace

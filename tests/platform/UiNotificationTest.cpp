@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace ui_notification_test {
+
+namespace {
 
 constexpr int kCombo = 9001;
 constexpr int kList = 9002;
@@ -194,4 +197,7 @@ TEST_F(UiNotificationTest, StringExchangeWithCombosAndLists) {
     EXPECT_EQ(dlg.m_listText, "");
 }
 
+} // namespace
+
+} // namespace ui_notification_test
 } // namespace

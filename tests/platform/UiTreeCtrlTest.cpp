@@ -10,6 +10,9 @@
 #include <vector>
 
 namespace {
+namespace ui_tree_ctrl_test {
+
+namespace {
 
 constexpr int kTree = 3001;
 
@@ -316,4 +319,7 @@ TEST_F(UiTreeCtrlTest, KeyboardSelectionSaysSo) {
     EXPECT_FALSE(tree->UserKeySelect(nullptr));
 }
 
+} // namespace
+
+} // namespace ui_tree_ctrl_test
 } // namespace

@@ -23,6 +23,9 @@
 #include <optional>
 
 namespace {
+namespace data_delete_confirm_dlg_test {
+
+namespace {
 
 // Project "A_" (P) with tasks P-01 (T1, below it P-01-01 T11) and P-02 (T2); its sibling "AB" (Q)
 // with task Q-01, which the pattern "A_\%" would match without escaping.
@@ -822,4 +825,7 @@ TEST_P(DataDeleteConfirmTest, DeletionCutOffAtItsLastStepSaysWhatWentAndFinishes
 INSTANTIATE_TEST_SUITE_P(Dialects, DataDeleteConfirmTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
 
+} // namespace
+
+} // namespace data_delete_confirm_dlg_test
 } // namespace

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace design_project_manage_dlg_test {
+
 using namespace projects::manage_ids;
 
 namespace {
@@ -318,3 +321,6 @@ TEST_P(DesignProjectManageTest, AddDisabledKeepsTheButtonsOffButDoubleClickStill
 
 INSTANTIATE_TEST_SUITE_P(Dialects, DesignProjectManageTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace design_project_manage_dlg_test
+} // namespace

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+namespace project_entry_test {
+
 extern "C" int DesignProjectManageMain(CString login, int addDisabled);
 extern "C" CString CreateNewProjectTaskItem(CString itemNo, CString unused, CString login);
 extern "C" int AssignProjectTeamMain(CString taskNo, CString projectNo, CString groupType, CString login,
@@ -121,3 +124,6 @@ TEST_P(ProjectEntryTest, TeamEntriesReturnWhetherMembersWereAddedAndTheChosenLog
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ProjectEntryTest, vqtest::DbWorkspace::Types(), vqtest::DbWorkspace::TypeName);
+
+} // namespace project_entry_test
+} // namespace

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+namespace project_task_item_dlg_test {
+
 using namespace projects::item_ids;
 using projects::NumberCharacterMessage;
 
@@ -700,3 +703,6 @@ TEST_P(ProjectTaskItemTest, ANumberNamingTheFoldersOfAStoredOneIsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ProjectTaskItemTest, vqtest::DbWorkspace::Types(), vqtest::DbWorkspace::TypeName);
+
+} // namespace project_task_item_dlg_test
+} // namespace

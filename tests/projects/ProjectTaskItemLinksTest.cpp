@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+namespace project_task_item_links_test {
+
 using namespace projects::item_ids;
 
 namespace {
@@ -339,3 +342,6 @@ TEST_P(ItemLinksTest, ReviewFlowHandsBackItsTemplateAndAuditors) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ItemLinksTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace project_task_item_links_test
+} // namespace

@@ -16,6 +16,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+namespace {
+namespace project_task_records_test {
+
 using namespace projects;
 
 namespace {
@@ -276,3 +279,6 @@ TEST_P(ProjectTaskRecordsTest, FirstWorkNumberIsTheSmallestFreeDirectChild) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ProjectTaskRecordsTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace project_task_records_test
+} // namespace

@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace project_team_dlg_test {
+
 using namespace projects::team_ids;
 
 namespace {
@@ -468,3 +471,6 @@ TEST_P(ProjectTeamTest, ManagerOfATaskIsPickedFromTheProjectGroup) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ProjectTeamTest, vqtest::DbWorkspace::Types(), vqtest::DbWorkspace::TypeName);
+
+} // namespace project_team_dlg_test
+} // namespace

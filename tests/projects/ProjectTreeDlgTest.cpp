@@ -19,6 +19,9 @@
 #include <optional>
 
 namespace {
+namespace project_tree_dlg_test {
+
+namespace {
 
 // One node as "text:image", children in brackets.
 CString Describe(CTreeCursor node) {
@@ -469,4 +472,7 @@ TEST_P(ProjectTreeTest, DeletingATaskRemovesItsSubtreeAndLogsIt) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ProjectTreeTest, vqtest::DbWorkspace::Types(), vqtest::DbWorkspace::TypeName);
 
+} // namespace
+
+} // namespace project_tree_dlg_test
 } // namespace

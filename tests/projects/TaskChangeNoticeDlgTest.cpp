@@ -12,6 +12,9 @@
 #include <regex>
 
 namespace {
+namespace task_change_notice_dlg_test {
+
+namespace {
 
 using D = CTaskChangeNoticeDlg;
 
@@ -153,3 +156,6 @@ TEST_P(TaskChangeNoticeTest, WithoutATaskRowOkIsDisabledAndTheTextStillEdits) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, TaskChangeNoticeTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace task_change_notice_dlg_test
+} // namespace

@@ -11,6 +11,9 @@
 #include <functional>
 
 namespace {
+namespace task_change_notice_qt_test {
+
+namespace {
 
 constexpr UINT kSteps = WM_USER + 61;
 constexpr UINT kAnswerMenu = WM_USER + 62;
@@ -78,3 +81,6 @@ TEST_F(TaskChangeNoticeQtTest, RightButtonInTheTextOpensTheFormatMenu) {
     dlg.DoModal();
     EXPECT_TRUE(ran);
 }
+
+} // namespace task_change_notice_qt_test
+} // namespace

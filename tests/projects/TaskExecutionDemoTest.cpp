@@ -11,6 +11,9 @@
 #include <sstream>
 
 namespace {
+namespace task_execution_demo_test {
+
+namespace {
 
 // The demo data without its comment lines.
 CString DemoScript() {
@@ -50,3 +53,6 @@ TEST(TaskExecutionDemoTest, HousingTaskOfTheDemo) {
     EXPECT_TRUE(user.Succeeded()) << user.Error().c_str();
     theApp.m_pConnPDM = nullptr;
 }
+
+} // namespace task_execution_demo_test
+} // namespace

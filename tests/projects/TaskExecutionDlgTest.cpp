@@ -19,6 +19,9 @@
 #include <vector>
 
 namespace {
+namespace task_execution_dlg_test {
+
+namespace {
 
 using D = CTaskExecutionDlg;
 
@@ -242,3 +245,6 @@ TEST_P(TaskExecutionTest, HeaderByPathAndName) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, TaskExecutionTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace task_execution_dlg_test
+} // namespace

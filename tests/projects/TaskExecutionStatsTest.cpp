@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace task_execution_stats_test {
+
+namespace {
 
 std::vector<CTaskLogEntry> Log(std::initializer_list<std::pair<const char*, const char*>> rows) {
     std::vector<CTaskLogEntry> log;
@@ -133,3 +136,6 @@ TEST(TaskExecutionStatsTest, PieSharesAndTheirEndTime) {
     angles = PieAngles(stats, "", "", true);
     EXPECT_EQ(angles.Other, 360);
 }
+
+} // namespace task_execution_stats_test
+} // namespace

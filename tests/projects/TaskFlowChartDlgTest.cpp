@@ -12,6 +12,9 @@
 #include <vector>
 
 namespace {
+namespace task_flow_chart_dlg_test {
+
+namespace {
 
 using D = CTaskFlowChartDlg;
 
@@ -179,3 +182,6 @@ TEST(TaskFlowChartPointTest, LeftTopPointTexts) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, TaskFlowChartTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace task_flow_chart_dlg_test
+} // namespace

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace task_query_dlg_test {
+
 using namespace projects::query_ids;
 
 namespace {
@@ -107,3 +110,6 @@ TEST_P(TaskQueryTest, WithoutProjectOrUserTheScopeIsEveryProjectOfTheLogin) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, TaskQueryTest, vqtest::DbWorkspace::Types(), vqtest::DbWorkspace::TypeName);
+
+} // namespace task_query_dlg_test
+} // namespace

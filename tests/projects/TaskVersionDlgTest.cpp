@@ -18,6 +18,9 @@
 #include <vector>
 
 namespace {
+namespace task_version_dlg_test {
+
+namespace {
 
 using D = CTaskVersionDlg;
 const CString kRoot = "项目 T-1 的版本信息...";
@@ -225,3 +228,6 @@ INSTANTIATE_TEST_SUITE_P(Dialects, TaskVersionTest, vqtest::DbWorkspace::Types()
                          vqtest::DbWorkspace::TypeName);
 INSTANTIATE_TEST_SUITE_P(Dialects, TaskVersionFtpTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace task_version_dlg_test
+} // namespace

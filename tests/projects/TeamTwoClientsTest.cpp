@@ -31,6 +31,9 @@
 extern char** environ;
 
 namespace {
+namespace team_two_clients_test {
+
+namespace {
 
 constexpr int kMembers = 40;
 constexpr int kTasksEach = 6;
@@ -300,3 +303,6 @@ TEST(TeamTwoClientsTest, DivideOneProjectAtTheSameTime) {
     EXPECT_EQ(ws.QueryText("SELECT count(*) FROM MessageManage"), std::to_string(kTasks).c_str());
     EXPECT_EQ(ws.QueryText("SELECT count(DISTINCT ProjectNo) FROM TaskLogInformation"), std::to_string(kTasks).c_str());
 }
+
+} // namespace team_two_clients_test
+} // namespace

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace work_state_updater_test {
+
+namespace {
 
 class WorkStateUpdaterTest : public ::testing::TestWithParam<int> {
 protected:
@@ -165,3 +168,6 @@ TEST_P(WorkStateUpdaterTest, CyclicWorkLinksEndTheWalk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, WorkStateUpdaterTest, vqtest::DbWorkspace::Types(), vqtest::DbWorkspace::TypeName);
+
+} // namespace work_state_updater_test
+} // namespace

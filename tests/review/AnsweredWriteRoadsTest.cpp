@@ -68,6 +68,9 @@
 #include <tuple>
 #include <vector>
 
+namespace {
+namespace answered_write_roads_test {
+
 extern "C" int DoTeamTaskAuditWithMarkup(CString fileId, CString login, CString task, int delegated);
 
 namespace {
@@ -3023,3 +3026,6 @@ TEST(WriteRoadInventoryTest, EveryWriteOfTheCodeBelongsToARoad) {
         EXPECT_GT(named[name], 0) << site.file << ": " << name << " (" << site.writes << " writes"
                                   << (site.readsFirst ? ", reads first" : "") << ") belongs to no road";
 }
+
+} // namespace answered_write_roads_test
+} // namespace

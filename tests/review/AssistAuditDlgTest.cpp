@@ -25,6 +25,9 @@
 #include <vector>
 
 namespace {
+namespace assist_audit_dlg_test {
+
+namespace {
 
 using A = CAssistAuditDlg;
 using T = CAssistAuditTaskDlg;
@@ -660,3 +663,6 @@ TEST_P(AssistAuditDlgTest, AnAssistingReviewerRecordsHisResultInTheOpinionDialog
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, AssistAuditDlgTest, vqtest::DbWorkspace::Types(), vqtest::DbWorkspace::TypeName);
+
+} // namespace assist_audit_dlg_test
+} // namespace

@@ -51,6 +51,9 @@
 #include <unistd.h>
 
 namespace {
+namespace audit_concurrency_test {
+
+namespace {
 
 // One end of a pair of pipes between the two processes.
 struct Signal {
@@ -1222,3 +1225,6 @@ TEST_P(DecisionWaitingForTheLockTest, WaitsOnceAsLongAsTheLockWaitAndSaysWhyInOn
 
 INSTANTIATE_TEST_SUITE_P(Dialects, DecisionWaitingForTheLockTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace audit_concurrency_test
+} // namespace

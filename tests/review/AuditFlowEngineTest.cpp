@@ -16,6 +16,9 @@
 #include <vector>
 
 namespace {
+namespace audit_flow_engine_test {
+
+namespace {
 
 using E = CAuditFlowEngine;
 using Set = std::set<std::string>;
@@ -562,3 +565,6 @@ TEST_P(AuditFlowEngineTest, AReleaseTellsTheProcessPlanningSideWhenTheDocumentHa
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, AuditFlowEngineTest, vqtest::DbWorkspace::Types(), vqtest::DbWorkspace::TypeName);
+
+} // namespace audit_flow_engine_test
+} // namespace

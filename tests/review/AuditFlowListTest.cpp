@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace audit_flow_list_test {
+
+namespace {
 
 class AuditFlowListTest : public ::testing::TestWithParam<int> {
 protected:
@@ -102,3 +105,6 @@ TEST_P(AuditFlowListTest, AFailedNoticeDoesNotStopTheOthersAndIsReportedOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, AuditFlowListTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace audit_flow_list_test
+} // namespace

@@ -29,6 +29,9 @@
 #include <vector>
 
 namespace {
+namespace audit_opinion_dlg_test {
+
+namespace {
 
 using D = CAuditOpinionDlg;
 using R = CSelectReturnTaskDlg;
@@ -758,3 +761,6 @@ TEST_P(AuditOpinionDlgTest, ADocumentWithAProcessPlanningCopyThatCannotBeFetched
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, AuditOpinionDlgTest, vqtest::DbWorkspace::Types(), vqtest::DbWorkspace::TypeName);
+
+} // namespace audit_opinion_dlg_test
+} // namespace

@@ -8,6 +8,9 @@
 #include <vector>
 
 namespace {
+namespace audit_path_test {
+
+namespace {
 
 std::vector<std::string> Texts(const CStringArray& list) {
     std::vector<std::string> out;
@@ -203,3 +206,6 @@ TEST(AuditPathPeerRows, AuditorOfAStepByNameWithoutCase) {
     EXPECT_EQ(path.AuditorOfStep("b[m]"), "grp");
     EXPECT_EQ(path.AuditorOfStep("C"), "");
 }
+
+} // namespace audit_path_test
+} // namespace

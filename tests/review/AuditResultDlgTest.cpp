@@ -26,6 +26,9 @@
 #include <functional>
 #include <optional>
 
+namespace {
+namespace audit_result_dlg_test {
+
 extern "C" int ShowTeamTaskAuditResult(CString fileId, CString login, int unused);
 
 namespace {
@@ -698,3 +701,6 @@ TEST_P(DesignResultTest, EnlargingGivesTheViewerTheGrowthAndHalfTheHeightToTheHi
 
 INSTANTIATE_TEST_SUITE_P(Dialects, AuditResultTest, vqtest::DbWorkspace::Types(), vqtest::DbWorkspace::TypeName);
 INSTANTIATE_TEST_SUITE_P(Dialects, DesignResultTest, vqtest::DbWorkspace::Types(), vqtest::DbWorkspace::TypeName);
+
+} // namespace audit_result_dlg_test
+} // namespace

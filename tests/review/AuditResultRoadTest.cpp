@@ -23,6 +23,9 @@
 #include <sstream>
 
 namespace {
+namespace audit_result_road_test {
+
+namespace {
 
 using W = CWorkDocAuditResultDlg;
 using G = CDesignDocAuditResultDlg;
@@ -150,3 +153,6 @@ TEST_P(AuditResultRoadTest, BothResultsDialogsShowTheDecidedFirstLevel) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, AuditResultRoadTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace audit_result_road_test
+} // namespace

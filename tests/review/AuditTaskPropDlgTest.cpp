@@ -11,6 +11,9 @@
 #include <vector>
 
 namespace {
+namespace audit_task_prop_dlg_test {
+
+namespace {
 
 using Texts = std::vector<std::string>;
 using D = CAuditTaskPropDlg;
@@ -115,3 +118,6 @@ TEST(AuditTaskPropDlg, MarksBecomeCheckBoxesWhereAllowed) {
     EXPECT_EQ(dlg.m_strName, "审核[N]");
     EXPECT_EQ(Items(dlg.m_arrLinks), (Texts{"校对->*<-审核[N]"}));
 }
+
+} // namespace audit_task_prop_dlg_test
+} // namespace

@@ -25,6 +25,9 @@
 #include <sstream>
 #include <vector>
 
+namespace {
+namespace design_doc_audit_dlg_test {
+
 extern "C" int DoTeamTaskAuditWithMarkup(CString fileId, CString login, CString task, int delegated);
 extern "C" int DoTeamTaskNextAudit(CString fileId, CString login, CString task);
 extern "C" int DoMultiTeamTaskAuditWithMarkup(_ConnectionPtr connection, CWnd* parent, CString fileId,
@@ -890,3 +893,6 @@ TEST_P(DesignDocAuditDlgTest, AssistingReviewsGuardTheStepAndAreDecidedWithoutAN
     EXPECT_TRUE(declined.Succeeded()) << declined.Error().c_str();
     EXPECT_EQ(Working("F-3"), "t");
 }
+
+} // namespace design_doc_audit_dlg_test
+} // namespace

@@ -17,6 +17,9 @@
 #include <string>
 
 namespace {
+namespace design_file_audit_sender_test {
+
+namespace {
 
 using D = CAuditResubmitDlg;
 using Set = std::set<std::string>;
@@ -343,3 +346,6 @@ TEST_P(DesignFileAuditSenderTest, AnUnknownDocumentIsNotSubmitted) {
     EXPECT_EQ(Send("F-9"), 0);
     EXPECT_EQ(ws.QueryText("SELECT count(*) FROM TeamWorkAudit"), "0");
 }
+
+} // namespace design_file_audit_sender_test
+} // namespace

@@ -17,6 +17,9 @@
 #include <string>
 
 namespace {
+namespace design_markup_store_test {
+
+namespace {
 
 std::string ReadBytes(const CString& path) {
     std::ifstream file(path.c_str(), std::ios::binary);
@@ -317,3 +320,6 @@ TEST_P(DesignMarkupStoreTest, TheOracleDialectNeedsTheSequence) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, DesignMarkupStoreTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace design_markup_store_test
+} // namespace

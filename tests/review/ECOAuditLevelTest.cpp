@@ -21,6 +21,9 @@
 #include <vector>
 
 namespace {
+namespace eco_audit_level_test {
+
+namespace {
 
 constexpr const char* kTask = "JX-01[M]#001";
 
@@ -2245,3 +2248,6 @@ TEST_P(ECOAuditLevelTest, StepPositionInAPathText) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ECOAuditLevelTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace eco_audit_level_test
+} // namespace

@@ -17,6 +17,9 @@
 #include <string>
 
 namespace {
+namespace flow_view_qt_test {
+
+namespace {
 
 constexpr int kPlaceholder = 1301;
 constexpr UINT kSteps = WM_USER + 51;
@@ -129,3 +132,6 @@ TEST_F(FlowViewQtTest, APersonMovesLinksAndShiftsTheSteps) {
     else
         ::setenv("VQ_SCREENSHOT_DIR", previousShots.c_str(), 1);
 }
+
+} // namespace flow_view_qt_test
+} // namespace

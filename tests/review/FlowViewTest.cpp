@@ -12,6 +12,9 @@
 #include <vector>
 
 namespace {
+namespace flow_view_test {
+
+namespace {
 
 constexpr COLORREF kRed = RGB(255, 0, 0);
 
@@ -410,3 +413,6 @@ TEST(FlowViewMouse, DoubleClickRenamesAStepAndItsLinks) {
     chart.Mouse(WM_LBUTTONDBLCLK, Inside(*a));
     EXPECT_TRUE(user.Succeeded());
 }
+
+} // namespace flow_view_test
+} // namespace

@@ -43,6 +43,9 @@
 #include <unistd.h>
 #include <vector>
 
+namespace {
+namespace project_task_audit_test {
+
 extern "C" int DoProjectTaskAudit(CString taskNo, CString login, CString stepName);
 extern "C" int DoMultiProjectTaskAudit(int unused, CString taskNo, CString login, CString stepName);
 
@@ -1646,3 +1649,6 @@ TEST_P(ProjectTaskAuditTest, DialogWithoutTheFtpConnectionClosesAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ProjectTaskAuditTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace project_task_audit_test
+} // namespace

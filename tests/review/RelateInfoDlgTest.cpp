@@ -11,6 +11,9 @@
 #include <vector>
 
 namespace {
+namespace relate_info_dlg_test {
+
+namespace {
 
 using R = CRelateInfoDlg;
 
@@ -131,3 +134,6 @@ TEST_P(RelateInfoTest, ADrawingCodeAGivenNameAndNoTopics) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, RelateInfoTest, vqtest::DbWorkspace::Types(), vqtest::DbWorkspace::TypeName);
+
+} // namespace relate_info_dlg_test
+} // namespace

@@ -23,6 +23,9 @@
 #include <sstream>
 
 namespace {
+namespace review_signer_test {
+
+namespace {
 
 std::string ReadBytes(const CString& path) {
     std::ifstream file(path.c_str(), std::ios::binary);
@@ -322,3 +325,6 @@ TEST_P(ReviewSignerTest, AChangeTasksReportIsFiledOnlyWithAnUnpublishedNotice) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ReviewSignerTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace review_signer_test
+} // namespace

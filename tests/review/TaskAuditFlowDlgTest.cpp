@@ -15,6 +15,9 @@
 #include <vector>
 
 namespace {
+namespace task_audit_flow_dlg_test {
+
+namespace {
 
 using Texts = std::vector<std::string>;
 using D = CTaskAuditFlowDlg;
@@ -224,3 +227,6 @@ TEST_P(TaskAuditFlowTest, ReadOnlyAndFinishedTasksKeepTheirTemplate) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, TaskAuditFlowTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace task_audit_flow_dlg_test
+} // namespace

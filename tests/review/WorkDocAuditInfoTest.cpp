@@ -10,6 +10,9 @@
 #include <vector>
 
 namespace {
+namespace work_doc_audit_info_test {
+
+namespace {
 
 std::vector<std::string> Groups(const char* text) {
     CStringArray names;
@@ -96,3 +99,6 @@ TEST_P(WorkDocAuditInfoTest, TheLoginMustBelongToTheConfiguredGroup) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, WorkDocAuditInfoTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace work_doc_audit_info_test
+} // namespace

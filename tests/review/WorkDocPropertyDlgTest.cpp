@@ -20,6 +20,9 @@
 #include <vector>
 
 namespace {
+namespace work_doc_property_dlg_test {
+
+namespace {
 
 using D = CWorkDocPropertyDlg;
 
@@ -177,3 +180,6 @@ TEST_P(WorkDocPropertyTest, ADrawingStoredWithAFolderIsBrowsedWithTheDocumentsOf
 
 INSTANTIATE_TEST_SUITE_P(Dialects, WorkDocPropertyTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace work_doc_property_dlg_test
+} // namespace

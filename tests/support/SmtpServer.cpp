@@ -24,7 +24,7 @@ namespace {
 // Each accepted mail becomes NNNNN.eml: "MAIL FROM:", "RCPT TO:" lines, "LOGIN:", "SMTPUTF8" when
 // MAIL FROM asked for it, an empty line, then the message text; it is written under another name and renamed
 // when complete.
-const char* kServerScript = R"PY(
+const char* kSmtpServerScript = R"PY(
 import asyncio, logging, os, sys, warnings
 warnings.simplefilter("ignore")
 logging.disable(logging.CRITICAL)
@@ -76,7 +76,7 @@ async def main():
 asyncio.run(main())
 )PY";
 
-std::string Slurp(const std::filesystem::path& path) {
+std::string ReadWhole(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream data;
     data << in.rdbuf();
@@ -99,8 +99,8 @@ SmtpServer::SmtpServer(const CString& user, const CString& password, const std::
         refusedList += (refusedList.empty() ? "" : ",") + each.str();
 
     m_port = vqtest::StartPythonServer(
-        kServerScript, {m_folder.str(), m_user.str(), m_password.str(), refusedList, smtpUtf8 ? "1" : "0"},
-        m_pid);
+        kSmtpServerScript,
+        {m_folder.str(), m_user.str(), m_password.str(), refusedList, smtpUtf8 ? "1" : "0"}, m_pid);
     if (m_port == 0)
         ADD_FAILURE() << "the SMTP server did not start (python3-aiosmtpd installed?)";
 }
@@ -122,7 +122,7 @@ std::vector<SmtpServer::Mail> SmtpServer::Received() const {
     std::sort(files.begin(), files.end());
     std::vector<Mail> mails;
     for (const auto& path : files) {
-        std::string text = Slurp(path);
+        std::string text = ReadWhole(path);
         std::size_t blank = text.find("\n\n");
         if (blank == std::string::npos)
             continue;

@@ -119,7 +119,7 @@ bool Accepts(int port) {
 }
 
 // The file that the server shows under path: its name in code page 936.
-std::filesystem::path Under(const CString& root, const CString& path) {
+std::filesystem::path GbkPathUnder(const CString& root, const CString& path) {
     return std::filesystem::path(root.str()) /
            std::filesystem::path(vq::Utf8ToGbk(path.str())).relative_path();
 }
@@ -290,26 +290,26 @@ void VsftpdServer::GiveToAccount(const CString& path) const {
 }
 
 bool VsftpdServer::Exists(const CString& path) const {
-    return std::filesystem::exists(Under(m_root, path));
+    return std::filesystem::exists(GbkPathUnder(m_root, path));
 }
 
 bool VsftpdServer::IsFolder(const CString& path) const {
-    return std::filesystem::is_directory(Under(m_root, path));
+    return std::filesystem::is_directory(GbkPathUnder(m_root, path));
 }
 
 void VsftpdServer::WriteFile(const CString& path, const std::string& bytes) const {
-    std::filesystem::path full = Under(m_root, path);
+    std::filesystem::path full = GbkPathUnder(m_root, path);
     std::filesystem::create_directories(full.parent_path());
     std::ofstream(full, std::ios::binary) << bytes;
     GiveToAccount(path);
 }
 
 std::string VsftpdServer::ReadFile(const CString& path) const {
-    return Slurp(Under(m_root, path));
+    return Slurp(GbkPathUnder(m_root, path));
 }
 
 void VsftpdServer::MakeFolder(const CString& path) const {
-    std::filesystem::create_directories(Under(m_root, path));
+    std::filesystem::create_directories(GbkPathUnder(m_root, path));
     GiveToAccount(path);
 }
 

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace assign_team_task_dlg_test {
+
+namespace {
 
 constexpr int kTree = 1050;
 constexpr int kDivide = 1055;
@@ -339,3 +342,6 @@ TEST_P(AssignTeamTaskTest, WithoutAParentTheTaskIsChosenFirst) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, AssignTeamTaskTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace assign_team_task_dlg_test
+} // namespace

@@ -23,6 +23,9 @@
 #include <vector>
 
 namespace {
+namespace delete_work_cascade_test {
+
+namespace {
 
 // Rows of work W1 (to be deleted) and of its neighbour W2 in every table of the cascade.
 void AddWorkRows(vqtest::DbWorkspace& ws, const CString& work, const CString& resource) {
@@ -449,4 +452,7 @@ TEST_P(DeleteWorkCascadeTest, CopiesLeftOnAServerThatWentDownAreNamed) {
 INSTANTIATE_TEST_SUITE_P(Dialects, DeleteWorkCascadeTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
 
+} // namespace
+
+} // namespace delete_work_cascade_test
 } // namespace

@@ -22,6 +22,9 @@
 #include <memory>
 
 namespace {
+namespace design_file_part_reader_test {
+
+namespace {
 
 using Kind = CDesignFilePartReader::FileKind;
 
@@ -337,3 +340,6 @@ TEST_P(DesignFilePartReaderTest, AReplyThatEndsAFetchIsSaidInTheServersWordsOnEv
 
 INSTANTIATE_TEST_SUITE_P(Dialects, DesignFilePartReaderTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace design_file_part_reader_test
+} // namespace

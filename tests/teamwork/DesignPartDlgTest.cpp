@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+namespace design_part_dlg_test {
+
 using namespace teamwork::part_ids;
 
 namespace {
@@ -116,3 +119,6 @@ TEST_P(DesignPartTest, ABorrowedPartNamesItsProduct) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, DesignPartTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace design_part_dlg_test
+} // namespace

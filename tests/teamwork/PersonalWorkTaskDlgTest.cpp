@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace personal_work_task_dlg_test {
+
+namespace {
 
 constexpr int kTree = 1009;
 
@@ -286,4 +289,7 @@ TEST_P(PersonalWorkTaskTest, ExpandOpensTheWholeSubtree) {
 INSTANTIATE_TEST_SUITE_P(Dialects, PersonalWorkTaskTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
 
+} // namespace
+
+} // namespace personal_work_task_dlg_test
 } // namespace

@@ -13,6 +13,9 @@
 
 #include <algorithm>
 
+namespace {
+namespace select_work_part_dlg_test {
+
 using namespace teamwork::part_ids;
 
 namespace {
@@ -206,3 +209,6 @@ TEST_P(SelectWorkPartTest, TheDesignPartDialogTakesThePickedPart) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, SelectWorkPartTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace select_work_part_dlg_test
+} // namespace

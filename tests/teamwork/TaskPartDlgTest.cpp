@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+namespace task_part_dlg_test {
+
 using namespace teamwork::part_ids;
 
 namespace {
@@ -483,3 +486,6 @@ TEST_P(TaskPartTest, AFailingStoreLeavesTheReplacedPartAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, TaskPartTest, vqtest::DbWorkspace::Types(), vqtest::DbWorkspace::TypeName);
+
+} // namespace task_part_dlg_test
+} // namespace

@@ -22,6 +22,9 @@
 #include <vector>
 
 namespace {
+namespace task_resource_dlg_test {
+
+namespace {
 
 using vqtest::RecordingShell;
 
@@ -603,4 +606,7 @@ TEST_P(TaskResourceTest, AResourceIsNotStoredForAWorkDeletedMeanwhile) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, TaskResourceTest, vqtest::DbWorkspace::Types(), vqtest::DbWorkspace::TypeName);
 
+} // namespace
+
+} // namespace task_resource_dlg_test
 } // namespace

@@ -19,6 +19,9 @@
 #include <iterator>
 #include <memory>
 
+namespace {
+namespace team_group_file_manage_dlg_test {
+
 extern "C" int TeamGorupFileManageMain(CString taskNo, int byWorkId, CString login);
 
 namespace {
@@ -316,4 +319,7 @@ TEST_P(GroupFileManageTest, EntryFunctionShowsTheDialogAndNeedsTheDatabase) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, GroupFileManageTest, vqtest::DbWorkspace::Types(), vqtest::DbWorkspace::TypeName);
 
+} // namespace
+
+} // namespace team_group_file_manage_dlg_test
 } // namespace

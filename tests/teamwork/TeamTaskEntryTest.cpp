@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+namespace team_task_entry_test {
+
 extern "C" CString CreateNewTeamTaskItem(CString taskNo, CString upWorkId, CString unused, CString login);
 extern "C" int AssignTeamTaskMain(CString projectNo, CString parentNo, CString login, int readOnly,
                                   int groupMode);
@@ -110,3 +113,6 @@ TEST_P(TeamTaskEntryTest, NoDialogWithoutTheDatabase) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, TeamTaskEntryTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace team_task_entry_test
+} // namespace

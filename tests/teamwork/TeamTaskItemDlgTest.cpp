@@ -24,6 +24,9 @@
 #include <vector>
 
 namespace {
+namespace team_task_item_dlg_test {
+
+namespace {
 
 constexpr int kWorkId = 1001;
 constexpr int kName = 1002;
@@ -739,3 +742,6 @@ TEST_P(TeamTaskItemTest, TheTaskQueryListsTheResponsiblePersonsTasks) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, TeamTaskItemTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace team_task_item_dlg_test
+} // namespace

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace team_work_manage_dlg_test {
+
+namespace {
 
 constexpr int kList = 1070;
 constexpr int kAdd = 1072;
@@ -257,3 +260,6 @@ TEST_P(TeamWorkManageTest, DeletingSelectsANeighbourAndRenumbers) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, TeamWorkManageTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace team_work_manage_dlg_test
+} // namespace

@@ -15,6 +15,9 @@
 #include <fstream>
 #include <sstream>
 
+namespace {
+namespace team_work_print_search_dlg_test {
+
 extern "C" int TeamWorkPrintSearchMain(CString drawingNo, CString login);
 
 namespace {
@@ -272,4 +275,7 @@ TEST_P(PrintSearchTest, EntryFunctionPresetsTheDrawingNumberAndTheLoginAsApplica
 
 INSTANTIATE_TEST_SUITE_P(Dialects, PrintSearchTest, vqtest::DbWorkspace::Types(), vqtest::DbWorkspace::TypeName);
 
+} // namespace
+
+} // namespace team_work_print_search_dlg_test
 } // namespace

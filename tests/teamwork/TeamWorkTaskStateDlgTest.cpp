@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+namespace team_work_task_state_dlg_test {
+
 extern "C" int TeamWorkTaskStateMaintain(CString workId, CString login, int unused);
 
 namespace {
@@ -552,4 +555,7 @@ TEST_P(WorkTaskStateTest, TheLastTwoWorksCompletedAtOnceArchiveTheTask) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, WorkTaskStateTest, vqtest::DbWorkspace::Types(), vqtest::DbWorkspace::TypeName);
 
+} // namespace
+
+} // namespace team_work_task_state_dlg_test
 } // namespace

@@ -12,6 +12,9 @@
 #include <sys/wait.h>
 
 namespace {
+namespace work_numbering_clients_test {
+
+namespace {
 
 constexpr int kHosts = 3;
 constexpr int kWorksEach = 5;
@@ -77,3 +80,6 @@ TEST(WorkNumberingClientsTest, HostsDividingOneTaskAtOnceGetDistinctNumbers) {
     // One work-log row per stored work task, none for a number another host took.
     EXPECT_EQ(ws.QueryText("SELECT count(*) FROM TeamWorkLog WHERE LogType='增加'"), "15");
 }
+
+} // namespace work_numbering_clients_test
+} // namespace

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace work_numbering_test {
+
+namespace {
 
 class WorkNumberingTest : public ::testing::TestWithParam<int> {
 protected:
@@ -151,3 +154,6 @@ TEST_P(WorkNumberingTest, PartResultFilesAfterADatabaseError) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, WorkNumberingTest, vqtest::DbWorkspace::Types(),
                          vqtest::DbWorkspace::TypeName);
+
+} // namespace work_numbering_test
+} // namespace
