@@ -2114,11 +2114,21 @@ TEST_F(WindowCallOnDisplay, ARedlineUploadsWindowStandsAboveTheReviewAndClosingI
 
 // The review window's redline upload, ended by a signal while the server holds its answer to any
 // command of its store: the window's wait stops, the store takes back what it sent before the
-// windows close, and the program ends by the signal with the step given back.
-TEST_F(WindowCallOnDisplay, AnEndingSignalAtAnyCommandOfAStoreInAWindowLeavesNothingOfIt) {
+// windows close, and the program ends by the signal with the step given back. The commands are
+// taken in two tests, each a process of its own, so that neither runs long on a busy machine.
+void EndTheRedlineStoreInAWindow(vqtest::DbWorkspace& ws, std::size_t from, std::size_t to) {
+    std::size_t at = 0;
     for (const StoreCommand& command : kStoreCommands)
-        if (command.road == StoreRoad::Redline)
+        if (command.road == StoreRoad::Redline && at++ >= from && at <= to)
             EndTheStoreAtItsCommand(ws, command, SIGTERM, true);
+}
+
+TEST_F(WindowCallOnDisplay, AnEndingSignalAtAnEarlyCommandOfAStoreInAWindowLeavesNothingOfIt) {
+    EndTheRedlineStoreInAWindow(ws, 0, 5);
+}
+
+TEST_F(WindowCallOnDisplay, AnEndingSignalAtALateCommandOfAStoreInAWindowLeavesNothingOfIt) {
+    EndTheRedlineStoreInAWindow(ws, 5, std::size(kStoreCommands));
     EndTheStoreAtItsCommand(ws, kStoreCommands[3], SIGHUP, true);
 }
 
