@@ -546,10 +546,7 @@ bool ECOTaskSnapshot::SameWatchAndSchema(const Stamps& before, const Stamps& now
     if (theApp.m_pConnPDM && theApp.m_pConnPDM->GetEngine() == vq::db::Engine::PostgreSQL)
         return false;
     if (!before.countsKnown || !now.countsKnown || before.schema != now.schema ||
-        before.task.writes.IsEmpty())
-        return false;
-    if (ownRows == 0 ? before.task.writes != now.task.writes
-                     : std::atoll(now.task.writes) != std::atoll(before.task.writes) + ownRows)
+        before.task.writes.IsEmpty() || !MovedBy(before.task.writes, now.task.writes, ownRows))
         return false;
     const auto connectionAndEpoch = [](const CString& token) {
         const int others = token.ReverseFind('.');
@@ -559,11 +556,14 @@ bool ECOTaskSnapshot::SameWatchAndSchema(const Stamps& before, const Stamps& now
     return !same.IsEmpty() && same == connectionAndEpoch(now.task.token);
 }
 
+bool ECOTaskSnapshot::MovedBy(const CString& before, const CString& now, long rows) {
+    return rows == 0 ? now == before : std::atoll(now) == std::atoll(before) + rows;
+}
+
 bool ECOTaskSnapshot::OthersWroteNeither(const Stamps& before, const Stamps& now, long ownRows) {
     // Each own row of the task's levels counts in the task's count as well.
-    const bool task = ownRows == 0 ? now.taskWrites == before.taskWrites
-                                   : std::atoll(now.taskWrites) == std::atoll(before.taskWrites) + ownRows;
-    return SameWatchAndSchema(before, now, ownRows) && task && now.orderWrites == before.orderWrites;
+    return SameWatchAndSchema(before, now, ownRows) && MovedBy(before.taskWrites, now.taskWrites, ownRows) &&
+           now.orderWrites == before.orderWrites;
 }
 
 void ECOTaskSnapshot::MakeStale() {

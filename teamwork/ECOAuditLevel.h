@@ -140,6 +140,8 @@ private:
     // SQLite: the two reads of the stamps are of the same connection and epoch, with none of its own
     // rows counted between but `ownRows`, the counts known at both and the schema unchanged.
     static bool SameWatchAndSchema(const Stamps& before, const Stamps& now, long ownRows = 0);
+    // Whether a count read as `now` is the one read as `before` with `rows` rows of its own added.
+    static bool MovedBy(const CString& before, const CString& now, long rows);
     bool Holds(const CString& workId) const { return !m_workId.IsEmpty() && m_workId == workId; }
     // Whether the rows held of the task guide its questions (the tables confirm what they name):
     // read without working stamps, or stale since another client wrote the task.
