@@ -779,9 +779,6 @@ constexpr bool kSerializable = false;
 constexpr bool kSerializable = true;
 #endif
 
-// What the lock asked without waiting gives in its error when another transaction holds it.
-constexpr const char* kLockHeldMark = "vq: the lock is held by another transaction";
-
 // "function(key), ..." for each key, in order.
 std::string AdvisoryLockCalls(const char* function, const std::vector<long long>& keys) {
     std::string calls;
@@ -808,22 +805,32 @@ void _Connection::LockUntilTransactionEnds(const CString& name, bool withNextSta
     if (!m_inTransaction)
         throw _com_error(E_FAIL, "A lock until the transaction ends needs an open transaction.");
     if (m_engine == Engine::PostgreSQL) {
-        if (!m_pendingLock.empty())
-            TakePendingLock(); // the lock asked before this one (the isolation waits for this one)
         const long long key = AdvisoryLockKey(name.str());
-        m_lockKeys.push_back(key);
-        // The transaction's snapshot is taken by its first statement, before that statement waits:
-        // a lock waited for there would leave the transaction reading the rows as they were before
-        // the holder's commit. Before any read the lock is asked without waiting; a held lock is
-        // waited for outside the transaction (TakeHeldLocks). After a read the wait can only be
-        // taken in place: what the holder committed meanwhile is then refused by the server as a
-        // conflict, never written over.
-        if (m_readInTransaction)
+        // A serializable transaction's snapshot is taken as its first statement begins, before
+        // that statement takes a lock: a holder committing in between would stay unseen, and the
+        // server would refuse this transaction's write as a conflict instead of it following the
+        // holder. So before any read the locks are waited for outside the transaction, held for
+        // the session, and the transaction's first statement takes them over
+        // (HoldLocksBeforeTransaction). After a read the wait can only be taken in place: what the
+        // holder committed meanwhile is then refused by the server as a conflict, never written
+        // over.
+        if (m_readInTransaction) {
+            if (!m_pendingLock.empty())
+                TakePendingLock(); // the lock asked before this one
+            m_lockKeys.push_back(key);
             m_pendingLock =
                 "SELECT " + AdvisoryLockCalls("pg_advisory_xact_lock", {key}) + LockWaitCondition();
-        else
-            m_pendingLock = "SELECT CAST(CASE WHEN " + AdvisoryLockCalls("pg_try_advisory_xact_lock", {key}) +
-                            " THEN '0' ELSE '" + kLockHeldMark + "' END AS integer)" + LockWaitCondition();
+        } else {
+            if (m_lockKeys.size() > m_keysToHold.size()) {
+                // Only locks ran in the server's transaction (its snapshot taken by them): it is
+                // ended, and all its locks are taken again with this one before it begins anew.
+                SQLEndTran(SQL_HANDLE_DBC, static_cast<SQLHDBC>(m_dbc), SQL_ROLLBACK);
+                m_pendingIsolation = kSerializable;
+                m_keysToHold = m_lockKeys;
+            }
+            m_lockKeys.push_back(key);
+            m_keysToHold.push_back(key);
+        }
         if (!withNextStatement)
             TakePendingLock();
     } else if (m_engine == Engine::SQLite) {
@@ -851,6 +858,7 @@ void _Connection::Close() {
         return;
     ++m_uses;
     ClearPending();
+    m_heldKeys.clear(); // the session's locks end with it
     m_sqliteWriteLock = false;
     SQLHDBC dbc = static_cast<SQLHDBC>(m_dbc);
     // The driver frees the statements of a connection with it: free them first.
@@ -962,9 +970,11 @@ void _Connection::FinishTransaction(bool commit) {
         EndTransaction(m_dbc, commit, m_inTransaction);
         m_rolledBack = !commit;
     } catch (const _com_error&) {
+        ReleaseSessionLocks();
         RunReportsAfterTransaction();
         throw;
     }
+    ReleaseSessionLocks();
     RunReportsAfterTransaction();
 }
 
@@ -1036,10 +1046,11 @@ void _Connection::BeforeStatement() {
 void _Connection::ClearPending() {
     m_pendingLock.clear();
     m_pendingIsolation = false;
+    m_keysToHold.clear();
 }
 
 bool _Connection::HasPendingStatements() const {
-    return m_pendingIsolation || !m_pendingLock.empty();
+    return m_pendingIsolation || !m_pendingLock.empty() || !m_keysToHold.empty();
 }
 
 std::string _Connection::PendingStatements(int& count) const {
@@ -1049,15 +1060,18 @@ std::string _Connection::PendingStatements(int& count) const {
         text += "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE;\n";
         ++count;
     }
+    if (!m_heldKeys.empty()) {
+        // Held by the session already: taken over by the transaction at once; the lock wait is
+        // the transaction's from here on.
+        text += "SELECT " + AdvisoryLockCalls("pg_advisory_xact_lock", m_heldKeys) + ", " +
+                AdvisoryLockCalls("pg_advisory_unlock", m_heldKeys) + LockWaitCondition() + ";\n";
+        ++count;
+    }
     if (!m_pendingLock.empty()) {
         text += m_pendingLock + ";\n";
         ++count;
     }
     return text;
-}
-
-bool _Connection::LockWasHeld(const _com_error& error) const {
-    return !m_lockKeys.empty() && error.Description().Find(kLockHeldMark) >= 0;
 }
 
 void _Connection::TakePendingLock() {
@@ -1066,59 +1080,67 @@ void _Connection::TakePendingLock() {
 }
 
 ResultData _Connection::RunPending(const std::string& sql) {
-    // The isolation, the lock and the statement (if any) in one round trip: the statement runs once
-    // the lock is held. A lock another transaction holds is waited for, and all sent again.
-    for (;;) {
-        int leading = 0;
-        std::string text = PendingStatements(leading) + sql;
-        if (sql.empty()) {
-            text.pop_back(); // the last statement's line end
-            --leading;
-        }
-        ResultData data;
-        try {
-            m_readInTransaction = m_readInTransaction || !sql.empty();
-            data = vq::db::ExecuteOdbc(m_dbc, text, {}, leading);
-        } catch (const _com_error& e) {
-            if (LockWasHeld(e)) {
-                TakeHeldLocks();
-                continue;
-            }
-            ClearPending();
-            throw;
-        }
-        ClearPending();
-        return data;
+    // The isolation, the locks and the statement (if any) in one round trip, the statement runs
+    // once the locks are held; the locks to wait for before the transaction, in one of its own.
+    if (!m_keysToHold.empty())
+        HoldLocksBeforeTransaction();
+    int leading = 0;
+    std::string text = PendingStatements(leading) + sql;
+    if (sql.empty()) {
+        text.pop_back(); // the last statement's line end
+        --leading;
     }
-}
-
-void _Connection::TakeHeldLocks() {
-    // Nothing but the locks has run in this server transaction: it is ended, the locks are waited
-    // for in one of their own, where they are held for the session, and the transaction begins
-    // again: its first statement takes them for the transaction and lets the session's go, so that
-    // its snapshot is taken once they are held, after the holder's commit.
-    SQLHDBC dbc = static_cast<SQLHDBC>(m_dbc);
-    SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+    ResultData data;
     try {
-        vq::db::ExecuteOdbc(
-            m_dbc, "SELECT " + AdvisoryLockCalls("pg_advisory_lock", m_lockKeys) + LockWaitCondition(), {});
-        if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT)))
-            throw vq::db::DiagnosticError(SQL_HANDLE_DBC, m_dbc);
+        m_readInTransaction = m_readInTransaction || !sql.empty();
+        data = vq::db::ExecuteOdbc(m_dbc, text, {}, leading);
     } catch (const _com_error&) {
-        // The locks had before the failure are the session's: let them go, and say the failure.
-        SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
-        try {
-            vq::db::ExecuteOdbc(m_dbc, "SELECT pg_catalog.pg_advisory_unlock_all()", {});
-        } catch (const _com_error&) {
-            // A session that cannot run this any more holds nothing once it ends.
-        }
-        SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
-        ClearPending();
+        // The session's locks may not have been taken over: they go when the transaction ends.
+        m_pendingLock.clear();
+        m_pendingIsolation = false;
         throw;
     }
-    m_pendingIsolation = kSerializable;
-    m_pendingLock = "SELECT " + AdvisoryLockCalls("pg_advisory_xact_lock", m_lockKeys) + ", " +
-                    AdvisoryLockCalls("pg_advisory_unlock", m_lockKeys) + LockWaitCondition();
+    m_heldKeys.clear();
+    ClearPending();
+    return data;
+}
+
+void _Connection::HoldLocksBeforeTransaction() {
+    // Nothing has run in the server's transaction: the locks are waited for in a statement that
+    // commits by itself, and held for the session until the transaction's first statement takes
+    // them over, so that its snapshot is taken after the commit of whoever held them.
+    std::vector<long long> keys;
+    keys.swap(m_keysToHold);
+    m_heldKeys.insert(m_heldKeys.end(), keys.begin(), keys.end());
+    SQLHDBC dbc = static_cast<SQLHDBC>(m_dbc);
+    SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
+    try {
+        vq::db::ExecuteOdbc(m_dbc, "SELECT " + AdvisoryLockCalls("pg_advisory_lock", keys) + LockWaitCondition(),
+                            {});
+    } catch (const _com_error&) {
+        // The locks had before the failure are the session's: let them go, and say the failure.
+        ClearPending();
+        ReleaseSessionLocks();
+        SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                          SQL_IS_UINTEGER);
+        throw;
+    }
+    SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                      SQL_IS_UINTEGER);
+}
+
+void _Connection::ReleaseSessionLocks() noexcept {
+    if (m_heldKeys.empty())
+        return;
+    // One unlock for each lock taken: a lock that is not held any more gives a warning alone, and
+    // the session's other locks (a run's own) are kept.
+    const std::string release = "SELECT " + AdvisoryLockCalls("pg_advisory_unlock", m_heldKeys);
+    m_heldKeys.clear();
+    try {
+        vq::db::ExecuteOdbc(m_dbc, release, {}); // no transaction is open: it commits by itself
+    } catch (const _com_error&) {
+        // A session that cannot run this any more holds nothing once it ends.
+    }
 }
 
 std::shared_ptr<vq::db::PreparedStatement> _Connection::Prepare(const CString& text) {

@@ -113,8 +113,10 @@ public:
     // engines: nothing. Take it first in the transaction: a SQLite transaction that has read
     // cannot start writing once another has written. A wait longer than the lock wait throws the
     // database's lock-timeout error; outside a transaction it throws at once.
+    // PostgreSQL: a lock asked before the transaction has read anything is waited for before the
+    // transaction's snapshot is taken, so that it reads what the holder committed.
     // `withNextStatement`, for a caller whose next step is a statement on this connection: on
-    // PostgreSQL the lock is asked in that statement's round trip, before it, and that statement
+    // PostgreSQL the lock is asked as that statement is sent, before it, and that statement
     // throws the lock's error; a transaction that ends before it takes no lock.
     void LockUntilTransactionEnds(const CString& name, bool withNextStatement = false);
     // PostgreSQL: how long the statements of a transaction that took a named lock wait for a lock
@@ -179,11 +181,11 @@ private:
     vq::db::ResultData RunPending(const std::string& sql);
     // The statements kept for the next one, each ended by ";\n"; count: how many.
     std::string PendingStatements(int& count) const;
-    // PostgreSQL: whether the error is that of a named lock asked without waiting and held by
-    // another transaction.
-    bool LockWasHeld(const _com_error& error) const;
-    // PostgreSQL: waits for the transaction's named locks outside it and begins it again.
-    void TakeHeldLocks();
+    // PostgreSQL: waits for the locks kept to hold before the transaction begins, and holds them
+    // for the session until its first statement (throws the wait's error, holding none).
+    void HoldLocksBeforeTransaction();
+    // PostgreSQL: lets go the locks held for the session and not yet taken over.
+    void ReleaseSessionLocks() noexcept;
     // SQLite: takes the database's write lock for the open transaction, once.
     void TakeSqliteWriteLock();
 
@@ -197,6 +199,8 @@ private:
     std::string m_pendingLock;      // PostgreSQL: the lock asked with the next statement
     bool m_pendingIsolation = false; // PostgreSQL: the transaction's isolation is still to be set
     std::vector<long long> m_lockKeys; // PostgreSQL: the named locks of the open transaction
+    std::vector<long long> m_keysToHold; // PostgreSQL: to wait for before the transaction begins
+    std::vector<long long> m_heldKeys;   // PostgreSQL: held for the session until taken over
     bool m_readInTransaction = false;  // a statement besides the locks has run in the transaction
     bool m_sqliteWriteLock = false; // SQLite: the open transaction holds the write lock
     bool m_readOnlyFile = false;    // the configuration file, opened read-only

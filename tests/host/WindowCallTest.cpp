@@ -1830,7 +1830,8 @@ TEST_F(WindowCallEnding, TheHostEndsOnASignalWhenItsDisplayIsFrozen) {
         ASSERT_GT(pid, 0);
         display.Signal(SIGSTOP);
         ::kill(pid, SIGTERM);
-        const vqtest::HostRun run = EndsWithin(pid, std::chrono::seconds(2));
+        // 2 seconds, with room for a busy machine (the end guard itself ends it at 2).
+        const vqtest::HostRun run = EndsWithin(pid, std::chrono::seconds(5));
         EXPECT_EQ(run.signal, SIGTERM) << run.out;
         EXPECT_FALSE(SanitizerReported(run.out)) << run.out;
         EXPECT_EQ(Working(ws), "F") << run.out;

@@ -512,7 +512,9 @@ TEST_F(DbConnectionTest, ALockAskedWithTheNextStatementHoldsFromThatStatementOn)
 
     if (!server)
         return; // SQLite takes its write lock at once
-    // Held elsewhere: the statement waits as long as the lock wait, fails, and changes nothing.
+    // Held elsewhere: the statement waits as long as the lock wait, fails, and changes nothing; the
+    // session keeps the locks it holds for itself (a run's own) and none of the one waited for.
+    conn->Execute("SELECT pg_advisory_lock(7, 7)");
     other->BeginTrans();
     other->LockUntilTransactionEnds("GROUPS");
     conn->SetLockWait(200);
@@ -529,6 +531,11 @@ TEST_F(DbConnectionTest, ALockAskedWithTheNextStatementHoldsFromThatStatementOn)
     conn->RollbackTrans();
     other->RollbackTrans();
     EXPECT_EQ(ws.QueryText("SELECT count(*) FROM GroupInformation WHERE GroupName = 'changed'"), "0");
+    EXPECT_EQ(ws.QueryText("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted AND "
+                           "classid = 7 AND objid = 7 AND objsubid = 2"),
+              "1");
+    std::swap(conn, other);
+    EXPECT_FALSE(lockedByOther());
 }
 
 TEST(DbWorkspaceTest, SecondWorkspaceUsesItsOwnDatabase) {
