@@ -84,6 +84,21 @@ DataTypeEnum AdoType(SQLSMALLINT t) {
     return adVarChar;
 }
 
+// The SQL type of a result column, asked as its descriptor's type rather than through SQLDescribeCol:
+// psqlODBC answers this from the result's own description, whereas for SQLDescribeCol's type (or
+// nullability) of a table's column it first reads all the table's columns from the catalog, one query
+// per table and connection, which a connection opened for a few reads pays on each. The two differ
+// only for dates, times and intervals (SQL_DATETIME and SQL_INTERVAL here), which are read as text
+// either way. A driver that cannot say it this way is asked through SQLDescribeCol.
+SQLSMALLINT ColumnType(SQLHSTMT stmt, SQLUSMALLINT column) {
+    SQLLEN type = 0;
+    if (SQL_SUCCEEDED(SQLColAttribute(stmt, column, SQL_DESC_TYPE, nullptr, 0, nullptr, &type)))
+        return static_cast<SQLSMALLINT>(type);
+    SQLSMALLINT described = 0;
+    Check(stmt, SQLDescribeCol(stmt, column, nullptr, 0, nullptr, &described, nullptr, nullptr, nullptr));
+    return described;
+}
+
 // Reads one column of the current row whole, in pieces.
 constexpr std::size_t kFirstPiece = 1024;
 constexpr std::size_t kLargestPiece = 16u << 20;
@@ -202,10 +217,11 @@ ResultData ReadResult(void* handle, bool noData) {
         std::vector<SQLSMALLINT> types;
         for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(columns); ++c) {
             SQLCHAR name[512] = {};
-            SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+            SQLSMALLINT nameLength = 0;
             SQLULEN size = 0;
             Check(stmt,
-                  SQLDescribeCol(stmt, c, name, sizeof name, &nameLength, &type, &size, &digits, &nullable));
+                  SQLDescribeCol(stmt, c, name, sizeof name, &nameLength, nullptr, &size, nullptr, nullptr));
+            const SQLSMALLINT type = ColumnType(stmt, c);
             vq::db::ResultColumn column;
             column.name = CString(reinterpret_cast<const char*>(name));
             column.type = AdoType(type);

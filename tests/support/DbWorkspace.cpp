@@ -249,6 +249,34 @@ void RunOrFail(const _ConnectionPtr& c, const CString& script) {
     }
 }
 
+// PostgreSQL: the catalog rows a schema has just written, frozen and counted in the template (its
+// tables' own rows are left as they are), and the database's activity counters set to zero, so that the
+// server finds nothing to vacuum or analyse there later: doing so would remove the relation cache file
+// written below. The session's counters are sent to the server before each step (they would otherwise
+// come up to a second late and count again what the vacuum has seen). Each copy then also finds the
+// catalog's rows with their hint bits set, instead of setting them anew.
+void SettleCatalog(const _ConnectionPtr& c) {
+    const CString flush = "SELECT pg_stat_force_next_flush()";
+    c->Execute(flush);
+    _RecordsetPtr rs = c->Execute("SELECT string_agg(format('pg_catalog.%I', relname), ', ') FROM pg_class "
+                                  "WHERE relnamespace = 'pg_catalog'::regnamespace AND relkind = 'r' AND "
+                                  "NOT relisshared");
+    c->Execute("VACUUM (FREEZE, ANALYZE) " + rs->GetCollect(0L).ToString());
+    c->Execute(flush);
+    c->Execute("SELECT pg_stat_reset()");
+}
+
+// PostgreSQL: a session in the database once its catalog has settled, for the server to write the
+// database's relation cache file, which a copy of the database takes with it: without it the first
+// session in each copy reads the catalog's own descriptions from its tables (about a quarter more of the
+// server's work for that session).
+void KeepRelationCacheFile(const std::string& database) {
+    _ConnectionPtr c;
+    c.CreateInstance();
+    c->Open(CString(PgAttributes(";", database) + ";"));
+    c->Close();
+}
+
 // PostgreSQL: the name of a database that holds the product schema made by `schema` (whose text and
 // database locale `key` stands for), for each test's product database to be copied from: loading the
 // schema statement by statement costs most of a short test's time. Whichever test program comes first
@@ -277,8 +305,10 @@ std::string SchemaTemplate(const std::string& key, const std::function<std::stri
             c.CreateInstance();
             c->Open(CString(PgAttributes(";", building) + ";"));
             DbWorkspace::RunScript(c, CString(schema()));
+            SettleCatalog(c);
             c->Close();
         }
+        KeepRelationCacheFile(building);
         server->Execute(CString("ALTER DATABASE " + building + " RENAME TO " + name));
         return name;
     } catch (const _com_error& e) {
