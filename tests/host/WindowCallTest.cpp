@@ -1552,14 +1552,18 @@ void EndTheStoreAtItsCommand(vqtest::DbWorkspace& ws, const StoreCommand& comman
     const bool held = ftp.WaitUntilHeld(pid);
     if (held && command.otherClientMeanwhile && vqtest::DbWorkspace::OnPostgreSQL()) {
         // Seen from another machine, a run whose session is open may still run: nothing of its is
-        // touched.
+        // touched. The run is stopped meanwhile: on a busy machine the other client's run can
+        // outlast the run's own wait for the server's answer, and the run would go on by itself.
+        ::kill(pid, SIGSTOP);
         ForeignHolders(ws);
         OpenTheReviewAgain(ws);
         EXPECT_EQ(ws.QueryText("SELECT COUNT(*) FROM FileStoreJournal WHERE Step='staging'"), "1");
         EXPECT_EQ(ws.QueryText("SELECT Working FROM TaskAuditManage WHERE ProjectNo='PT-9'"), "T");
     }
-    if (held)
+    if (held) {
         ::kill(pid, signo);
+        ::kill(pid, SIGCONT); // the signal first, then the run goes on if it was stopped
+    }
     const auto signalled = std::chrono::steady_clock::now();
     const vqtest::HostRun run = WaitForEnd(pid, output);
     // The end waits for nothing the server holds: 2 seconds, with room for a busy machine.
