@@ -1181,8 +1181,8 @@ bool CECOAuditLevel::CountOwnWrite(ECOTaskSnapshot& task, long rows) {
     // The mark is its transaction's: a write that committed on its own (no transaction) is read in
     // the next one, unmarked, and its one stamp is counted alone.
     const bool marked = server && rows > 0 && theApp.m_pConnPDM->InTransaction();
-    const bool taskAlone = read && !triggers.IsEmpty() && triggers == keptTriggers &&
-                           now.truncated == kept.truncated && now.Present() && !now.truncated.marked &&
+    const bool sameTriggers = read && !triggers.IsEmpty() && triggers == keptTriggers;
+    const bool taskAlone = sameTriggers && now.truncated == kept.truncated && now.Present() && !now.truncated.marked &&
                            now.task.marked == marked &&
                            std::atol(now.task.writes) == std::atol(held.writes) + stamps;
     const bool alone = taskAlone && now.order == kept.order && !now.order.marked;
@@ -1191,9 +1191,8 @@ bool CECOAuditLevel::CountOwnWrite(ECOTaskSnapshot& task, long rows) {
     const bool orderMoved = server && !stale && taskAlone && !alone && !now.order.marked;
     // SQLite: other connections committed since (a decision whose stamps were compared by this read
     // alone sees them here), but none of the rows of the task or its order.
-    const bool othersWroteNeither = !server && !stale && read && !triggers.IsEmpty() &&
-                                    triggers == keptTriggers && rows > 0 &&
-                                    ECOTaskSnapshot::OthersWroteNeither(kept, now, rows);
+    const bool othersWroteNeither =
+        !server && !stale && sameTriggers && rows > 0 && ECOTaskSnapshot::OthersWroteNeither(kept, now, rows);
     if (stale) {
         // Another write beside the own one: the questions until the next are not quiet.
         if (!alone)

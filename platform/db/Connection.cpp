@@ -897,14 +897,21 @@ void _Connection::RunKeptReports() {
         report();
 }
 
+namespace {
+// Whether each statement commits by itself (the driver's autocommit).
+SQLRETURN SetAutocommit(void* dbc, bool on) {
+    return SQLSetConnectAttr(static_cast<SQLHDBC>(dbc), SQL_ATTR_AUTOCOMMIT,
+                             reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF),
+                             SQL_IS_UINTEGER);
+}
+} // namespace
+
 long _Connection::BeginTrans() {
     CheckOpen();
     if (m_inTransaction)
         throw _com_error(E_FAIL, "Only one transaction can be active on this connection.");
     ++m_uses;
-    SQLRETURN rc = SQLSetConnectAttr(static_cast<SQLHDBC>(m_dbc), SQL_ATTR_AUTOCOMMIT,
-                                     reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER);
-    if (!SQL_SUCCEEDED(rc))
+    if (!SQL_SUCCEEDED(SetAutocommit(m_dbc, false)))
         throw vq::db::DiagnosticError(SQL_HANDLE_DBC, m_dbc);
     m_inTransaction = true;
     m_rolledBack = false;
@@ -951,8 +958,7 @@ void EndTransaction(void* dbc, bool commit, bool& inTransaction) {
             SQLEndTran(SQL_HANDLE_DBC, h, SQL_ROLLBACK);
     }
     inTransaction = false;
-    SQLSetConnectAttr(h, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
-                      SQL_IS_UINTEGER);
+    SetAutocommit(dbc, true);
     if (failed)
         throw error;
 }
@@ -1096,8 +1102,7 @@ ResultData _Connection::RunPending(const std::string& sql) {
         data = vq::db::ExecuteOdbc(m_dbc, text, {}, leading);
     } catch (const _com_error&) {
         // The session's locks may not have been taken over: they go when the transaction ends.
-        m_pendingLock.clear();
-        m_pendingIsolation = false;
+        ClearPending();
         throw;
     }
     m_heldKeys.clear();
@@ -1112,8 +1117,7 @@ void _Connection::HoldLocksBeforeTransaction() {
     std::vector<long long> keys;
     keys.swap(m_keysToHold);
     m_heldKeys.insert(m_heldKeys.end(), keys.begin(), keys.end());
-    SQLHDBC dbc = static_cast<SQLHDBC>(m_dbc);
-    SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
+    SetAutocommit(m_dbc, true);
     try {
         vq::db::ExecuteOdbc(m_dbc, "SELECT " + AdvisoryLockCalls("pg_advisory_lock", keys) + LockWaitCondition(),
                             {});
@@ -1121,12 +1125,10 @@ void _Connection::HoldLocksBeforeTransaction() {
         // The locks had before the failure are the session's: let them go, and say the failure.
         ClearPending();
         ReleaseSessionLocks();
-        SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
-                          SQL_IS_UINTEGER);
+        SetAutocommit(m_dbc, false);
         throw;
     }
-    SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
-                      SQL_IS_UINTEGER);
+    SetAutocommit(m_dbc, false);
 }
 
 void _Connection::ReleaseSessionLocks() noexcept {
