@@ -25,6 +25,7 @@
 #include "platform/ui/Wnd.h"
 #include "platform/ui/qt/QtDialogView.h"
 #include "review/DesignDocAuditDlg.h"
+#include "tests/host/DisplayLook.h"
 #include "tests/support/DbWorkspace.h"
 #include "tests/support/FtpServer.h"
 #include "tests/support/HostProcess.h"
@@ -60,6 +61,8 @@
 
 namespace {
 namespace window_call_test {
+
+using vqtest::DisplayLook;
 
 namespace {
 
@@ -476,11 +479,9 @@ private:
             m_pid > 0 &&
             Eventually(
                 [this] {
-                    return CommandOutput("xwininfo -root -events").find("SubstructureRedirect") !=
-                               std::string::npos &&
-                           (!m_namesItself ||
-                            CommandOutput("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
-                                std::string::npos);
+                    const DisplayLook look;
+                    return look.RootRedirected() &&
+                           (!m_namesItself || look.RootHasProperty("_NET_SUPPORTING_WM_CHECK"));
                 },
                 std::chrono::seconds(30));
     }
@@ -509,24 +510,12 @@ private:
 
 // The X window of the window shown on the display whose caption begins with `caption` (0: none).
 unsigned long WindowNamed(const std::string& caption) {
-    const std::string id =
-        CommandOutput("LC_ALL=C.UTF-8 xdotool search --onlyvisible --name '^" + caption + "' 2>/dev/null");
-    return std::strtoul(id.c_str(), nullptr, 10);
+    return DisplayLook().ShownWindowNamed(caption);
 }
 
 // The captions of the windows the window manager stacks, from the bottom to the top.
 std::vector<std::string> StackedCaptions() {
-    std::vector<std::string> captions;
-    const std::string list = CommandOutput("xprop -root -notype _NET_CLIENT_LIST_STACKING");
-    std::size_t at = list.find('#');
-    while (at != std::string::npos && (at = list.find("0x", at)) != std::string::npos) {
-        const std::string id = list.substr(at, list.find_first_of(", \n", at) - at);
-        at += id.size();
-        const std::string name = CommandOutput("LC_ALL=C.UTF-8 xprop -id " + id + " -notype _NET_WM_NAME");
-        const std::size_t open = name.find('"'), close = name.rfind('"');
-        captions.push_back(open != close ? name.substr(open + 1, close - open - 1) : std::string());
-    }
-    return captions;
+    return DisplayLook().ManagedCaptions();
 }
 
 // The top-level dialog shown whose caption begins with `prefix` (a progress window adds its
@@ -2199,27 +2188,8 @@ protected:
     }
 };
 
-// The windows on the screen from the top down, as the X server stacks them whatever the window
-// manager: for each child of the root window (a manager's frame, or a window it does not frame),
-// the windows inside it.
-std::vector<std::vector<unsigned long>> StackedTopDown() {
-    std::vector<std::vector<unsigned long>> stacked;
-    std::istringstream tree(CommandOutput("xwininfo -root -tree"));
-    for (std::string line; std::getline(tree, line);) {
-        const std::size_t at = line.find("0x");
-        if (at == std::string::npos || line.find_first_not_of(' ') != at)
-            continue;
-        const unsigned long window = std::strtoul(line.c_str() + at, nullptr, 16);
-        // The root's children are indented by 5 blanks, each level below by 3 more.
-        if (at == 5)
-            stacked.emplace_back();
-        if (at >= 5 && !stacked.empty())
-            stacked.back().push_back(window);
-    }
-    return stacked;
-}
-
-// Where a window stands in StackedTopDown (0: on top), or -1.
+// Where a window stands in the stacking from the top down (DisplayLook::StackedTopDown; 0: on top),
+// or -1.
 long StackPlace(const std::vector<std::vector<unsigned long>>& stacked, unsigned long window) {
     for (std::size_t i = 0; i < stacked.size(); ++i)
         if (std::find(stacked[i].begin(), stacked[i].end(), window) != stacked[i].end())
@@ -2232,15 +2202,11 @@ long StackPlace(const std::vector<std::vector<unsigned long>>& stacked, unsigned
 // a person moves it, is over it rather than over another window. `seen` says what was found.
 bool AboveAndUnderThePointer(const CRect& control, const std::string& caption, const std::string& served,
                              std::string& seen) {
-    const unsigned long window = WindowNamed(caption), dialog = WindowNamed(served);
+    const DisplayLook look;
+    const unsigned long window = look.ShownWindowNamed(caption), dialog = look.ShownWindowNamed(served);
     const CPoint middle = control.CenterPoint();
-    const std::string under = CommandOutput("xdotool mousemove --window " + std::to_string(window) + " " +
-                                            std::to_string(middle.x) + " " + std::to_string(middle.y) +
-                                            " getmouselocation --shell");
-    const std::size_t at = under.find("WINDOW=");
-    const unsigned long pointed =
-        at == std::string::npos ? 0 : std::strtoul(under.c_str() + at + 7, nullptr, 10);
-    const auto stacked = StackedTopDown();
+    const unsigned long pointed = look.PointerMovedInto(window, middle.x, middle.y);
+    const auto stacked = look.StackedTopDown();
     const long place = StackPlace(stacked, window), dialogPlace = StackPlace(stacked, dialog);
     seen = caption + " at " + std::to_string(place) + ", " + served + " at " + std::to_string(dialogPlace) +
            ", the pointer over the window at " + std::to_string(StackPlace(stacked, pointed));
