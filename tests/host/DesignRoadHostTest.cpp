@@ -58,15 +58,9 @@ protected:
     // The first column of every row, sorted and joined by ",".
     std::string Rows(const std::string& sql) const {
         std::vector<std::string> rows;
-        _ConnectionPtr connection = ws.Connect();
-        _RecordsetPtr rs;
-        rs.CreateInstance();
-        rs->Open(CString(sql), connection, adOpenForwardOnly, adLockReadOnly, adCmdText);
-        while (!rs->IsEOF()) {
+        ws.ForEachRow(CString(sql), [&rows](const _RecordsetPtr& rs) {
             rows.push_back(VariantToString(rs->GetCollect(0L)).str());
-            rs->MoveNext();
-        }
-        rs->Close();
+        });
         std::sort(rows.begin(), rows.end());
         std::string joined;
         for (const std::string& row : rows)

@@ -72,16 +72,9 @@ protected:
     }
     Set Tasks() {
         Set all;
-        _ConnectionPtr conn = ws.Connect();
-        _RecordsetPtr rs;
-        rs.CreateInstance();
-        rs->Open("SELECT AuditTask || '=' || Auditor || '/' || State FROM TeamWorkNextAudit WHERE FileID='F-1'", conn,
-                 adOpenForwardOnly, adLockReadOnly, adCmdText);
-        while (!rs->IsEOF()) {
-            all.insert(VariantToString(rs->GetCollect(0L)).str());
-            rs->MoveNext();
-        }
-        rs->Close();
+        ws.ForEachRow(
+            "SELECT AuditTask || '=' || Auditor || '/' || State FROM TeamWorkNextAudit WHERE FileID='F-1'",
+            [&all](const _RecordsetPtr& rs) { all.insert(VariantToString(rs->GetCollect(0L)).str()); });
         return all;
     }
     // The list as shown, one "task=auditor/state" per row, in the form of Tasks().

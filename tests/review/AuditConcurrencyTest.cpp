@@ -234,12 +234,12 @@ std::vector<Outcome> DecideTogether(const vqtest::DbWorkspace& ws, int count, co
     return outcomes;
 }
 
-// The same reviewers one after the other in this process, in the order given (reviewer indexes);
-// the outcomes come in the order of the reviewers.
-std::vector<Outcome> DecideInTurn(const vqtest::DbWorkspace& ws, const std::vector<int>& order,
+// The same reviewers one after the other in this process on its connection, in the order given
+// (reviewer indexes); the outcomes come in the order of the reviewers.
+std::vector<Outcome> DecideInTurn(const _ConnectionPtr& connection, const std::vector<int>& order,
                                   const Reviewer& reviewer) {
     std::vector<Outcome> outcomes(order.size());
-    theApp.m_pConnPDM = ws.Connect();
+    theApp.m_pConnPDM = connection;
     for (const int index : order) {
         SaidCounter counter(outcomes[static_cast<std::size_t>(index)]);
         outcomes[static_cast<std::size_t>(index)].result = reviewer(index, [] {});
@@ -251,27 +251,21 @@ std::vector<Outcome> DecideInTurn(const vqtest::DbWorkspace& ws, const std::vect
 // Every row of the statements, each row's columns joined by "/", sorted: what a flow left, without
 // the times of its rows and without who of the reviewers came last (their order is not fixed).
 std::string Rows(const vqtest::DbWorkspace& ws, const std::vector<CString>& queries) {
-    _ConnectionPtr conn = ws.Connect();
     std::string all;
     for (const CString& sql : queries) {
         std::vector<std::string> rows;
-        _RecordsetPtr rs;
-        rs.CreateInstance();
-        rs->Open(sql, conn, adOpenForwardOnly, adLockReadOnly, adCmdText);
-        const long columns = rs->GetFields()->GetCount();
-        for (; !rs->IsEOF(); rs->MoveNext()) {
+        ws.ForEachRow(sql, [&rows](const _RecordsetPtr& rs) {
+            const long columns = rs->GetFields()->GetCount();
             std::string row;
             for (long c = 0; c < columns; ++c)
                 row += VariantToString(rs->GetCollect(c)).str() + (c + 1 < columns ? "/" : "");
             rows.push_back(row);
-        }
-        rs->Close();
+        });
         std::sort(rows.begin(), rows.end());
         all += sql.str() + ":\n";
         for (const std::string& row : rows)
             all += "  " + row + "\n";
     }
-    conn->Close();
     return all;
 }
 
@@ -337,10 +331,13 @@ protected:
         const Reviewer reviewer = [this](int index, const std::function<void()>& arrive) {
             return Decide(index, arrive);
         };
+        // The orders in turn share one connection, as one client's decisions one after the other do;
+        // it is closed before the reviewers' processes start.
+        _ConnectionPtr inTurnConnection = ws->Connect();
         for (int n = 2; n <= 4; ++n) {
             for (const std::vector<int>& order : SerialOrders(n)) {
                 SetUpFlow(n);
-                InTurn serial{DecideInTurn(*ws, order, reviewer), {}};
+                InTurn serial{DecideInTurn(inTurnConnection, order, reviewer), {}};
                 for (const Outcome& outcome : serial.outcomes)
                     ASSERT_TRUE(outcome.result == 1 || (!EveryDecisionStored() && outcome.result == 0))
                         << n << " in turn";
@@ -350,6 +347,8 @@ protected:
                 inTurn[n].push_back(std::move(serial));
             }
         }
+        inTurnConnection->Close();
+        inTurnConnection = nullptr;
         for (int run = 0; run < kRuns; ++run) {
             const int n = ReviewersOfRun(run);
             SetUpFlow(n);

@@ -71,15 +71,9 @@ protected:
     }
     Set Rows(const CString& sql) {
         Set all;
-        _ConnectionPtr conn = ws.Connect();
-        _RecordsetPtr rs;
-        rs.CreateInstance();
-        rs->Open(sql, conn, adOpenForwardOnly, adLockReadOnly, adCmdText);
-        while (!rs->IsEOF()) {
+        ws.ForEachRow(sql, [&all](const _RecordsetPtr& rs) {
             all.insert(VariantToString(rs->GetCollect(0L)).str());
-            rs->MoveNext();
-        }
-        rs->Close();
+        });
         return all;
     }
     Set Steps() {

@@ -109,15 +109,9 @@ protected:
     }
     Set Column(const CString& sql) {
         Set all;
-        _ConnectionPtr conn = ws.Connect();
-        _RecordsetPtr rs;
-        rs.CreateInstance();
-        rs->Open(sql, conn, adOpenForwardOnly, adLockReadOnly, adCmdText);
-        while (!rs->IsEOF()) {
+        ws.ForEachRow(sql, [&all](const _RecordsetPtr& rs) {
             all.insert(VariantToString(rs->GetCollect(0L)).str());
-            rs->MoveNext();
-        }
-        rs->Close();
+        });
         return all;
     }
     CString State(const char* fileId = "F-1") {

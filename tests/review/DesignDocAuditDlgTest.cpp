@@ -93,12 +93,15 @@ protected:
             "INSERT INTO AuditingManage (AuditingModel, AuditingStyle, AuditingPath) VALUES ('三级评审', "
             "'混合', '校对(40,20)|*|审核(40,110)|*|批准(40,200)')");
         drawing = DrawingBytes(ws.TempDir() + "/sheet.png");
+        // The three documents are stored through one connection.
+        const _ConnectionPtr storing = ws.Connect();
         for (const char* id : {"F-1", "F-2", "F-3"})
-            AddDocument(id, CString(id) == "F-1" ? "bracket.dwg" : CString("part-") + id + ".DWG");
+            AddDocument(id, CString(id) == "F-1" ? "bracket.dwg" : CString("part-") + id + ".DWG", storing);
     }
     void TearDown() override { theApp.m_pConnPDM = nullptr; }
 
-    void AddDocument(const CString& id, const CString& fileName) {
+    // The document's drawing is stored through `storing`, else through a connection of its own.
+    void AddDocument(const CString& id, const CString& fileName, const _ConnectionPtr& storing = nullptr) {
         ws.Execute(
             "INSERT INTO TeamWorkResult (FileID, WorkID, FilePrompt, FileName, FileSize, FileType, State, "
             "AuditingModel, AuditorName, AuditingType, PartCode) VALUES ('" +
@@ -111,7 +114,7 @@ protected:
         ws.Execute("INSERT INTO TeamWorkResultPack (FileID) VALUES ('" + id + "')");
         const CString local = ws.TempDir() + "/upload.dwg";
         ws.WriteFile(local, drawing);
-        theApp.m_pConnPDM = ws.Connect();
+        theApp.m_pConnPDM = storing ? storing : ws.Connect();
         CVQSaveFileToDB store;
         EXPECT_EQ(store.PushFileToDB("SELECT DocSaved, DocContent FROM TeamWorkResultPack WHERE FileID='" +
                                          id + "'",

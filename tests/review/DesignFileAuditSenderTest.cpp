@@ -60,17 +60,11 @@ protected:
         CString sql;
         sql.Format("SELECT AuditTask, Auditor, State FROM TeamWorkAudit WHERE FileID = '%s'", fileId);
         Set all;
-        _ConnectionPtr conn = ws.Connect();
-        _RecordsetPtr rs;
-        rs.CreateInstance();
-        rs->Open(sql, conn, adOpenForwardOnly, adLockReadOnly, adCmdText);
-        while (!rs->IsEOF()) {
+        ws.ForEachRow(sql, [&all](const _RecordsetPtr& rs) {
             all.insert((VariantToString(rs->GetCollect(0L)) + "=" + VariantToString(rs->GetCollect(1L)) +
                         "/" + VariantToString(rs->GetCollect(2L)))
                            .str());
-            rs->MoveNext();
-        }
-        rs->Close();
+        });
         return all;
     }
     CString State(const char* fileId = "F-1") {

@@ -710,9 +710,9 @@ bool ChangesSession(const std::vector<std::string>& statements) {
 } // namespace
 
 // PostgreSQL: each connection costs the server a process of its own, and a test reads and writes
-// through the workspace many times, so Execute and QueryText share one session while the workspace
-// lives. A script that changes its session gets a connection of its own, as every script did
-// before; so does a child process, which must not write on its parent's socket. A session the
+// through the workspace many times, so Execute, QueryText and ForEachRow share one session while the
+// workspace lives. A script that changes its session gets a connection of its own, as every script
+// did before; so does a child process, which must not write on its parent's socket. A session the
 // server has ended (a test that ends sessions, a trigger that ends its own) is replaced.
 _ConnectionPtr DbWorkspace::ProductSession(const std::vector<std::string>& statements) const {
     if (m_pgDatabase.empty() || ChangesSession(statements) || (m_session && m_sessionOwner != getpid()))
@@ -801,6 +801,22 @@ CString DbWorkspace::QueryText(const CString& sql) const {
     } catch (const _com_error& e) {
         ADD_FAILURE() << "query failed: " << e.Description().c_str() << "\n" << sql.c_str();
         return CString();
+    }
+}
+
+void DbWorkspace::ForEachRow(const CString& sql, const std::function<void(const _RecordsetPtr&)>& row) const {
+    try {
+        const _ConnectionPtr c = ProductSession(SplitScript(sql.str(), false));
+        _RecordsetPtr rs;
+        rs.CreateInstance();
+        rs->Open(sql, c, adOpenForwardOnly, adLockReadOnly, adCmdText);
+        while (!rs->IsEOF()) {
+            row(rs);
+            rs->MoveNext();
+        }
+        rs->Close();
+    } catch (const _com_error& e) {
+        ADD_FAILURE() << "query failed: " << e.Description().c_str() << "\n" << sql.c_str();
     }
 }
 

@@ -117,6 +117,11 @@ public:
     void ExecuteConfig(const CString& script) const;
     // The first column of the first row as text (empty when there is none).
     CString QueryText(const CString& sql) const;
+    // Runs a query and calls `row` for each row of its result, the recordset standing on that row.
+    // It reads as QueryText does: on a server through the session Execute and QueryText share, so
+    // that a helper that reads after every step of a test costs the server no session of its own.
+    // A failure fails the test.
+    void ForEachRow(const CString& sql, const std::function<void(const _RecordsetPtr&)>& row) const;
     // How many of the change tasks' stamp triggers (PostgreSQL; on SQLite the triggers that count
     // other clients' writes of change tasks) and waiting-step indexes the
     // product database holds: what a test or benchmark that drops them counts to prove them gone.
