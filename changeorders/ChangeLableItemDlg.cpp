@@ -19,30 +19,30 @@
 
 namespace {
 
-using Dlg = CChangeLableItemDlg;
+using LableItemDlg = CChangeLableItemDlg;
 
 std::vector<vq::ControlTemplate> LabelItemControls() {
     return {vq::Label("更改标记："),
-            vq::EditBox(Dlg::kLabelId),
-            vq::PushButton(Dlg::kLabelCharId, "...", vq::kBeside),
+            vq::EditBox(LableItemDlg::kLabelId),
+            vq::PushButton(LableItemDlg::kLabelCharId, "...", vq::kBeside),
             vq::Label("更改分区：", vq::kBeside),
-            vq::EditBox(Dlg::kAreaId, vq::kBeside),
+            vq::EditBox(LableItemDlg::kAreaId, vq::kBeside),
             vq::Label("更改处数："),
-            vq::EditBox(Dlg::kCountId),
+            vq::EditBox(LableItemDlg::kCountId),
             vq::Label("涉及文件号：", vq::kBeside),
-            vq::EditBox(Dlg::kFileSerialId, vq::kBeside),
+            vq::EditBox(LableItemDlg::kFileSerialId, vq::kBeside),
             vq::Label("更改者："),
-            vq::EditBox(Dlg::kChangerId, vq::kNoLayoutFlags, ES_AUTOHSCROLL | ES_READONLY),
-            vq::PushButton(Dlg::kChangerPickId, "...", vq::kBeside),
+            vq::EditBox(LableItemDlg::kChangerId, vq::kNoLayoutFlags, ES_AUTOHSCROLL | ES_READONLY),
+            vq::PushButton(LableItemDlg::kChangerPickId, "...", vq::kBeside),
             vq::Label("更改日期：", vq::kBeside),
-            vq::EditBox(Dlg::kDateId, vq::kBeside),
+            vq::EditBox(LableItemDlg::kDateId, vq::kBeside),
             vq::Label("更改原因："),
-            vq::EditBox(Dlg::kResionId),
+            vq::EditBox(LableItemDlg::kResionId),
             vq::Label("更改内容："),
-            vq::EditBox(Dlg::kContentId, vq::kNoLayoutFlags,
+            vq::EditBox(LableItemDlg::kContentId, vq::kNoLayoutFlags,
                         ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL),
             vq::Label("备   注："),
-            vq::EditBox(Dlg::kRemarkId),
+            vq::EditBox(LableItemDlg::kRemarkId),
             vq::DefPushButton(IDOK, "确定"),
             vq::PushButton(IDCANCEL, "取消", vq::kBeside)};
 }

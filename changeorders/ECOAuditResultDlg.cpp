@@ -15,22 +15,22 @@
 
 namespace {
 
-using Dlg = CECOAuditResultDlg;
+using AuditResultDlg = CECOAuditResultDlg;
 
 constexpr UINT kStepImagesBitmap = 182;
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
 
 const vq::DialogTemplate kResultTemplate{
     "更修单评审结果",
-    {vq::ReportList(Dlg::kStepListId, vq::kFill, LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL),
-     vq::EditBox(Dlg::kOpinionId, vq::kNoLayoutFlags, ES_MULTILINE | ES_READONLY | WS_VSCROLL),
+    {vq::ReportList(AuditResultDlg::kStepListId, vq::kFill, LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL),
+     vq::EditBox(AuditResultDlg::kOpinionId, vq::kNoLayoutFlags, ES_MULTILINE | ES_READONLY | WS_VSCROLL),
      vq::PushButton(IDCANCEL, "退出", vq::kRightColumn),
-     vq::PushButton(Dlg::kAuditFlowId, "评审流程...", vq::kRightColumn),
-     vq::PushButton(Dlg::kPropertiesId, "属性...", vq::kRightColumn),
-     vq::PushButton(Dlg::kChangeManagerId, "更换负责人...", vq::kRightColumn, WS_DISABLED),
-     vq::PushButton(Dlg::kAssistAuditId, "协助评审...", vq::kRightColumn | vq::kHidden),
+     vq::PushButton(AuditResultDlg::kAuditFlowId, "评审流程...", vq::kRightColumn),
+     vq::PushButton(AuditResultDlg::kPropertiesId, "属性...", vq::kRightColumn),
+     vq::PushButton(AuditResultDlg::kChangeManagerId, "更换负责人...", vq::kRightColumn, WS_DISABLED),
+     vq::PushButton(AuditResultDlg::kAssistAuditId, "协助评审...", vq::kRightColumn | vq::kHidden),
      vq::Label("单据状态", vq::kRightColumn),
-     vq::EditBox(Dlg::kStateId, vq::kRightColumn, ES_CENTER | ES_READONLY)},
+     vq::EditBox(AuditResultDlg::kStateId, vq::kRightColumn, ES_CENTER | ES_READONLY)},
     CSize(720, 380)};
 const vq::TemplateRegistration kResultRegistration(CECOAuditResultDlg::IDD, kResultTemplate);
 

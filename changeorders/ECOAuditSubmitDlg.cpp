@@ -6,16 +6,17 @@
 
 namespace {
 
-using Dlg = CECOAuditSubmitDlg;
+using AuditSubmitDlg = CECOAuditSubmitDlg;
 
 const vq::DialogTemplate kSubmitTemplate{
     "更修单评审提交",
     {vq::Label("  属于评审不通过后的再提交，需要确认如下内容："), vq::GroupFrame("评审启动类型:"),
-     vq::RadioButton(Dlg::kRestartAtStepId, "从\"不通过\"处开始", true),
-     vq::RadioButton(Dlg::kRestartAtLevelId, "从\"不通过\"级开始", false),
-     vq::RadioButton(Dlg::kRestartAllId, "从头开始", false), vq::GroupFrame("有不通过意见的评审任务:"),
-     vq::ListBox(Dlg::kFailedListId, vq::kFill), vq::PushButton(Dlg::kFlowId, "评审流程"),
-     vq::DefPushButton(IDOK, "确定", vq::kBeside), vq::PushButton(IDCANCEL, "取消", vq::kBeside)}};
+     vq::RadioButton(AuditSubmitDlg::kRestartAtStepId, "从\"不通过\"处开始", true),
+     vq::RadioButton(AuditSubmitDlg::kRestartAtLevelId, "从\"不通过\"级开始", false),
+     vq::RadioButton(AuditSubmitDlg::kRestartAllId, "从头开始", false),
+     vq::GroupFrame("有不通过意见的评审任务:"), vq::ListBox(AuditSubmitDlg::kFailedListId, vq::kFill),
+     vq::PushButton(AuditSubmitDlg::kFlowId, "评审流程"), vq::DefPushButton(IDOK, "确定", vq::kBeside),
+     vq::PushButton(IDCANCEL, "取消", vq::kBeside)}};
 
 const vq::TemplateRegistration kSubmitRegistration(CECOAuditSubmitDlg::IDD, kSubmitTemplate);
 

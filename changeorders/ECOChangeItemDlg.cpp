@@ -23,55 +23,58 @@
 
 namespace {
 
-using Dlg = CECOChangeItemDlg;
+using ChangeItemDlg = CECOChangeItemDlg;
 
-const NoticeFormSetup kSetup{
+const NoticeFormSetup kChangeSetup{
     kChangeNoticeGroup,
-    {Dlg::kNumberId, Dlg::kNumberButtonId, Dlg::kSaveUserId, Dlg::kSaveDateId, Dlg::kStateId, Dlg::kLevelId,
-     Dlg::kRemarkId, Dlg::kAffectNoId, Dlg::kDepartmentId, Dlg::kDepartmentButtonId, Dlg::kSearchPartsId,
-     Dlg::kByProductClassId, Dlg::kPartListId, Dlg::kAuditFlowId},
-    {Dlg::kDocListId, Dlg::kDocAddId, Dlg::kDocDeleteId, Dlg::kDocSaveAsId, Dlg::kDocBrowseId},
+    {ChangeItemDlg::kNumberId, ChangeItemDlg::kNumberButtonId, ChangeItemDlg::kSaveUserId,
+     ChangeItemDlg::kSaveDateId, ChangeItemDlg::kStateId, ChangeItemDlg::kLevelId, ChangeItemDlg::kRemarkId,
+     ChangeItemDlg::kAffectNoId, ChangeItemDlg::kDepartmentId, ChangeItemDlg::kDepartmentButtonId,
+     ChangeItemDlg::kSearchPartsId, ChangeItemDlg::kByProductClassId, ChangeItemDlg::kPartListId,
+     ChangeItemDlg::kAuditFlowId},
+    {ChangeItemDlg::kDocListId, ChangeItemDlg::kDocAddId, ChangeItemDlg::kDocDeleteId,
+     ChangeItemDlg::kDocSaveAsId, ChangeItemDlg::kDocBrowseId},
     {"更改单状态", "未申请更改单编号，不能存储...", "评审流程或评审人员为空，请配置该更改单的评审流程...",
      "是否继续注册更改单?", "是否清除当前更改单信息?", "编号已申请，是否存储更改单信息?",
      "是否存储更改单信息?", "SELECT count(*) FROM ECOChangeManage WHERE ECONo='"}};
 
 // Rows: number, preparer, date and state; the product; priority, production order number and
 // remark; the departments; the changed parts in their frame; the attached documents; the buttons.
-vq::DialogTemplate MakeTemplate() {
-    std::vector<vq::ControlTemplate> c = NoticeNumberRow(kSetup);
+vq::DialogTemplate MakeChangeItemTemplate() {
+    std::vector<vq::ControlTemplate> c = NoticeNumberRow(kChangeSetup);
     for (const vq::ControlTemplate& control :
          {vq::Label("产品型号:"),
-          vq::EditBox(Dlg::kProductStyleId, vq::kBeside, ES_AUTOHSCROLL | ES_READONLY),
+          vq::EditBox(ChangeItemDlg::kProductStyleId, vq::kBeside, ES_AUTOHSCROLL | ES_READONLY),
           vq::Label("产品名称:", vq::kBeside),
-          vq::EditBox(Dlg::kProductNameId, vq::kBeside, ES_AUTOHSCROLL | ES_READONLY),
+          vq::EditBox(ChangeItemDlg::kProductNameId, vq::kBeside, ES_AUTOHSCROLL | ES_READONLY),
           vq::Label("产品总图号:", vq::kBeside),
-          vq::EditBox(Dlg::kProductCodeId, vq::kBeside, ES_AUTOHSCROLL | ES_READONLY), vq::Label("优先级别"),
-          vq::DropDownList(Dlg::kLevelId, vq::kBeside), vq::Label("生产单号:", vq::kBeside),
-          vq::EditBox(Dlg::kAffectNoId, vq::kBeside), vq::Label("备注:", vq::kBeside),
-          vq::EditBox(Dlg::kRemarkId, vq::kBeside)})
+          vq::EditBox(ChangeItemDlg::kProductCodeId, vq::kBeside, ES_AUTOHSCROLL | ES_READONLY),
+          vq::Label("优先级别"), vq::DropDownList(ChangeItemDlg::kLevelId, vq::kBeside),
+          vq::Label("生产单号:", vq::kBeside), vq::EditBox(ChangeItemDlg::kAffectNoId, vq::kBeside),
+          vq::Label("备注:", vq::kBeside), vq::EditBox(ChangeItemDlg::kRemarkId, vq::kBeside)})
         c.push_back(control);
-    for (const vq::ControlTemplate& control : NoticeDepartmentRow(kSetup))
+    for (const vq::ControlTemplate& control : NoticeDepartmentRow(kChangeSetup))
         c.push_back(control);
     for (const vq::ControlTemplate& control :
-         {vq::GroupFrame("更改图纸"), vq::CheckBox(Dlg::kSearchPartsId, "查询模式"),
-          vq::CheckBox(Dlg::kByProductClassId, "产品大类", vq::kBeside),
-          vq::PushButton(Dlg::kPartAddId, "增加...", vq::kBeside),
-          vq::PushButton(Dlg::kPartDeleteId, "删除...", vq::kBeside),
-          vq::PushButton(Dlg::kRelatedOrdersId, "涉及修改...", vq::kBeside),
-          vq::PushButton(Dlg::kDrawingInfoId, "图档信息...", vq::kBeside),
-          vq::ReportList(Dlg::kPartListId, vq::kFill, LVS_REPORT | LVS_SHOWSELALWAYS)})
+         {vq::GroupFrame("更改图纸"), vq::CheckBox(ChangeItemDlg::kSearchPartsId, "查询模式"),
+          vq::CheckBox(ChangeItemDlg::kByProductClassId, "产品大类", vq::kBeside),
+          vq::PushButton(ChangeItemDlg::kPartAddId, "增加...", vq::kBeside),
+          vq::PushButton(ChangeItemDlg::kPartDeleteId, "删除...", vq::kBeside),
+          vq::PushButton(ChangeItemDlg::kRelatedOrdersId, "涉及修改...", vq::kBeside),
+          vq::PushButton(ChangeItemDlg::kDrawingInfoId, "图档信息...", vq::kBeside),
+          vq::ReportList(ChangeItemDlg::kPartListId, vq::kFill, LVS_REPORT | LVS_SHOWSELALWAYS)})
         c.push_back(control);
-    CRelateDocPanel panel(kChangeNoticeGroup, kSetup.docIds);
+    CRelateDocPanel panel(kChangeNoticeGroup, kChangeSetup.docIds);
     for (const vq::ControlTemplate& control : panel.TemplateControls())
         c.push_back(control);
     for (const vq::ControlTemplate& control :
          {vq::DefPushButton(IDOK, "确定"), vq::PushButton(IDCANCEL, "取消", vq::kBeside),
-          vq::PushButton(Dlg::kAuditFlowId, "评审流程...", vq::kBeside)})
+          vq::PushButton(ChangeItemDlg::kAuditFlowId, "评审流程...", vq::kBeside)})
         c.push_back(control);
     return vq::DialogTemplate("更改通知单 - 改底图", c, CSize(780, 640));
 }
 
-const vq::DialogTemplate kChangeItemTemplate = MakeTemplate();
+const vq::DialogTemplate kChangeItemTemplate = MakeChangeItemTemplate();
 const vq::TemplateRegistration kChangeItemRegistration(CECOChangeItemDlg::IDD, kChangeItemTemplate);
 
 } // namespace
@@ -91,7 +94,7 @@ BEGIN_MESSAGE_MAP(CECOChangeItemDlg, CNoticeFormDlg)
     ON_NOTIFY(LVN_ITEMCHANGED, CECOChangeItemDlg::kDocListId, &CECOChangeItemDlg::OnDocumentChanged)
 END_MESSAGE_MAP()
 
-CECOChangeItemDlg::CECOChangeItemDlg(CWnd* parent) : CNoticeFormDlg(IDD, parent, kSetup) {}
+CECOChangeItemDlg::CECOChangeItemDlg(CWnd* parent) : CNoticeFormDlg(IDD, parent, kChangeSetup) {}
 
 void CECOChangeItemDlg::DoDataExchange(CDataExchange* pDX) {
     CNoticeFormDlg::DoDataExchange(pDX);

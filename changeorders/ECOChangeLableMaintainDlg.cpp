@@ -19,22 +19,23 @@
 
 namespace {
 
-using Dlg = CECOChangeLableMaintainDlg;
+using EcoMaintainDlg = CECOChangeLableMaintainDlg;
 
 const vq::DialogTemplate kMaintainTemplate{
     "设计更改标记管理",
     ChangeLabelMaintainControls(
         {vq::Label("更改单据类型", vq::kRightColumn),
-         vq::EditBox(Dlg::kGroupId, vq::kRightColumn, ES_AUTOHSCROLL | ES_READONLY),
+         vq::EditBox(EcoMaintainDlg::kGroupId, vq::kRightColumn, ES_AUTOHSCROLL | ES_READONLY),
          vq::Label("更改单编号", vq::kRightColumn),
-         vq::EditBox(Dlg::kNumberId, vq::kRightColumn, ES_AUTOHSCROLL | ES_READONLY),
+         vq::EditBox(EcoMaintainDlg::kNumberId, vq::kRightColumn, ES_AUTOHSCROLL | ES_READONLY),
          vq::Label("文档编号", vq::kRightColumn),
-         vq::EditBox(Dlg::kDocTypeId, vq::kRightColumn, ES_AUTOHSCROLL | ES_READONLY)},
-        Dlg::kListId, Dlg::kAddId, Dlg::kModifyId, Dlg::kDeleteId, Dlg::kCheckId, Dlg::kViewerId, true),
+         vq::EditBox(EcoMaintainDlg::kDocTypeId, vq::kRightColumn, ES_AUTOHSCROLL | ES_READONLY)},
+        EcoMaintainDlg::kListId, EcoMaintainDlg::kAddId, EcoMaintainDlg::kModifyId, EcoMaintainDlg::kDeleteId,
+        EcoMaintainDlg::kCheckId, EcoMaintainDlg::kViewerId, true),
     CSize(680, 680), WS_CAPTION | WS_SYSMENU | WS_MAXIMIZEBOX};
 const vq::TemplateRegistration kMaintainRegistration(CECOChangeLableMaintainDlg::IDD, kMaintainTemplate);
 
-constexpr int kColumns = 6;
+constexpr int kEcoLabelColumns = 6;
 
 } // namespace
 
@@ -161,7 +162,7 @@ void CECOChangeLableMaintainDlg::LoadLabels() {
     const CString sql = "SELECT ChangeLabel, ChangeArea, ChangeCount, FileSerial, Changer, ChangeDate FROM "
                         "ECOFileChangeLabel WHERE " +
                         Drawing().KeyCondition();
-    ReadChangeLabelRows(m_listLabels, sql, m_pConnection, m_nAdoCloseMode, kColumns, m_arrRows);
+    ReadChangeLabelRows(m_listLabels, sql, m_pConnection, m_nAdoCloseMode, kEcoLabelColumns, m_arrRows);
     if (m_listLabels.GetItemCount() > 0) {
         GetDlgItem(kModifyId)->EnableWindow(TRUE);
         if (!m_bReadOnly)

@@ -20,62 +20,66 @@
 
 namespace {
 
-using Dlg = CECOModifyItemDlg;
+using ModifyItemDlg = CECOModifyItemDlg;
 
 constexpr int kPartColumns = 6;
 
-const NoticeFormSetup kSetup{
+const NoticeFormSetup kModifySetup{
     kModifyNoticeGroup,
-    {Dlg::kNumberId, Dlg::kNumberButtonId, Dlg::kSaveUserId, Dlg::kSaveDateId, Dlg::kStateId, Dlg::kLevelId,
-     Dlg::kRemarkId, Dlg::kAffectNoId, Dlg::kDepartmentId, Dlg::kDepartmentButtonId, Dlg::kSearchPartsId,
-     Dlg::kByProductClassId, Dlg::kPartListId, Dlg::kAuditFlowId},
-    {Dlg::kDocListId, Dlg::kDocAddId, Dlg::kDocDeleteId, Dlg::kDocSaveAsId, Dlg::kDocBrowseId},
+    {ModifyItemDlg::kNumberId, ModifyItemDlg::kNumberButtonId, ModifyItemDlg::kSaveUserId,
+     ModifyItemDlg::kSaveDateId, ModifyItemDlg::kStateId, ModifyItemDlg::kLevelId, ModifyItemDlg::kRemarkId,
+     ModifyItemDlg::kAffectNoId, ModifyItemDlg::kDepartmentId, ModifyItemDlg::kDepartmentButtonId,
+     ModifyItemDlg::kSearchPartsId, ModifyItemDlg::kByProductClassId, ModifyItemDlg::kPartListId,
+     ModifyItemDlg::kAuditFlowId},
+    {ModifyItemDlg::kDocListId, ModifyItemDlg::kDocAddId, ModifyItemDlg::kDocDeleteId,
+     ModifyItemDlg::kDocSaveAsId, ModifyItemDlg::kDocBrowseId},
     {"状态:", "未申请修改单编号，不能存储...", "评审流程或评审人员为空，请配置该修改单的评审流程...",
      "是否继续注册修改单?", "是否清除当前修改单信息?", "编号已申请，是否存储修改单信息?",
      "是否存储修改单信息?", "SELECT count(*) FROM ECOModifyManage WHERE ECONo='"}};
 
 // Rows: the header fields, the attached documents in their frame, the drawings in theirs with the
 // lower part (content and reason) under a separator line, and the buttons.
-vq::DialogTemplate MakeTemplate() {
-    std::vector<vq::ControlTemplate> c = NoticeNumberRow(kSetup);
+vq::DialogTemplate MakeModifyItemTemplate() {
+    std::vector<vq::ControlTemplate> c = NoticeNumberRow(kModifySetup);
     for (const vq::ControlTemplate& control :
-         {vq::Label("有效期:"), vq::DateTimePicker(Dlg::kValidDateId, vq::kBeside),
-          vq::DropDownList(Dlg::kValidTypeId, vq::kBeside), vq::Label("优先级别:", vq::kBeside),
-          vq::DropDownList(Dlg::kLevelId, vq::kBeside),
-          vq::CheckBox(Dlg::kByProductClassId, "产品大类", vq::kBeside), vq::Label("备注:"),
-          vq::EditBox(Dlg::kRemarkId, vq::kBeside), vq::Label("生产单号:", vq::kBeside),
-          vq::EditBox(Dlg::kAffectNoId, vq::kBeside)})
+         {vq::Label("有效期:"), vq::DateTimePicker(ModifyItemDlg::kValidDateId, vq::kBeside),
+          vq::DropDownList(ModifyItemDlg::kValidTypeId, vq::kBeside), vq::Label("优先级别:", vq::kBeside),
+          vq::DropDownList(ModifyItemDlg::kLevelId, vq::kBeside),
+          vq::CheckBox(ModifyItemDlg::kByProductClassId, "产品大类", vq::kBeside), vq::Label("备注:"),
+          vq::EditBox(ModifyItemDlg::kRemarkId, vq::kBeside), vq::Label("生产单号:", vq::kBeside),
+          vq::EditBox(ModifyItemDlg::kAffectNoId, vq::kBeside)})
         c.push_back(control);
-    for (const vq::ControlTemplate& control : NoticeDepartmentRow(kSetup))
+    for (const vq::ControlTemplate& control : NoticeDepartmentRow(kModifySetup))
         c.push_back(control);
-    CRelateDocPanel panel(kModifyNoticeGroup, kSetup.docIds);
+    CRelateDocPanel panel(kModifyNoticeGroup, kModifySetup.docIds);
     for (const vq::ControlTemplate& control : panel.TemplateControls())
         c.push_back(control);
     for (const vq::ControlTemplate& control :
-         {vq::GroupFrame("涉及图纸:"), vq::CheckBox(Dlg::kSearchPartsId, "查询"),
-          vq::PushButton(Dlg::kPartAddId, "增加...", vq::kBeside),
-          vq::PushButton(Dlg::kPartDeleteId, "删除...", vq::kBeside),
-          vq::PushButton(Dlg::kOpinionId, "意见...", vq::kBeside),
-          vq::PushButton(Dlg::kImpactId, "影响面...", vq::kBeside),
-          vq::ReportList(Dlg::kPartListId, vq::kFill, LVS_REPORT | LVS_SHOWSELALWAYS),
-          vq::Label("", vq::kNoLayoutFlags, SS_ETCHEDHORZ, Dlg::kSeparatorId),
-          vq::Label("更改内容:", vq::kNoLayoutFlags, 0, Dlg::kContentLabelId),
-          vq::EditBox(Dlg::kContentId, vq::kBeside, ES_MULTILINE | ES_WANTRETURN),
-          vq::Label("更改原因:", vq::kNoLayoutFlags, 0, Dlg::kResionLabelId),
-          vq::EditBox(Dlg::kResionId, vq::kBeside, ES_MULTILINE | ES_WANTRETURN),
+         {vq::GroupFrame("涉及图纸:"), vq::CheckBox(ModifyItemDlg::kSearchPartsId, "查询"),
+          vq::PushButton(ModifyItemDlg::kPartAddId, "增加...", vq::kBeside),
+          vq::PushButton(ModifyItemDlg::kPartDeleteId, "删除...", vq::kBeside),
+          vq::PushButton(ModifyItemDlg::kOpinionId, "意见...", vq::kBeside),
+          vq::PushButton(ModifyItemDlg::kImpactId, "影响面...", vq::kBeside),
+          vq::ReportList(ModifyItemDlg::kPartListId, vq::kFill, LVS_REPORT | LVS_SHOWSELALWAYS),
+          vq::Label("", vq::kNoLayoutFlags, SS_ETCHEDHORZ, ModifyItemDlg::kSeparatorId),
+          vq::Label("更改内容:", vq::kNoLayoutFlags, 0, ModifyItemDlg::kContentLabelId),
+          vq::EditBox(ModifyItemDlg::kContentId, vq::kBeside, ES_MULTILINE | ES_WANTRETURN),
+          vq::Label("更改原因:", vq::kNoLayoutFlags, 0, ModifyItemDlg::kResionLabelId),
+          vq::EditBox(ModifyItemDlg::kResionId, vq::kBeside, ES_MULTILINE | ES_WANTRETURN),
           vq::DefPushButton(IDOK, "确定"), vq::PushButton(IDCANCEL, "取消", vq::kBeside),
-          vq::PushButton(Dlg::kAuditFlowId, "评审流程...", vq::kBeside),
-          vq::PushButton(Dlg::kExpandId, "展开>>", vq::kBeside)})
+          vq::PushButton(ModifyItemDlg::kAuditFlowId, "评审流程...", vq::kBeside),
+          vq::PushButton(ModifyItemDlg::kExpandId, "展开>>", vq::kBeside)})
         c.push_back(control);
     return vq::DialogTemplate("修改通知单 - 改蓝图", c, CSize(780, 640));
 }
 
-const vq::DialogTemplate kModifyItemTemplate = MakeTemplate();
+const vq::DialogTemplate kModifyItemTemplate = MakeModifyItemTemplate();
 const vq::TemplateRegistration kModifyItemRegistration(CECOModifyItemDlg::IDD, kModifyItemTemplate);
 
 // The controls below the separator line, shown only when the form is expanded.
-constexpr int kLowerControls[] = {Dlg::kSeparatorId, Dlg::kContentLabelId, Dlg::kContentId,
-                                  Dlg::kResionLabelId, Dlg::kResionId};
+constexpr int kLowerControls[] = {ModifyItemDlg::kSeparatorId, ModifyItemDlg::kContentLabelId,
+                                  ModifyItemDlg::kContentId, ModifyItemDlg::kResionLabelId,
+                                  ModifyItemDlg::kResionId};
 
 SYSTEMTIME Today() {
     const CTime now = CTime::GetCurrentTime();
@@ -104,7 +108,7 @@ BEGIN_MESSAGE_MAP(CECOModifyItemDlg, CNoticeFormDlg)
 END_MESSAGE_MAP()
 
 CECOModifyItemDlg::CECOModifyItemDlg(CWnd* parent)
-    : CNoticeFormDlg(IDD, parent, kSetup), m_validDate(Today()) {}
+    : CNoticeFormDlg(IDD, parent, kModifySetup), m_validDate(Today()) {}
 
 void CECOModifyItemDlg::DoDataExchange(CDataExchange* pDX) {
     CNoticeFormDlg::DoDataExchange(pDX);

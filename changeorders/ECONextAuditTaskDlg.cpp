@@ -22,7 +22,7 @@
 
 namespace {
 
-using Dlg = CECONextAuditTaskDlg;
+using NextTaskDlg = CECONextAuditTaskDlg;
 
 constexpr const char* kOpenState = "未完成";
 constexpr const char* kDoneState = "完成";
@@ -30,22 +30,22 @@ constexpr int kMaxTasks = 100;
 
 const vq::DialogTemplate kTaskTemplate{
     "更改单—协助评审任务管理",
-    {vq::ReportList(Dlg::kListId, vq::kFill, LVS_REPORT | LVS_SHOWSELALWAYS),
+    {vq::ReportList(NextTaskDlg::kListId, vq::kFill, LVS_REPORT | LVS_SHOWSELALWAYS),
      vq::PushButton(IDCANCEL, "退出", vq::kRightColumn),
-     vq::PushButton(Dlg::kReReviewId, "重新评审...", vq::kRightColumn),
-     vq::PushButton(Dlg::kAddId, "增加...", vq::kRightColumn),
-     vq::PushButton(Dlg::kModifyId, "修改...", vq::kRightColumn),
-     vq::PushButton(Dlg::kDeleteId, "删除...", vq::kRightColumn)},
+     vq::PushButton(NextTaskDlg::kReReviewId, "重新评审...", vq::kRightColumn),
+     vq::PushButton(NextTaskDlg::kAddId, "增加...", vq::kRightColumn),
+     vq::PushButton(NextTaskDlg::kModifyId, "修改...", vq::kRightColumn),
+     vq::PushButton(NextTaskDlg::kDeleteId, "删除...", vq::kRightColumn)},
     CSize(900, 360)};
 const vq::TemplateRegistration kTaskRegistration(CECONextAuditTaskDlg::IDD, kTaskTemplate);
 
-struct ColumnSpec {
+struct TaskColumnSpec {
     const char* title;
     int width;
 };
-constexpr ColumnSpec kColumns[Dlg::kColumnCount] = {{"协助评审任务", 140}, {"负责人", 80}, {"开始时间", 100},
-                                                    {"完成时间", 100},     {"状态", 60},   {"结果", 60},
-                                                    {"意见", 120},         {"要求", 80}};
+constexpr TaskColumnSpec kTaskColumns[NextTaskDlg::kColumnCount] = {
+    {"协助评审任务", 140}, {"负责人", 80}, {"开始时间", 100}, {"完成时间", 100},
+    {"状态", 60},          {"结果", 60},   {"意见", 120},     {"要求", 80}};
 
 } // namespace
 
@@ -80,7 +80,7 @@ BOOL CECONextAuditTaskDlg::OnInitDialog() {
     m_strLoginUser = theApp.m_strLoginUser;
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
     for (int c = 0; c < kColumnCount; ++c)
-        m_list.InsertColumn(c, kColumns[c].title, LVCFMT_LEFT, kColumns[c].width);
+        m_list.InsertColumn(c, kTaskColumns[c].title, LVCFMT_LEFT, kTaskColumns[c].width);
     m_strBaseName = BaseNameOf(m_strUpAuditName);
     LoadTasks();
     if (m_bDisplayOnly) {

@@ -11,14 +11,17 @@
 
 namespace {
 
-using Dlg = CECONextAuditTaskItemDlg;
+using NextTaskItemDlg = CECONextAuditTaskItemDlg;
 
 const vq::DialogTemplate kItemTemplate{
     "更改单—协助评审任务",
-    {vq::Label("任务名称:"), vq::EditBox(Dlg::kAuditNameId, vq::kBeside, ES_AUTOHSCROLL | ES_READONLY),
-     vq::Label("负责人:"), vq::EditBox(Dlg::kAuditorId, vq::kBeside, ES_AUTOHSCROLL | ES_READONLY),
-     vq::PushButton(Dlg::kAuditorButtonId, "...", vq::kBeside), vq::Label("工作要求:"),
-     vq::EditBox(Dlg::kRequestId, vq::kBeside, ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL),
+    {vq::Label("任务名称:"),
+     vq::EditBox(NextTaskItemDlg::kAuditNameId, vq::kBeside, ES_AUTOHSCROLL | ES_READONLY),
+     vq::Label("负责人:"),
+     vq::EditBox(NextTaskItemDlg::kAuditorId, vq::kBeside, ES_AUTOHSCROLL | ES_READONLY),
+     vq::PushButton(NextTaskItemDlg::kAuditorButtonId, "...", vq::kBeside), vq::Label("工作要求:"),
+     vq::EditBox(NextTaskItemDlg::kRequestId, vq::kBeside,
+                 ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL),
      vq::DefPushButton(IDOK, "确定"), vq::PushButton(IDCANCEL, "取消", vq::kBeside)},
     CSize(420, 260)};
 const vq::TemplateRegistration kItemRegistration(CECONextAuditTaskItemDlg::IDD, kItemTemplate);

@@ -24,28 +24,33 @@
 
 namespace {
 
-using Dlg = CPartChangeHistoryDlg;
+using ChangeHistoryDlg = CPartChangeHistoryDlg;
 
 const vq::DialogTemplate kPartChangeHistoryTemplate{
     "零部件更改历史",
-    {vq::GroupFrame("", Dlg::kFrameId), vq::CheckBox(Dlg::kProductCheckId, "产品"),
-     vq::Label("零部件图号:", vq::kBeside), vq::EditBox(Dlg::kPartCodeId, vq::kBeside, ES_READONLY),
-     vq::PushButton(Dlg::kPartButtonId, "...", vq::kBeside), vq::Label("零部件图名:", vq::kBeside),
-     vq::EditBox(Dlg::kPartNameId, vq::kBeside, ES_READONLY), vq::Label("负责人:", vq::kBeside),
-     vq::EditBox(Dlg::kManagerId, vq::kBeside, ES_READONLY),
-     vq::PushButton(Dlg::kManagerButtonId, "...", vq::kBeside, WS_DISABLED),
-     vq::ReportList(Dlg::kListId, vq::kFill, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS),
-     vq::PushButton(IDCANCEL, "退出", vq::kRightColumn), vq::DropDownList(Dlg::kStateComboId, vq::kRightColumn),
-     vq::CheckBox(Dlg::kAllProductsId, "所有产品", vq::kRightColumn, WS_DISABLED),
-     vq::CheckBox(Dlg::kResponsibleId, "负 责 制", vq::kRightColumn, WS_DISABLED),
-     vq::CheckBox(Dlg::kSearchModeId, "查询模式", vq::kRightColumn),
-     vq::DefPushButton(Dlg::kStartId, "开始...", vq::kRightColumn),
-     vq::PushButton(Dlg::kExportId, "导出...", vq::kRightColumn),
-     vq::PushButton(Dlg::kDrawingPropId, "图纸属性...", vq::kRightColumn),
-     vq::PushButton(Dlg::kBorrowId, "涉及借用...", vq::kRightColumn),
-     vq::PushButton(Dlg::kOrderPropId, "单据属性...", vq::kRightColumn),
-     vq::PushButton(Dlg::kAuditResultId, "评审结果...", vq::kRightColumn),
-     vq::CheckBox(Dlg::kByProductClassId, "产品大类", vq::kRightColumn)},
+    {vq::GroupFrame("", ChangeHistoryDlg::kFrameId),
+     vq::CheckBox(ChangeHistoryDlg::kProductCheckId, "产品"),
+     vq::Label("零部件图号:", vq::kBeside),
+     vq::EditBox(ChangeHistoryDlg::kPartCodeId, vq::kBeside, ES_READONLY),
+     vq::PushButton(ChangeHistoryDlg::kPartButtonId, "...", vq::kBeside),
+     vq::Label("零部件图名:", vq::kBeside),
+     vq::EditBox(ChangeHistoryDlg::kPartNameId, vq::kBeside, ES_READONLY),
+     vq::Label("负责人:", vq::kBeside),
+     vq::EditBox(ChangeHistoryDlg::kManagerId, vq::kBeside, ES_READONLY),
+     vq::PushButton(ChangeHistoryDlg::kManagerButtonId, "...", vq::kBeside, WS_DISABLED),
+     vq::ReportList(ChangeHistoryDlg::kListId, vq::kFill, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS),
+     vq::PushButton(IDCANCEL, "退出", vq::kRightColumn),
+     vq::DropDownList(ChangeHistoryDlg::kStateComboId, vq::kRightColumn),
+     vq::CheckBox(ChangeHistoryDlg::kAllProductsId, "所有产品", vq::kRightColumn, WS_DISABLED),
+     vq::CheckBox(ChangeHistoryDlg::kResponsibleId, "负 责 制", vq::kRightColumn, WS_DISABLED),
+     vq::CheckBox(ChangeHistoryDlg::kSearchModeId, "查询模式", vq::kRightColumn),
+     vq::DefPushButton(ChangeHistoryDlg::kStartId, "开始...", vq::kRightColumn),
+     vq::PushButton(ChangeHistoryDlg::kExportId, "导出...", vq::kRightColumn),
+     vq::PushButton(ChangeHistoryDlg::kDrawingPropId, "图纸属性...", vq::kRightColumn),
+     vq::PushButton(ChangeHistoryDlg::kBorrowId, "涉及借用...", vq::kRightColumn),
+     vq::PushButton(ChangeHistoryDlg::kOrderPropId, "单据属性...", vq::kRightColumn),
+     vq::PushButton(ChangeHistoryDlg::kAuditResultId, "评审结果...", vq::kRightColumn),
+     vq::CheckBox(ChangeHistoryDlg::kByProductClassId, "产品大类", vq::kRightColumn)},
     CSize(882, 584)};
 
 const vq::TemplateRegistration kPartChangeHistoryRegistration(CPartChangeHistoryDlg::IDD,

@@ -20,33 +20,33 @@
 
 namespace {
 
-using Dlg = CPartChangeLableBrowseDlg;
+using PartBrowseDlg = CPartChangeLableBrowseDlg;
 
 vq::ControlTemplate LabelList(int id) {
     return ChangeLabelListTemplate(id, vq::kRightColumn, 220, 200);
 }
 
-const vq::DialogTemplate kBrowseTemplate{
+const vq::DialogTemplate kPartBrowseTemplate{
     "更改标记比较浏览",
-    {vq::CustomWindow(Dlg::kUpperViewerId, vq::kFill, 0, CRect(0, 0, 560, 260)),
-     vq::CustomWindow(Dlg::kLowerViewerId, vq::kFill, 0, CRect(0, 0, 560, 260)),
+    {vq::CustomWindow(PartBrowseDlg::kUpperViewerId, vq::kFill, 0, CRect(0, 0, 560, 260)),
+     vq::CustomWindow(PartBrowseDlg::kLowerViewerId, vq::kFill, 0, CRect(0, 0, 560, 260)),
      vq::Label("当前版本:", vq::kRightColumn),
-     vq::EditBox(Dlg::kCurrentRevId, vq::kRightColumn | vq::kBeside, ES_AUTOHSCROLL | ES_READONLY),
-     vq::PushButton(Dlg::kRevBrowseId, "版本浏览...", vq::kRightColumn | vq::kBeside),
+     vq::EditBox(PartBrowseDlg::kCurrentRevId, vq::kRightColumn | vq::kBeside, ES_AUTOHSCROLL | ES_READONLY),
+     vq::PushButton(PartBrowseDlg::kRevBrowseId, "版本浏览...", vq::kRightColumn | vq::kBeside),
      vq::Label("更改标记列表:", vq::kRightColumn),
-     vq::PushButton(Dlg::kUpperPropId, "属性...", vq::kRightColumn | vq::kBeside), LabelList(Dlg::kUpperListId),
-     vq::Label("比较版本:", vq::kRightColumn),
-     vq::EditBox(Dlg::kCompareRevId, vq::kRightColumn | vq::kBeside, ES_AUTOHSCROLL | ES_READONLY),
-     vq::PushButton(Dlg::kPickRevId, "...", vq::kRightColumn | vq::kBeside),
-     vq::CheckBox(Dlg::kAssociateId, "自动进行更改区域关联显示", vq::kRightColumn),
+     vq::PushButton(PartBrowseDlg::kUpperPropId, "属性...", vq::kRightColumn | vq::kBeside),
+     LabelList(PartBrowseDlg::kUpperListId), vq::Label("比较版本:", vq::kRightColumn),
+     vq::EditBox(PartBrowseDlg::kCompareRevId, vq::kRightColumn | vq::kBeside, ES_AUTOHSCROLL | ES_READONLY),
+     vq::PushButton(PartBrowseDlg::kPickRevId, "...", vq::kRightColumn | vq::kBeside),
+     vq::CheckBox(PartBrowseDlg::kAssociateId, "自动进行更改区域关联显示", vq::kRightColumn),
      vq::Label("更改标记列表:", vq::kRightColumn),
-     vq::PushButton(Dlg::kLowerPropId, "属性...", vq::kRightColumn | vq::kBeside), LabelList(Dlg::kLowerListId),
-     vq::PushButton(IDCANCEL, "退出", vq::kRightColumn)},
+     vq::PushButton(PartBrowseDlg::kLowerPropId, "属性...", vq::kRightColumn | vq::kBeside),
+     LabelList(PartBrowseDlg::kLowerListId), vq::PushButton(IDCANCEL, "退出", vq::kRightColumn)},
     CSize(820, 640),
     WS_CAPTION | WS_SYSMENU | WS_MAXIMIZEBOX};
-const vq::TemplateRegistration kBrowseRegistration(CPartChangeLableBrowseDlg::IDD, kBrowseTemplate);
+const vq::TemplateRegistration kPartBrowseRegistration(CPartChangeLableBrowseDlg::IDD, kPartBrowseTemplate);
 
-constexpr int kColumns = 3;
+constexpr int kBrowseColumns = 3;
 
 } // namespace
 
@@ -136,7 +136,7 @@ void CPartChangeLableBrowseDlg::LoadLabels(int list, const CString& revision) {
     sql.Format("SELECT ChangeLabel, ChangeArea, ChangeCount FROM PartChangeLabel WHERE PartCode='%s' AND "
                "RevNo='%s'",
                SqlQuote(m_drawing.m_strPartCode), SqlQuote(revision));
-    ReadChangeLabelRows(labels, sql, m_pConnection, m_nAdoCloseMode, kColumns, m_arrRows);
+    ReadChangeLabelRows(labels, sql, m_pConnection, m_nAdoCloseMode, kBrowseColumns, m_arrRows);
 }
 
 int CPartChangeLableBrowseDlg::FetchDrawing(int viewer, const CString& revision) {

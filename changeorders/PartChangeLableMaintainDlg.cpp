@@ -21,20 +21,22 @@
 
 namespace {
 
-using Dlg = CPartChangeLableMaintainDlg;
+using PartMaintainDlg = CPartChangeLableMaintainDlg;
 
-const vq::DialogTemplate kMaintainTemplate{
+const vq::DialogTemplate kPartMaintainTemplate{
     "零部件更改标记管理",
     ChangeLabelMaintainControls(
         {vq::Label("零部件图号", vq::kRightColumn),
-         vq::EditBox(Dlg::kPartCodeId, vq::kRightColumn, ES_AUTOHSCROLL | ES_READONLY),
+         vq::EditBox(PartMaintainDlg::kPartCodeId, vq::kRightColumn, ES_AUTOHSCROLL | ES_READONLY),
          vq::Label("当前版本号", vq::kRightColumn),
-         vq::EditBox(Dlg::kRevisionId, vq::kRightColumn, ES_AUTOHSCROLL | ES_READONLY)},
-        Dlg::kListId, Dlg::kAddId, Dlg::kModifyId, Dlg::kDeleteId, Dlg::kCheckId, Dlg::kViewerId, false),
+         vq::EditBox(PartMaintainDlg::kRevisionId, vq::kRightColumn, ES_AUTOHSCROLL | ES_READONLY)},
+        PartMaintainDlg::kListId, PartMaintainDlg::kAddId, PartMaintainDlg::kModifyId,
+        PartMaintainDlg::kDeleteId, PartMaintainDlg::kCheckId, PartMaintainDlg::kViewerId, false),
     CSize(680, 680), WS_CAPTION | WS_SYSMENU | WS_MAXIMIZEBOX};
-const vq::TemplateRegistration kMaintainRegistration(CPartChangeLableMaintainDlg::IDD, kMaintainTemplate);
+const vq::TemplateRegistration kPartMaintainRegistration(CPartChangeLableMaintainDlg::IDD,
+                                                         kPartMaintainTemplate);
 
-constexpr int kColumns = 6;
+constexpr int kPartLabelColumns = 6;
 
 } // namespace
 
@@ -143,7 +145,7 @@ void CPartChangeLableMaintainDlg::LoadLabels() {
         "SELECT ChangeLabel, ChangeArea, ChangeCount, FileSerial, Changer, ChangeDate FROM PartChangeLabel "
         "WHERE PartCode='%s' AND RevNo='%s'",
         SqlQuote(m_strPartCode), SqlQuote(m_strRevision));
-    ReadChangeLabelRows(m_listLabels, sql, m_pConnection, m_nAdoCloseMode, kColumns, m_arrRows);
+    ReadChangeLabelRows(m_listLabels, sql, m_pConnection, m_nAdoCloseMode, kPartLabelColumns, m_arrRows);
     EnableRowButtons();
 }
 

@@ -19,33 +19,37 @@
 
 namespace {
 
-using Dlg = CPartDesignHistoryDlg;
+using DesignHistoryDlg = CPartDesignHistoryDlg;
 
 const vq::DialogTemplate kPartDesignHistoryTemplate{
     "零部件设计历史",
-    {vq::GroupFrame("", Dlg::kFrameId), vq::Label("零部件图号:"),
-     vq::EditBox(Dlg::kPartCodeId, vq::kBeside, ES_READONLY), vq::Label("零部件图名:", vq::kBeside),
-     vq::EditBox(Dlg::kPartNameId, vq::kBeside, ES_READONLY), vq::PushButton(Dlg::kPartButtonId, "...", vq::kBeside),
-     vq::ReportList(Dlg::kListId, vq::kFill, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS),
+    {vq::GroupFrame("", DesignHistoryDlg::kFrameId), vq::Label("零部件图号:"),
+     vq::EditBox(DesignHistoryDlg::kPartCodeId, vq::kBeside, ES_READONLY),
+     vq::Label("零部件图名:", vq::kBeside),
+     vq::EditBox(DesignHistoryDlg::kPartNameId, vq::kBeside, ES_READONLY),
+     vq::PushButton(DesignHistoryDlg::kPartButtonId, "...", vq::kBeside),
+     vq::ReportList(DesignHistoryDlg::kListId, vq::kFill, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS),
      vq::PushButton(IDCANCEL, "退出", vq::kRightColumn),
-     vq::PushButton(Dlg::kDocPropId, "文档属性...", vq::kRightColumn),
-     vq::PushButton(Dlg::kAuditFlowId, "评审流程...", vq::kRightColumn),
-     vq::PushButton(Dlg::kAuditResultId, "评审结果...", vq::kRightColumn),
-     vq::CheckBox(Dlg::kSearchModeId, "查询模式", vq::kRightColumn), vq::Label("设计时间从:", vq::kRightColumn),
-     vq::DateTimePicker(Dlg::kDateFromId, vq::kRightColumn), vq::Label("到:", vq::kRightColumn),
-     vq::DateTimePicker(Dlg::kDateToId, vq::kRightColumn)},
+     vq::PushButton(DesignHistoryDlg::kDocPropId, "文档属性...", vq::kRightColumn),
+     vq::PushButton(DesignHistoryDlg::kAuditFlowId, "评审流程...", vq::kRightColumn),
+     vq::PushButton(DesignHistoryDlg::kAuditResultId, "评审结果...", vq::kRightColumn),
+     vq::CheckBox(DesignHistoryDlg::kSearchModeId, "查询模式", vq::kRightColumn),
+     vq::Label("设计时间从:", vq::kRightColumn),
+     vq::DateTimePicker(DesignHistoryDlg::kDateFromId, vq::kRightColumn), vq::Label("到:", vq::kRightColumn),
+     vq::DateTimePicker(DesignHistoryDlg::kDateToId, vq::kRightColumn)},
     CSize(940, 564)};
 
 const vq::TemplateRegistration kPartDesignHistoryRegistration(CPartDesignHistoryDlg::IDD,
                                                               kPartDesignHistoryTemplate);
 
-struct ColumnSpec {
+struct DesignColumnSpec {
     const char* header;
     int width;
 };
-constexpr ColumnSpec kColumns[] = {{"任务编号", 140}, {"任务名", 140}, {"文件编号", 140}, {"文件提示", 80},
-                                   {"任务时间", 100}, {"负责人", 80},  {"状态", 60}};
-constexpr int kColumnCount = 7;
+constexpr DesignColumnSpec kDesignColumns[] = {{"任务编号", 140}, {"任务名", 140},   {"文件编号", 140},
+                                               {"文件提示", 80},  {"任务时间", 100}, {"负责人", 80},
+                                               {"状态", 60}};
+constexpr int kDesignColumnCount = 7;
 
 const char* const kSelectDocuments =
     "SELECT A.WorkID, A.WorkName, B.FileID, B.FilePrompt, A.BeginTime, A.Manager, B.State FROM TeamWorkManage "
@@ -84,8 +88,8 @@ BOOL CPartDesignHistoryDlg::OnInitDialog() {
     }
     UpdateData(FALSE);
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
-    for (int c = 0; c < kColumnCount; ++c)
-        m_list.InsertColumn(c, kColumns[c].header, LVCFMT_LEFT, kColumns[c].width);
+    for (int c = 0; c < kDesignColumnCount; ++c)
+        m_list.InsertColumn(c, kDesignColumns[c].header, LVCFMT_LEFT, kDesignColumns[c].width);
     m_ctlDateFrom.SetFormat("yyyy-MM-dd");
     m_ctlDateTo.SetFormat("yyyy-MM-dd");
     const COleDateTime now = COleDateTime::GetCurrentTime();
@@ -137,7 +141,7 @@ void CPartDesignHistoryDlg::LoadList() {
         _RecordsetPtr rs;
         rs.CreateInstance();
         rs->Open(sql, m_pConnection, adOpenForwardOnly, adLockReadOnly, adCmdText);
-        AppendTextRows(m_list, rs, kColumnCount);
+        AppendTextRows(m_list, rs, kDesignColumnCount);
         if (m_nAdoCloseMode)
             rs->Close();
     } catch (_com_error& e) {

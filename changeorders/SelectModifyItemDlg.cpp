@@ -22,25 +22,26 @@
 
 namespace {
 
-using Dlg = CSelectModifyItemDlg;
+using SelectItemDlg = CSelectModifyItemDlg;
 
 const vq::DialogTemplate kSelectModifyTemplate{
     "选择修改单信息",
-    {vq::Label("编号:"), vq::EditBox(Dlg::kOrderNoId), vq::Label("编制人:", vq::kBeside),
-     vq::EditBox(Dlg::kSaveUserId, vq::kBeside), vq::PushButton(Dlg::kUserButtonId, "...", vq::kBeside),
-     vq::Label("涉及图号:", vq::kBeside), vq::EditBox(Dlg::kPartCodeId, vq::kBeside),
-     vq::PushButton(Dlg::kPartButtonId, "...", vq::kBeside),
-     vq::ReportList(Dlg::kListId, vq::kFill, LVS_REPORT | LVS_SHOWSELALWAYS),
-     vq::CheckBox(Dlg::kSearchModeId, "查询模式"),
-     vq::PushButton(Dlg::kPartPropId, "零部件属性..", vq::kBeside),
-     vq::PushButton(Dlg::kOrderPropId, "单据属性...", vq::kBeside),
-     vq::DefPushButton(Dlg::kSearchId, "查询...", vq::kBeside), vq::PushButton(IDOK, "确定", vq::kBeside),
-     vq::PushButton(IDCANCEL, "取消", vq::kBeside)},
+    {vq::Label("编号:"), vq::EditBox(SelectItemDlg::kOrderNoId), vq::Label("编制人:", vq::kBeside),
+     vq::EditBox(SelectItemDlg::kSaveUserId, vq::kBeside),
+     vq::PushButton(SelectItemDlg::kUserButtonId, "...", vq::kBeside), vq::Label("涉及图号:", vq::kBeside),
+     vq::EditBox(SelectItemDlg::kPartCodeId, vq::kBeside),
+     vq::PushButton(SelectItemDlg::kPartButtonId, "...", vq::kBeside),
+     vq::ReportList(SelectItemDlg::kListId, vq::kFill, LVS_REPORT | LVS_SHOWSELALWAYS),
+     vq::CheckBox(SelectItemDlg::kSearchModeId, "查询模式"),
+     vq::PushButton(SelectItemDlg::kPartPropId, "零部件属性..", vq::kBeside),
+     vq::PushButton(SelectItemDlg::kOrderPropId, "单据属性...", vq::kBeside),
+     vq::DefPushButton(SelectItemDlg::kSearchId, "查询...", vq::kBeside),
+     vq::PushButton(IDOK, "确定", vq::kBeside), vq::PushButton(IDCANCEL, "取消", vq::kBeside)},
     CSize(722, 484)};
 
 const vq::TemplateRegistration kSelectModifyRegistration(CSelectModifyItemDlg::IDD, kSelectModifyTemplate);
 
-constexpr int kColumns = 6;
+constexpr int kItemColumns = 6;
 
 } // namespace
 
@@ -133,7 +134,7 @@ void CSelectModifyItemDlg::OnSearch() {
                 record->SetField(static_cast<int>(f) + 1, VariantToString(rs->GetCollect(f)));
             const int row = m_list.InsertItem(m_list.GetItemCount(), number);
             m_list.SetItemData(row, reinterpret_cast<DWORD_PTR>(record));
-            for (int c = 1; c < kColumns; ++c)
+            for (int c = 1; c < kItemColumns; ++c)
                 m_list.SetItemText(row, c, record->GetField(c));
             m_arrRows.Add(record);
             rs->MoveNext();
@@ -219,7 +220,7 @@ void CSelectModifyItemDlg::RenumberRows() {
         number.Format("%d", row + 1);
         m_list.SetItemText(row, 0, number);
         record->SetFirstField(number);
-        for (int c = 1; c < kColumns; ++c)
+        for (int c = 1; c < kItemColumns; ++c)
             record->SetField(c, m_list.GetItemText(row, c));
         m_list.SetItemData(row, reinterpret_cast<DWORD_PTR>(record));
         m_arrRows.Add(record);

@@ -56,20 +56,31 @@ R Invoke(void* fn, const std::vector<std::string>& args, std::index_sequence<I..
     return f(Convert<A>(args[I])...);
 }
 
+// The results as the host prints them. Kept out of Dispatch, which is made once for every list of
+// argument kinds: the compile of each of those copies is its own code alone.
+EntryResult TextResult(const CString& text) {
+    EntryResult r;
+    r.ok = true;
+    r.text = "\"" + vq::TerminalText(text.str()) + "\""; // one line, whatever the text holds
+    r.isText = true;
+    return r;
+}
+EntryResult NumberResult(int v) {
+    EntryResult r;
+    r.ok = true;
+    r.text = std::to_string(v);
+    return r;
+}
+EntryResult SignatureTooLong() {
+    return EntryResult{false, "signature too long", "", false};
+}
+
 template <class... A>
 EntryResult Dispatch(const vq::EntryInfo& entry, const char* sig, const std::vector<std::string>& args) {
     if (*sig == '\0') {
-        EntryResult r;
-        r.ok = true;
-        if (entry.result == 's') {
-            CString text = Invoke<CString, A...>(entry.function, args, std::index_sequence_for<A...>{});
-            r.text = "\"" + vq::TerminalText(text.str()) + "\""; // one line, whatever the text holds
-            r.isText = true;
-        } else {
-            int v = Invoke<int, A...>(entry.function, args, std::index_sequence_for<A...>{});
-            r.text = std::to_string(v);
-        }
-        return r;
+        if (entry.result == 's')
+            return TextResult(Invoke<CString, A...>(entry.function, args, std::index_sequence_for<A...>{}));
+        return NumberResult(Invoke<int, A...>(entry.function, args, std::index_sequence_for<A...>{}));
     }
     if constexpr (sizeof...(A) < vq::kMaxEntryArgs) {
         if (*sig == 's')
@@ -78,7 +89,7 @@ EntryResult Dispatch(const vq::EntryInfo& entry, const char* sig, const std::vec
             return Dispatch<A..., CStringArray*>(entry, sig + 1, args);
         return Dispatch<A..., int>(entry, sig + 1, args);
     } else {
-        return EntryResult{false, "signature too long", "", false};
+        return SignatureTooLong();
     }
 }
 

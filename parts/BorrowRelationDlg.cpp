@@ -38,16 +38,17 @@ const vq::DialogTemplate kBorrowRelationTemplate{
      vq::EditBox(1076, vq::kBeside), vq::PushButton(IDOK, "查询", vq::kBeside),
      vq::CheckBox(1007, "关联树节点", vq::kBeside), vq::ListBox(1237)}};
 
-[[maybe_unused]] const vq::TemplateRegistration kRegistered(IDD_BORROW_RELATION, kBorrowRelationTemplate);
+[[maybe_unused]] const vq::TemplateRegistration kBorrowRelationRegistered(IDD_BORROW_RELATION,
+                                                                          kBorrowRelationTemplate);
 
-CString Upper(CString s) {
+CString UpperBorrowCode(CString s) {
     s.MakeUpper();
     return s;
 }
 
 // The lock of the borrowings below one part: releases of that level are taken one after the other.
 CString LevelLockName(const CString& upCode) {
-    return Upper("BorrowingRelation:" + upCode);
+    return UpperBorrowCode("BorrowingRelation:" + upCode);
 }
 
 } // namespace
@@ -113,11 +114,11 @@ void CBorrowRelationDlg::LoadTree() {
         while (!rs->IsEOF()) {
             Row row{VariantToString(rs->GetCollect(0L)), VariantToString(rs->GetCollect(1L))};
             const CString upCode = VariantToString(rs->GetCollect(2L));
-            auto& rows = byParent[Upper(upCode)];
+            auto& rows = byParent[UpperBorrowCode(upCode)];
             if (rows.empty())
                 parents.push_back(upCode);
             rows.push_back(row);
-            codes.insert(Upper(row.code));
+            codes.insert(UpperBorrowCode(row.code));
             rs->MoveNext();
         }
         rs->Close();
@@ -127,10 +128,10 @@ void CBorrowRelationDlg::LoadTree() {
 
     m_hRoot = m_tree.InsertItem("借用关系");
     for (const CString& upCode : parents) {
-        if (upCode.IsEmpty() || codes.count(Upper(upCode)))
+        if (upCode.IsEmpty() || codes.count(UpperBorrowCode(upCode)))
             continue; // shown below the part that borrows
         HTREEITEM parent = m_tree.InsertItem(upCode, m_hRoot);
-        std::vector<CString> path{Upper(upCode)};
+        std::vector<CString> path{UpperBorrowCode(upCode)};
         AddRows(parent, upCode, byParent, path);
     }
     m_tree.Expand(m_hRoot, TVE_EXPAND);
@@ -141,7 +142,7 @@ void CBorrowRelationDlg::LoadTree() {
 void CBorrowRelationDlg::AddRows(HTREEITEM parent, const CString& upCode,
                                  const std::map<CString, std::vector<Row>>& byParent,
                                  std::vector<CString>& path) {
-    const auto it = byParent.find(Upper(upCode));
+    const auto it = byParent.find(UpperBorrowCode(upCode));
     if (it == byParent.end())
         return;
     for (const Row& row : it->second) {
@@ -149,7 +150,7 @@ void CBorrowRelationDlg::AddRows(HTREEITEM parent, const CString& upCode,
         auto* record = new Record{row.productCode, row.code};
         m_records.push_back(record);
         m_tree.SetItemData(node, reinterpret_cast<DWORD_PTR>(record));
-        const CString key = Upper(row.code);
+        const CString key = UpperBorrowCode(row.code);
         if (std::find(path.begin(), path.end(), key) != path.end())
             continue; // a cycle: the part is already on the way down
         path.push_back(key);
@@ -351,7 +352,7 @@ void CBorrowRelationDlg::OnTreeRightClick(NMHDR*, LRESULT* pResult) {
 
 void CBorrowRelationDlg::FindNodes(HTREEITEM parent, const CString& pattern) {
     for (HTREEITEM child = m_tree.GetChildItem(parent); child; child = m_tree.GetNextSiblingItem(child)) {
-        if (Upper(m_tree.GetItemText(child)).Find(pattern) >= 0) {
+        if (UpperBorrowCode(m_tree.GetItemText(child)).Find(pattern) >= 0) {
             CString entry = m_tree.GetItemText(child);
             if (HTREEITEM up = m_tree.GetParentItem(child); up && up != m_hRoot)
                 entry += " <- " + m_tree.GetItemText(up);
@@ -370,7 +371,7 @@ void CBorrowRelationDlg::OnOK() {
     CString pattern = m_strQueryCode;
     pattern.Trim();
     if (!pattern.IsEmpty() && m_hRoot)
-        FindNodes(m_hRoot, Upper(pattern));
+        FindNodes(m_hRoot, UpperBorrowCode(pattern));
     m_nFoundCount = static_cast<int>(m_found.size());
 }
 

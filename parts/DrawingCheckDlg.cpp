@@ -34,12 +34,12 @@ const vq::TemplateListing kDrawingCheckTemplateListing(kDrawingCheckTemplate);
 
 constexpr int kTreeStackWindow = 1500;
 
-CString Upper(CString text) {
+CString UpperCheckText(CString text) {
     text.MakeUpper();
     return text;
 }
 
-int CompareRows(LPARAM a, LPARAM b, LPARAM sortData) {
+int CompareCheckRows(LPARAM a, LPARAM b, LPARAM sortData) {
     int column = static_cast<int>(sortData >= 0 ? sortData : -sortData - 1);
     const auto* left = reinterpret_cast<const CItemText*>(a);
     const auto* right = reinterpret_cast<const CItemText*>(b);
@@ -356,7 +356,7 @@ void CDrawingCheckDlg::ExpandTopPart(CTreeCursor node, const CString& code) {
             break;
         int count = FindChildren(current.m_code, current.m_name);
         if (count > 0) {
-            CString path = current.m_name + Upper(current.m_code) + "||";
+            CString path = current.m_name + UpperCheckText(current.m_code) + "||";
             CTreeCursor last;
             for (int i = 0; i < count; ++i) {
                 CString text;
@@ -387,8 +387,8 @@ int CDrawingCheckDlg::FindChildren(const CString& code, const CString& path) {
     m_arrChildName.RemoveAll();
     m_arrChildTOther4.RemoveAll();
     m_childRecords.clear();
-    const CString upperCode = Upper(code);
-    const CString upperPath = Upper(path);
+    const CString upperCode = UpperCheckText(code);
+    const CString upperPath = UpperCheckText(path);
     // Standard parts and entries without a code are never expanded.
     if (upperCode.Find(" []") >= 0 || upperCode.Find(" [GB") >= 0)
         return 0;
@@ -688,7 +688,7 @@ void CDrawingCheckDlg::SortList(CSortListCtrl& list, int column) {
     for (int i = kNumber; i <= kParentCode; ++i)
         list.m_header.SetColumnImage(i, -1);
     list.m_header.SetColumnImage(column, ascending ? 0 : 1);
-    list.SortItems(CompareRows, ascending ? column : -column - 1);
+    list.SortItems(CompareCheckRows, ascending ? column : -column - 1);
     for (int row = 0; row < list.GetItemCount(); ++row) {
         CString number;
         number.Format("%d", row + 1);

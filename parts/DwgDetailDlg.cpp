@@ -34,7 +34,7 @@ const SheetEntry kPortrait[] = {{841, "A0", 1189}, {594, "A1", 841}, {420, "A2",
                                 {297, "A3", 420},  {210, "A4", 297}, {148, "A5", 210}};
 
 // The line rows compare by the number of their item ("序号").
-int CompareItemNumbers(LPARAM a, LPARAM b, LPARAM) {
+int CompareDetailItemNumbers(LPARAM a, LPARAM b, LPARAM) {
     const auto* left = reinterpret_cast<const CItemText*>(a);
     const auto* right = reinterpret_cast<const CItemText*>(b);
     if (!left || !right)
@@ -256,7 +256,7 @@ void CDwgDetailDlg::SortLines() {
         m_arrItemTexts.Add(item);
         m_lineList.SetItemData(row, reinterpret_cast<DWORD_PTR>(item));
     }
-    m_lineList.SortItems(&CompareItemNumbers, 0);
+    m_lineList.SortItems(&CompareDetailItemNumbers, 0);
 }
 
 void CDwgDetailDlg::OnWhereUsed() {

@@ -29,7 +29,8 @@ const vq::DialogTemplate kMultiPartSelectTemplate{
      vq::PushButton(1224, "标志...", vq::kHidden, WS_DISABLED), vq::DefPushButton(IDOK, "确定"),
      vq::PushButton(IDCANCEL, "取消", vq::kBeside)}};
 
-[[maybe_unused]] const vq::TemplateRegistration kRegistered(IDD_MULTI_PART_SELECT, kMultiPartSelectTemplate);
+[[maybe_unused]] const vq::TemplateRegistration kMultiSelectRegistered(IDD_MULTI_PART_SELECT,
+                                                                       kMultiPartSelectTemplate);
 
 constexpr int kCodeColumn = 1;
 constexpr int kNameColumn = 2;

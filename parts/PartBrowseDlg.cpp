@@ -25,16 +25,16 @@ const vq::DialogTemplate kPartBrowseTemplate{
      vq::EditBox(1076, vq::kBeside), vq::CheckBox(1177, "模糊", vq::kBeside),
      vq::PushButton(1185, "定位", vq::kBeside), vq::DefPushButton(IDOK, "确定"),
      vq::PushButton(IDCANCEL, "取消", vq::kBeside)}};
-const vq::TemplateRegistration kRegistration(159, kPartBrowseTemplate);
+const vq::TemplateRegistration kBrowseRegistration(159, kPartBrowseTemplate);
 
-constexpr COLORREF kMagenta = RGB(255, 0, 255);
+constexpr COLORREF kBrowseMagenta = RGB(255, 0, 255);
 
 // Standard parts (a code holding " [GB", or the empty bracket " []") are shown but not opened.
 bool IsUnopenedCode(const CString& code) {
     return code.Find(" []") >= 0 || code.Find(" [GB") >= 0;
 }
 
-CString Upper(CString text) {
+CString UpperBrowseText(CString text) {
     text.MakeUpper();
     return text;
 }
@@ -87,7 +87,7 @@ void CPartBrowseDlg::OnDestroy() {
 }
 
 BOOL CPartBrowseDlg::OnInitDialog() {
-    m_imageList.Create(132, 16, 0, kMagenta);
+    m_imageList.Create(132, 16, 0, kBrowseMagenta);
     m_imageList.SetBkColor(::GetSysColor(COLOR_WINDOW));
     m_pConnection = theApp.m_pConnPDM;
     m_nAdoCloseMode = theApp.m_nAdoCloseMode;
@@ -205,8 +205,8 @@ bool CPartBrowseDlg::LoadStructure(const CString& productCode) {
     // sub-assembly shows its lines once.
     std::set<std::tuple<std::string, std::string, int>> seen;
     for (const ProductTreeLine& line : lines) {
-        const CString parent = Upper(line.upCode);
-        if (!seen.insert({parent.str(), Upper(line.code).str(), line.item}).second)
+        const CString parent = UpperBrowseText(line.upCode);
+        if (!seen.insert({parent.str(), UpperBrowseText(line.code).str(), line.item}).second)
             continue;
         m_lineIndex[parent].push_back(static_cast<int>(m_arrParentCodes.GetSize()));
         m_arrParentCodes.Add(line.upCode);
@@ -222,8 +222,8 @@ void CPartBrowseDlg::FindChildren(const CString& code, const CString& path) {
     m_childCount = 0;
     if (IsUnopenedCode(code))
         return;
-    const CString upperCode = Upper(code);
-    const CString upperPath = Upper(path);
+    const CString upperCode = UpperBrowseText(code);
+    const CString upperPath = UpperBrowseText(path);
     if (!upperPath.IsEmpty() &&
         (upperPath.Find(upperCode + "||") == 0 || upperPath.Find("||" + upperCode + "||") >= 0)) {
         m_cycleNotice.Report(code, path);
@@ -332,7 +332,7 @@ void CPartBrowseDlg::ListProductParts(CTreeCursor productNode) {
 bool CPartBrowseDlg::LocateBelow(CTreeCursor node, const CString& text) {
     CTreeCursor child = node.m_item ? node.GetChild() : m_tree.GetRootItem();
     for (; child.m_item; child = child.GetNext()) {
-        if (Upper(child.GetText()).Find(text) >= 0) {
+        if (UpperBrowseText(child.GetText()).Find(text) >= 0) {
             m_found = TRUE;
             m_foundItem = child;
             return true;
@@ -347,7 +347,7 @@ void CPartBrowseDlg::OnLocate() {
     UpdateData(TRUE);
     CWaitCursor wait;
     m_found = FALSE;
-    if (!LocateBelow(m_tree.GetSelectedItem(), Upper(m_findText)))
+    if (!LocateBelow(m_tree.GetSelectedItem(), UpperBrowseText(m_findText)))
         return;
     m_tree.SelectItem(m_foundItem);
     m_tree.Expand(m_foundItem, TVE_EXPAND);

@@ -40,7 +40,7 @@ const vq::DialogTemplate kPartRevisionTreeTemplate{
      vq::PushButton(1381, "更改历史...", vq::kBeside), vq::DefPushButton(IDOK, "结束", vq::kBeside)}};
 const vq::TemplateListing kPartRevisionTreeTemplateListing(kPartRevisionTreeTemplate);
 
-constexpr COLORREF kMagenta = RGB(255, 0, 255);
+constexpr COLORREF kRevisionMagenta = RGB(255, 0, 255);
 
 // The single-value reads of the dialog: the first field of the first row, empty without a row.
 // Database errors are shown by the application's SQL service.
@@ -128,7 +128,7 @@ BOOL CPartRevisionTreeDlg::OnInitDialog() {
         GetDlgItem(1013)->EnableWindow(FALSE);
     GetDlgItem(1077)->EnableWindow(FALSE);
 
-    m_treeImages.Create(130, 16, 0, kMagenta);
+    m_treeImages.Create(130, 16, 0, kRevisionMagenta);
     m_treeImages.SetBkColor(::GetSysColor(COLOR_WINDOW));
     m_treeRevisions.SetImageList(&m_treeImages, TVSIL_NORMAL);
 

@@ -19,13 +19,13 @@ const vq::DialogTemplate kPartSelectTemplate{
      vq::Label("数据类型：", vq::kBeside), vq::DropDownList(1074, vq::kBeside),
      vq::ReportList(1051, vq::kFill), vq::PushButton(IDOK, "确定", vq::kNoLayoutFlags, WS_DISABLED),
      vq::PushButton(IDCANCEL, "取消", vq::kBeside)}};
-const vq::TemplateRegistration kRegistration(295, kPartSelectTemplate);
+const vq::TemplateRegistration kSelectRegistration(295, kPartSelectTemplate);
 
 // The fields of the row records are separated by a character that no text holds.
-constexpr char kFieldSeparator = '\x1f';
+constexpr char kSelectFieldSeparator = '\x1f';
 
 // Sort data: the column for ascending order, -column - 1 for descending order.
-int CompareRows(LPARAM a, LPARAM b, LPARAM sortData) {
+int CompareSelectRows(LPARAM a, LPARAM b, LPARAM sortData) {
     const int column = static_cast<int>(sortData >= 0 ? sortData : -sortData - 1);
     const auto* left = reinterpret_cast<const CItemText*>(a);
     const auto* right = reinterpret_cast<const CItemText*>(b);
@@ -180,7 +180,7 @@ void CPartSelectDlg::Search() {
                 return;
             }
             auto* record = new CItemText;
-            record->m_cSeparator = kFieldSeparator;
+            record->m_cSeparator = kSelectFieldSeparator;
             m_arrItemTexts.Add(record);
             CString number;
             number.Format("%d", row + 1);
@@ -244,7 +244,7 @@ void CPartSelectDlg::OnColumnClick(NMHDR* pNMHDR, LRESULT* pResult) {
         m_list.m_header.SetColumnImage(c, -1);
     m_list.m_header.SetColumnImage(column, ascending ? 0 : 1);
     CWaitCursor wait;
-    m_list.SortItems(&CompareRows, static_cast<DWORD_PTR>(ascending ? column : -column - 1));
+    m_list.SortItems(&CompareSelectRows, static_cast<DWORD_PTR>(ascending ? column : -column - 1));
 }
 
 void CPartSelectDlg::OnNewCode() {

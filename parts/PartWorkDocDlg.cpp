@@ -13,7 +13,7 @@ const vq::DialogTemplate kPartWorkDocTemplate{"图号对应的工作文档",
                                                vq::PushButton(IDCANCEL, "取消", vq::kBeside)}};
 const vq::TemplateRegistration kPartWorkDocRegistration(6031, kPartWorkDocTemplate);
 
-enum Column { kNumber, kName, kSize, kType, kState, kDate, kFileID };
+enum DocColumn { kNumber, kName, kSize, kType, kState, kDate, kFileID };
 
 } // namespace
 

@@ -15,10 +15,10 @@ const vq::DialogTemplate kProductInfoSelectTemplate{"选择产品信息",
                                                      vq::DefPushButton(IDOK, "确定", vq::kBeside),
                                                      vq::PushButton(IDCANCEL, "取消", vq::kBeside)}};
 
-[[maybe_unused]] const vq::TemplateRegistration kRegistered(IDD_PRODUCT_INFO_SELECT,
-                                                            kProductInfoSelectTemplate);
+[[maybe_unused]] const vq::TemplateRegistration kInfoSelectRegistered(IDD_PRODUCT_INFO_SELECT,
+                                                                      kProductInfoSelectTemplate);
 
-constexpr COLORREF kMagenta = RGB(255, 0, 255);
+constexpr COLORREF kInfoMagenta = RGB(255, 0, 255);
 constexpr int kImageProduct = 0;
 constexpr int kImageClass = 2;
 constexpr int kImageStand = 4;
@@ -29,7 +29,7 @@ constexpr DWORD_PTR kProductNode = 3;
 // Node images in pairs (node, selected node): product (a sheet), class (a folder), stand (a
 // block); the selected look is framed. Magenta is transparent.
 void ProductInfoImages(CDC& dc) {
-    dc.FillSolidRect(0, 0, 6 * 16, 16, kMagenta);
+    dc.FillSolidRect(0, 0, 6 * 16, 16, kInfoMagenta);
     for (int selected = 0; selected < 2; ++selected) {
         int x = kImageProduct * 16 + selected * 16;
         dc.FillSolidRect(x + 4, 2, 8, 12, RGB(255, 255, 255));
@@ -46,7 +46,7 @@ void ProductInfoImages(CDC& dc) {
         dc.Draw3dRect(image * 16, 0, 16, 16, RGB(0, 0, 0), RGB(0, 0, 0));
 }
 
-[[maybe_unused]] const bool kImagesRegistered = [] {
+[[maybe_unused]] const bool kInfoImagesRegistered = [] {
     vq::RegisterBitmapResource(346, 6 * 16, 16, ProductInfoImages);
     return true;
 }();
@@ -89,7 +89,7 @@ BOOL CProductInfoSelectDlg::OnInitDialog() {
     m_nAdoCloseMode = theApp.m_nAdoCloseMode;
     m_strLoginUser = theApp.m_strLoginUser;
 
-    m_imageList.Create(346, 16, 0, kMagenta);
+    m_imageList.Create(346, 16, 0, kInfoMagenta);
     m_imageList.SetBkColor(GetSysColor(COLOR_WINDOW));
     m_tree.SetImageList(&m_imageList, TVSIL_NORMAL);
 

@@ -18,9 +18,9 @@ const vq::DialogTemplate kProductSelectTemplate{
 const vq::TemplateListing kProductSelectTemplateListing(kProductSelectTemplate);
 
 // The fields of the row records are separated by a character that no text holds.
-constexpr char kFieldSeparator = '\x1f';
+constexpr char kProductFieldSeparator = '\x1f';
 
-int CompareRows(LPARAM a, LPARAM b, LPARAM sortData) {
+int CompareProductRows(LPARAM a, LPARAM b, LPARAM sortData) {
     int column = static_cast<int>(sortData >= 0 ? sortData : -sortData - 1);
     const auto* left = reinterpret_cast<const CItemText*>(a);
     const auto* right = reinterpret_cast<const CItemText*>(b);
@@ -62,7 +62,7 @@ void CProductSelectDlg::FreeItemTexts() {
 
 CItemText* CProductSelectDlg::NewItemText(const std::vector<CString>& fields) {
     auto* record = new CItemText;
-    record->m_cSeparator = kFieldSeparator;
+    record->m_cSeparator = kProductFieldSeparator;
     for (std::size_t i = 0; i < fields.size(); ++i)
         record->SetField(static_cast<int>(i), fields[i]);
     m_arrItemTexts.Add(record);
@@ -363,7 +363,7 @@ void CProductSelectDlg::AskShowAll() {
 
 void CProductSelectDlg::SortByColumn(int column, bool ascending) {
     CWaitCursor wait;
-    m_list.SortItems(&CompareRows, static_cast<DWORD_PTR>(ascending ? column : -column - 1));
+    m_list.SortItems(&CompareProductRows, static_cast<DWORD_PTR>(ascending ? column : -column - 1));
 }
 
 void CProductSelectDlg::SelectRow(int row, bool deselectOthers) {

@@ -47,7 +47,7 @@ const vq::TemplateListing kImportTemplateListing(kImportTemplate);
 constexpr const char* kFileFilter =
     "VQPDM独立明细表 (*.tbl)|*.tbl|带父图号的明细表 (*.txt)|*.txt|带级别的明细表 "
     "(*.txt)|*.txt|带分号的明细表 (*.csv)|*.csv||";
-constexpr const char* kStopHint = "\n\n      中止操作请按<取消>键...";
+constexpr const char* kImportStopHint = "\n\n      中止操作请按<取消>键...";
 // Titles written by one call of the prepared commands.
 constexpr int kTitlesPerBatch = 500;
 // A batch of parents ends at this many parents or lines, whichever comes first (its values are
@@ -724,14 +724,15 @@ void CProductStructImportDlg::FillLists() {
     }
 
     CProgressWnd progress(this, "正在进行");
-    progress.SetText((CString("需处理 %d 条明细数据......") + kStopHint).c_str(), count);
+    progress.SetText((CString("需处理 %d 条明细数据......") + kImportStopHint).c_str(), count);
     progress.SetRange(0, count, 1);
     ProgressPace pace;
     ShowWindow(SW_SHOWNA);
     std::unordered_set<std::string> listed;
     for (int i = 0; i < count; ++i) {
         if (pace.Due(i, count)) {
-            progress.SetText((CString("共 %d 条，正处理第 %d 条......") + kStopHint).c_str(), count, i + 1);
+            progress.SetText((CString("共 %d 条，正处理第 %d 条......") + kImportStopHint).c_str(), count,
+                             i + 1);
             progress.SetPos(i + 1);
             progress.PeekAndPump();
         }
@@ -1359,13 +1360,14 @@ bool CProductStructImportDlg::StoreTitles() {
 
     const int count = m_arrLines.GetSize();
     CProgressWnd progress(this, "正在进行");
-    progress.SetText((CString("需处理 %d 条明细数据......") + kStopHint).c_str(), count);
+    progress.SetText((CString("需处理 %d 条明细数据......") + kImportStopHint).c_str(), count);
     progress.SetRange(0, count, 1);
     ProgressPace pace;
     TitleBatch batch;
     for (int i = 0; i < count; ++i) {
         if (pace.Due(i, count)) {
-            progress.SetText((CString("共 %d 条，正处理第 %d 条......") + kStopHint).c_str(), count, i + 1);
+            progress.SetText((CString("共 %d 条，正处理第 %d 条......") + kImportStopHint).c_str(), count,
+                             i + 1);
             progress.SetPos(i + 1);
             progress.PeekAndPump();
         }
@@ -1463,14 +1465,15 @@ bool CProductStructImportDlg::StoreDetails() {
     CWaitCursor wait;
     const int rows = m_listParents.GetItemCount();
     CProgressWnd progress(this, "正在进行");
-    progress.SetText((CString("需处理 %d 条明细数据......") + kStopHint).c_str(), rows);
+    progress.SetText((CString("需处理 %d 条明细数据......") + kImportStopHint).c_str(), rows);
     progress.SetRange(0, rows, 1);
     ProgressPace pace;
     std::vector<DetailUnit> batch;
     std::size_t batchLines = 0;
     for (int r = 0; r < rows; ++r) {
         if (pace.Due(r, rows)) {
-            progress.SetText((CString("共 %d 条，正处理第 %d 条......") + kStopHint).c_str(), rows, r + 1);
+            progress.SetText((CString("共 %d 条，正处理第 %d 条......") + kImportStopHint).c_str(), rows,
+                             r + 1);
             progress.SetPos(r + 1);
             progress.PeekAndPump();
         }

@@ -20,14 +20,14 @@ const vq::DialogTemplate kSelectProductTreeTemplate{"选择产品信息",
                                                      vq::PushButton(IDCANCEL, "取消", vq::kBeside)}};
 const vq::TemplateListing kSelectProductTreeTemplateListing(kSelectProductTreeTemplate);
 
-constexpr COLORREF kMagenta = RGB(255, 0, 255);
+constexpr COLORREF kTreeMagenta = RGB(255, 0, 255);
 
 // The node images of the classification tree in pairs (node, selected node): root, class,
 // stand, group, product; each a coloured square, framed while selected, on magenta.
 void ClassificationImages(CDC& dc) {
     const COLORREF colors[] = {RGB(90, 90, 90), RGB(0, 90, 160), RGB(0, 140, 70), RGB(220, 150, 0),
                                RGB(170, 0, 120)};
-    dc.FillSolidRect(0, 0, 10 * 16, 16, kMagenta);
+    dc.FillSolidRect(0, 0, 10 * 16, 16, kTreeMagenta);
     for (int kind = 0; kind < 5; ++kind) {
         for (int selected = 0; selected < 2; ++selected) {
             const int x = (kind * 2 + selected) * 16;
@@ -38,7 +38,7 @@ void ClassificationImages(CDC& dc) {
     }
 }
 
-[[maybe_unused]] const bool kImagesRegistered = [] {
+[[maybe_unused]] const bool kTreeImagesRegistered = [] {
     vq::RegisterBitmapResource(347, 10 * 16, 16, ClassificationImages);
     return true;
 }();
@@ -82,7 +82,7 @@ BOOL CSelectProductTreeDlg::OnInitDialog() {
     m_pConnection = theApp.m_pConnPDM;
     m_strLoginUser = theApp.m_strLoginUser;
     m_nAdoCloseMode = theApp.m_nAdoCloseMode;
-    m_imageList.Create(347, 16, 0, kMagenta);
+    m_imageList.Create(347, 16, 0, kTreeMagenta);
     m_imageList.SetBkColor(::GetSysColor(COLOR_WINDOW));
     m_tree.SetImageList(&m_imageList, TVSIL_NORMAL);
     FillTree();

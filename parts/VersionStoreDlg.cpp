@@ -12,7 +12,7 @@ const vq::DialogTemplate kVersionStoreTemplate{
      vq::ReportList(1172, vq::kFill, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS),
      vq::Label("当前任务的工作文档将存为选定版本中，并设该版本为当前版本..."),
      vq::DefPushButton(IDOK, "确定"), vq::PushButton(IDCANCEL, "取消", vq::kBeside)}};
-const vq::TemplateRegistration kRegistration(222, kVersionStoreTemplate);
+const vq::TemplateRegistration kVersionStoreRegistration(222, kVersionStoreTemplate);
 
 } // namespace
 

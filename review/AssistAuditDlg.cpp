@@ -29,14 +29,16 @@
 
 namespace {
 
-using D = CAssistAuditDlg;
+using AssistDlg = CAssistAuditDlg;
 
 const vq::DialogTemplate kAssistAuditTemplate{
     "设计过程—协助评审任务管理",
-    {vq::ReportList(D::kListId, vq::kFill), vq::PushButton(D::kAddId, "增加..."),
-     vq::PushButton(D::kModifyId, "修改...", vq::kBeside), vq::PushButton(D::kDeleteId, "删除...", vq::kBeside),
-     vq::PushButton(D::kRestartId, "重新评审...", vq::kBeside),
-     vq::PushButton(D::kBrowseMarkupId, "浏览批注...", vq::kBeside), vq::PushButton(IDCANCEL, "退出", vq::kBeside)},
+    {vq::ReportList(AssistDlg::kListId, vq::kFill), vq::PushButton(AssistDlg::kAddId, "增加..."),
+     vq::PushButton(AssistDlg::kModifyId, "修改...", vq::kBeside),
+     vq::PushButton(AssistDlg::kDeleteId, "删除...", vq::kBeside),
+     vq::PushButton(AssistDlg::kRestartId, "重新评审...", vq::kBeside),
+     vq::PushButton(AssistDlg::kBrowseMarkupId, "浏览批注...", vq::kBeside),
+     vq::PushButton(IDCANCEL, "退出", vq::kBeside)},
     CSize(780, 320)};
 
 const vq::TemplateRegistration kAssistAuditRegistration(CAssistAuditDlg::IDD, kAssistAuditTemplate);

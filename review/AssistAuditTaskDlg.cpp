@@ -13,14 +13,17 @@
 
 namespace {
 
-using D = CAssistAuditTaskDlg;
+using AssistTaskDlg = CAssistAuditTaskDlg;
 
 const vq::DialogTemplate kAssistAuditTaskTemplate{
     "设计过程—协助评审任务",
-    {vq::Label("负责人:"), vq::EditBox(D::kAuditorId, vq::kNoLayoutFlags, ES_AUTOHSCROLL | ES_READONLY),
-     vq::PushButton(D::kPickAuditorId, "...", vq::kBeside), vq::Label("任务名称:"),
-     vq::EditBox(D::kTaskId, vq::kNoLayoutFlags, ES_AUTOHSCROLL | ES_READONLY), vq::Label("工作要求:"),
-     vq::EditBox(D::kRequestId, vq::kFill, ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL),
+    {vq::Label("负责人:"),
+     vq::EditBox(AssistTaskDlg::kAuditorId, vq::kNoLayoutFlags, ES_AUTOHSCROLL | ES_READONLY),
+     vq::PushButton(AssistTaskDlg::kPickAuditorId, "...", vq::kBeside), vq::Label("任务名称:"),
+     vq::EditBox(AssistTaskDlg::kTaskId, vq::kNoLayoutFlags, ES_AUTOHSCROLL | ES_READONLY),
+     vq::Label("工作要求:"),
+     vq::EditBox(AssistTaskDlg::kRequestId, vq::kFill,
+                 ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL),
      vq::DefPushButton(IDOK, "确定"), vq::PushButton(IDCANCEL, "取消", vq::kBeside)}};
 
 const vq::TemplateRegistration kAssistAuditTaskRegistration(CAssistAuditTaskDlg::IDD, kAssistAuditTaskTemplate);

@@ -30,19 +30,22 @@
 
 namespace {
 
-using D = CAuditOpinionDlg;
-constexpr const char* kSettingsSection = "设计过程管理配置";
+using OpinionDlg = CAuditOpinionDlg;
+constexpr const char* kOpinionSettingsSection = "设计过程管理配置";
 
 const vq::DialogTemplate kAuditOpinionTemplate{
     "评审意见",
-    {vq::Label("意见"), vq::EditBox(D::kOpinionId, vq::kFill, ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL),
-     vq::GroupFrame("结果"), vq::RadioButton(D::kPassId, "评审通过", true),
-     vq::RadioButton(D::kFailId, "评审不通过", false, vq::kBeside),
-     vq::RadioButton(D::kLaterId, "下次再评审", false, vq::kBeside),
-     vq::CheckBox(D::kReassignId, "建议重新安排评审负责人", vq::kHidden),
-     vq::PushButton(D::kDocPropertiesId, "文档属性..."), vq::CheckBox(D::kBrowseId, "文档浏览", vq::kBeside),
-     vq::PushButton(D::kAuditFlowId, "评审流程...", vq::kBeside),
-     vq::PushButton(D::kAssistAuditId, "协助评审...", vq::kBeside), vq::DefPushButton(IDOK, "确定"),
+    {vq::Label("意见"),
+     vq::EditBox(OpinionDlg::kOpinionId, vq::kFill,
+                 ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL),
+     vq::GroupFrame("结果"), vq::RadioButton(OpinionDlg::kPassId, "评审通过", true),
+     vq::RadioButton(OpinionDlg::kFailId, "评审不通过", false, vq::kBeside),
+     vq::RadioButton(OpinionDlg::kLaterId, "下次再评审", false, vq::kBeside),
+     vq::CheckBox(OpinionDlg::kReassignId, "建议重新安排评审负责人", vq::kHidden),
+     vq::PushButton(OpinionDlg::kDocPropertiesId, "文档属性..."),
+     vq::CheckBox(OpinionDlg::kBrowseId, "文档浏览", vq::kBeside),
+     vq::PushButton(OpinionDlg::kAuditFlowId, "评审流程...", vq::kBeside),
+     vq::PushButton(OpinionDlg::kAssistAuditId, "协助评审...", vq::kBeside), vq::DefPushButton(IDOK, "确定"),
      vq::PushButton(IDCANCEL, "取消", vq::kBeside)}};
 
 const vq::TemplateRegistration kAuditOpinionRegistration(CAuditOpinionDlg::IDD, kAuditOpinionTemplate);
@@ -181,7 +184,7 @@ BOOL CAuditOpinionDlg::OnInitDialog() {
         if (!BatchHasOpenStep())
             GetDlgItem(IDOK)->EnableWindow(FALSE);
     }
-    m_nAssignedBySuperior = ReadSettingInt(kSettingsSection, "工作任务评审流程由上级指派", "0");
+    m_nAssignedBySuperior = ReadSettingInt(kOpinionSettingsSection, "工作任务评审流程由上级指派", "0");
     if (m_nProcessPlanning == 1)
         CreateProcessPlanningUtility();
     if (m_nAssignedBySuperior != 0 && !m_bAssistAudit)
@@ -503,8 +506,8 @@ void CAuditOpinionDlg::SignFiles(const CString& fileName) {
 
 void CAuditOpinionDlg::OnOK() {
     UpdateData(TRUE);
-    m_bReportSigning = ReadSettingInt(kSettingsSection, "进行独立报表文件的自动签名", "0");
-    m_bWordSigning = ReadSettingInt(kSettingsSection, "进行Word文件的自动签名", "0");
+    m_bReportSigning = ReadSettingInt(kOpinionSettingsSection, "进行独立报表文件的自动签名", "0");
+    m_bWordSigning = ReadSettingInt(kOpinionSettingsSection, "进行Word文件的自动签名", "0");
     if (!m_bMultiDoc && !m_bAssistAudit) {
         if (!DecideMainStep())
             return;

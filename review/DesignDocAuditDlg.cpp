@@ -32,29 +32,30 @@
 namespace {
 
 constexpr DWORD kMultiLine = ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL;
-using D = CDesignDocAuditDlg;
+using DocAuditDlg = CDesignDocAuditDlg;
 
 // The buttons about the document on one row, the viewer taking the free space, the result and
 // the opinion below it, and the confirm row last. (No group frames: a frame would hold every row
 // after it, the confirm row too, since the second viewer is made after the template's controls.)
 const vq::DialogTemplate kDesignDocAuditTemplate{
     "设计文档评审意见",
-    {vq::Label("零部件图号", vq::kNoLayoutFlags, 0, D::kDrawingLabelId),
-     vq::EditBox(D::kDrawingNoId, vq::kBeside), vq::PushButton(D::kDotsId, "...", vq::kBeside),
-     vq::PushButton(D::kBrowseDrawingId, "文档浏览(&V)...", vq::kBeside),
-     vq::PushButton(D::kChangeOrderId, "更改单...", vq::kBeside),
-     vq::PushButton(D::kPropertyId, "文档属性...", vq::kBeside),
-     vq::PushButton(D::kFlowId, "评审流程...", vq::kBeside),
-     vq::PushButton(D::kAssistId, "协助评审...", vq::kBeside),
-     vq::CustomWindow(D::kViewerId, vq::kFill, WS_BORDER, CRect(0, 0, 720, 460)),
-     vq::Label("结果", vq::kNoLayoutFlags, 0, D::kResultGroupId),
-     vq::RadioButton(D::kPassId, "评审通过", true, vq::kBeside),
-     vq::RadioButton(D::kFailId, "评审不通过", false, vq::kBeside),
-     vq::RadioButton(D::kLaterId, "下次再评审", false, vq::kBeside),
-     vq::CheckBox(D::kReassignId, "建议重新安排评审负责人", vq::kBeside | vq::kHidden),
-     vq::Label("评审意见:", vq::kNoLayoutFlags, 0, D::kOpinionLabelId),
-     vq::EditBox(D::kOpinionId, vq::kNoLayoutFlags, kMultiLine),
-     vq::PushButton(D::kRemarkupId, "重新批注..."), vq::DefPushButton(IDOK, "确定", vq::kBeside),
+    {vq::Label("零部件图号", vq::kNoLayoutFlags, 0, DocAuditDlg::kDrawingLabelId),
+     vq::EditBox(DocAuditDlg::kDrawingNoId, vq::kBeside),
+     vq::PushButton(DocAuditDlg::kDotsId, "...", vq::kBeside),
+     vq::PushButton(DocAuditDlg::kBrowseDrawingId, "文档浏览(&V)...", vq::kBeside),
+     vq::PushButton(DocAuditDlg::kChangeOrderId, "更改单...", vq::kBeside),
+     vq::PushButton(DocAuditDlg::kPropertyId, "文档属性...", vq::kBeside),
+     vq::PushButton(DocAuditDlg::kFlowId, "评审流程...", vq::kBeside),
+     vq::PushButton(DocAuditDlg::kAssistId, "协助评审...", vq::kBeside),
+     vq::CustomWindow(DocAuditDlg::kViewerId, vq::kFill, WS_BORDER, CRect(0, 0, 720, 460)),
+     vq::Label("结果", vq::kNoLayoutFlags, 0, DocAuditDlg::kResultGroupId),
+     vq::RadioButton(DocAuditDlg::kPassId, "评审通过", true, vq::kBeside),
+     vq::RadioButton(DocAuditDlg::kFailId, "评审不通过", false, vq::kBeside),
+     vq::RadioButton(DocAuditDlg::kLaterId, "下次再评审", false, vq::kBeside),
+     vq::CheckBox(DocAuditDlg::kReassignId, "建议重新安排评审负责人", vq::kBeside | vq::kHidden),
+     vq::Label("评审意见:", vq::kNoLayoutFlags, 0, DocAuditDlg::kOpinionLabelId),
+     vq::EditBox(DocAuditDlg::kOpinionId, vq::kNoLayoutFlags, kMultiLine),
+     vq::PushButton(DocAuditDlg::kRemarkupId, "重新批注..."), vq::DefPushButton(IDOK, "确定", vq::kBeside),
      vq::PushButton(IDCANCEL, "取消", vq::kBeside)},
     CSize(760, 680),
     WS_CAPTION | WS_SYSMENU | WS_THICKFRAME};

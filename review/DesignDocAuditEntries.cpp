@@ -27,7 +27,7 @@ bool UsesDrawingReview(const CString& fileId) {
     return CFileInfo(fileName).GetFileExt().CompareNoCase(".DWG") == 0 && tool != 2;
 }
 
-int RunOpinionDialog(const CString& fileId, const CString& task, int consigned, int assist) {
+int RunDocOpinionDialog(const CString& fileId, const CString& task, int consigned, int assist) {
     CAuditOpinionDlg dlg(nullptr);
     dlg.m_strFileID = fileId;
     dlg.m_strAuditTask = task;
@@ -55,7 +55,7 @@ int ReviewStep(const CString& typedFileId, const CString& login, const CString& 
     const CString fileId = StoredNumber("TeamWorkResult", "FileID", typedFileId);
     if (UsesDrawingReview(fileId))
         return RunDesignDocDialog(fileId, task, consigned, assist);
-    return RunOpinionDialog(fileId, task, consigned, assist);
+    return RunDocOpinionDialog(fileId, task, consigned, assist);
 }
 
 } // namespace
@@ -106,7 +106,7 @@ extern "C" int DoMultiTeamTaskAuditWithMarkup(_ConnectionPtr connection, CWnd* p
         theApp.RefreshUserName();
         fileId = StoredNumber("TeamWorkResult", "FileID", fileId);
         if (!UsesDrawingReview(fileId))
-            return RunOpinionDialog(fileId, task, delegated, 0);
+            return RunDocOpinionDialog(fileId, task, delegated, 0);
         if (CDesignDocAuditDlg::LiveCount() + 1 > CDesignDocAuditDlg::kMaxModelessWindows) {
             AfxMessageBox("无模式评审界面不允许超过10个，请先关闭其他界面...");
             return 0;

@@ -17,37 +17,38 @@
 
 namespace {
 
-using D = CDesignDocAuditResultDlg;
-constexpr DWORD kOpinionStyle = ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL;
-constexpr DWORD kListStyle = LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL;
+using DocResultDlg = CDesignDocAuditResultDlg;
+constexpr DWORD kDocOpinionStyle = ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL;
+constexpr DWORD kDocListStyle = LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL;
 
 // A list made large enough to show its rows at first sight.
-vq::ControlTemplate WithSize(vq::ControlTemplate control, int width, int height) {
+vq::ControlTemplate DocControlWithSize(vq::ControlTemplate control, int width, int height) {
     control.rect = CRect(0, 0, width, height);
     return control;
 }
 
 const vq::DialogTemplate kDesignDocAuditResultTemplate{
     "设计文档评审结果",
-    {WithSize(vq::ReportList(D::kStepListId, vq::kFill, kListStyle), 520, 170),
-     vq::CustomWindow(D::kViewerId, vq::kBeside, 0, CRect(0, 0, 180, 140)),
-     vq::EditBox(D::kStepOpinionId, vq::kNoLayoutFlags, kOpinionStyle),
-     vq::PushButton(D::kChangeAuditorId, "更换负责人...", vq::kNoLayoutFlags, WS_DISABLED),
-     vq::PushButton(D::kAssistAuditId, "协助评审...", vq::kBeside),
-     vq::Label("以往评审结果：", vq::kNoLayoutFlags, 0, D::kHistoryLabelId),
-     WithSize(vq::ReportList(D::kHistoryListId, vq::kFill, kListStyle), 520, 150),
-     vq::EditBox(D::kHistoryOpinionId, vq::kNoLayoutFlags, kOpinionStyle),
-     vq::PushButton(D::kAuditFlowId, "评审流程...", vq::kRightColumn),
-     vq::PushButton(D::kDocPropertiesId, "文档属性...", vq::kRightColumn),
-     vq::PushButton(D::kBrowseMarkupId, "浏览批注...", vq::kRightColumn),
-     vq::CheckBox(D::kClickBrowseId, "单击浏览", vq::kRightColumn),
+    {DocControlWithSize(vq::ReportList(DocResultDlg::kStepListId, vq::kFill, kDocListStyle), 520, 170),
+     vq::CustomWindow(DocResultDlg::kViewerId, vq::kBeside, 0, CRect(0, 0, 180, 140)),
+     vq::EditBox(DocResultDlg::kStepOpinionId, vq::kNoLayoutFlags, kDocOpinionStyle),
+     vq::PushButton(DocResultDlg::kChangeAuditorId, "更换负责人...", vq::kNoLayoutFlags, WS_DISABLED),
+     vq::PushButton(DocResultDlg::kAssistAuditId, "协助评审...", vq::kBeside),
+     vq::Label("以往评审结果：", vq::kNoLayoutFlags, 0, DocResultDlg::kHistoryLabelId),
+     DocControlWithSize(vq::ReportList(DocResultDlg::kHistoryListId, vq::kFill, kDocListStyle), 520, 150),
+     vq::EditBox(DocResultDlg::kHistoryOpinionId, vq::kNoLayoutFlags, kDocOpinionStyle),
+     vq::PushButton(DocResultDlg::kAuditFlowId, "评审流程...", vq::kRightColumn),
+     vq::PushButton(DocResultDlg::kDocPropertiesId, "文档属性...", vq::kRightColumn),
+     vq::PushButton(DocResultDlg::kBrowseMarkupId, "浏览批注...", vq::kRightColumn),
+     vq::CheckBox(DocResultDlg::kClickBrowseId, "单击浏览", vq::kRightColumn),
      vq::Label("任务状态", vq::kRightColumn),
-     vq::EditBox(D::kStateId, vq::kRightColumn, ES_AUTOHSCROLL | ES_READONLY),
+     vq::EditBox(DocResultDlg::kStateId, vq::kRightColumn, ES_AUTOHSCROLL | ES_READONLY),
      vq::PushButton(IDCANCEL, "退出", vq::kRightColumn)},
     CSize(760, 560),
     WS_CAPTION | WS_SYSMENU | WS_THICKFRAME};
 
-const vq::TemplateRegistration kDesignDocAuditResultRegistration(D::IDD, kDesignDocAuditResultTemplate);
+const vq::TemplateRegistration kDesignDocAuditResultRegistration(DocResultDlg::IDD,
+                                                                 kDesignDocAuditResultTemplate);
 
 void RemoveIfNamed(CString& path) {
     if (!path.IsEmpty())
@@ -182,7 +183,7 @@ void CDesignDocAuditResultDlg::OnSize(UINT type, int cx, int cy) {
         if (AutoVueViewer.GetSafeHwnd())
             AutoVueViewer.MoveWindow(&VoloViewer.GetRectInParent());
         MoveChild(GetDlgItem(kStepOpinionId), 0, 0, 0, h);
-        MoveChild(GetDlgItem(D::kHistoryLabelId), 0, h, 0, 0);
+        MoveChild(GetDlgItem(DocResultDlg::kHistoryLabelId), 0, h, 0, 0);
         MoveChild(GetDlgItem(kHistoryListId), 0, h, 0, 0);
         MoveChild(GetDlgItem(kHistoryOpinionId), 0, h, 0, dy - h);
     }

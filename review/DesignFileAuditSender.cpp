@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr const char* kSettingsSection = "设计过程管理配置";
+constexpr const char* kSenderSettingsSection = "设计过程管理配置";
 constexpr const char* kEcoPassMarker = "_ECO_Design_Pass";
 
 bool IsFailedResult(const CString& result) {
@@ -30,7 +30,7 @@ bool IsFailedResult(const CString& result) {
 }
 
 // Reads every row of a statement into parallel arrays (one per column); false after the error.
-bool ReadRows(const CString& sql, std::initializer_list<CStringArray*> columns) {
+bool ReadSenderRows(const CString& sql, std::initializer_list<CStringArray*> columns) {
     for (CStringArray* column : columns)
         column->RemoveAll();
     try {
@@ -58,7 +58,7 @@ CDesignFileAuditSender::CDesignFileAuditSender()
       m_nDatabaseType(theApp.m_nDatabaseType), m_strLogin(theApp.m_strLoginUser) {}
 
 void CDesignFileAuditSender::SetBatchNotice(const CString& text) {
-    WriteSetting(kSettingsSection, "批量提交文档评审提示", text);
+    WriteSetting(kSenderSettingsSection, "批量提交文档评审提示", text);
 }
 
 int CDesignFileAuditSender::ReadDocumentRow() {
@@ -67,7 +67,7 @@ int CDesignFileAuditSender::ReadDocumentRow() {
                "FileID='%s'",
                SqlQuote(m_strFileID));
     CStringArray prompt, model, auditors, type, state;
-    if (!ReadRows(sql, {&prompt, &model, &auditors, &type, &state}) || prompt.GetSize() == 0)
+    if (!ReadSenderRows(sql, {&prompt, &model, &auditors, &type, &state}) || prompt.GetSize() == 0)
         return 0;
     m_strFilePrompt = prompt[0];
     m_strAuditingModel = model[0];
@@ -83,7 +83,7 @@ int CDesignFileAuditSender::ReadTemplate() {
                SqlQuote(m_strAuditingModel));
     CStringArray style, path;
     m_bTemplateFound = false;
-    if (!ReadRows(sql, {&style, &path}) || style.GetSize() == 0)
+    if (!ReadSenderRows(sql, {&style, &path}) || style.GetSize() == 0)
         return 0;
     m_strAuditingStyle = style[0];
     m_strAuditingPath = path[0];
@@ -108,7 +108,7 @@ int CDesignFileAuditSender::ReadAuditRows() {
     CString sql;
     sql.Format("SELECT AuditTask, Auditor, Result FROM TeamWorkAudit WHERE FileID='%s'",
                SqlQuote(m_strFileID));
-    return ReadRows(sql, {&m_arrRowTasks, &m_arrRowAuditors, &m_arrRowResults}) ? 1 : 0;
+    return ReadSenderRows(sql, {&m_arrRowTasks, &m_arrRowAuditors, &m_arrRowResults}) ? 1 : 0;
 }
 
 int CDesignFileAuditSender::ReadAuditChange() {
@@ -117,7 +117,7 @@ int CDesignFileAuditSender::ReadAuditChange() {
                SqlQuote(m_strFileID));
     CStringArray name, auditor, levelType;
     m_bChangeRowFound = 0;
-    if (!ReadRows(sql, {&name, &auditor, &levelType}))
+    if (!ReadSenderRows(sql, {&name, &auditor, &levelType}))
         return 0;
     if (name.GetSize() > 0) {
         m_bChangeRowFound = 1;
@@ -135,7 +135,7 @@ int CDesignFileAuditSender::ReadWorkTask() {
         "b.WorkID AND b.FileID = '%s'",
         SqlQuote(m_strFileID));
     CStringArray name, manager, work;
-    if (!ReadRows(sql, {&name, &manager, &work}) || name.GetSize() == 0)
+    if (!ReadSenderRows(sql, {&name, &manager, &work}) || name.GetSize() == 0)
         return 0;
     m_strWorkName = name[0];
     m_strManager = manager[0];
@@ -411,14 +411,14 @@ bool CDesignFileAuditSender::ReadStepRowsText(CString& text) {
         "Auditor, State, Result",
         SqlQuote(m_strFileID));
     CStringArray task, auditor, state, result;
-    if (!ReadRows(sql, {&task, &auditor, &state, &result}))
+    if (!ReadSenderRows(sql, {&task, &auditor, &state, &result}))
         return false;
     sql.Format(
         "SELECT PreAuditName, PreAuditor, LevelType FROM TeamWorkAuditChange WHERE FileID='%s' ORDER BY "
         "PreAuditName, PreAuditor, LevelType",
         SqlQuote(m_strFileID));
     CStringArray name, preAuditor, levelType;
-    if (!ReadRows(sql, {&name, &preAuditor, &levelType}))
+    if (!ReadSenderRows(sql, {&name, &preAuditor, &levelType}))
         return false;
     // Fields and rows are joined by control characters, which stored names do not hold.
     text.Empty();
@@ -443,7 +443,7 @@ bool CDesignFileAuditSender::ReadReviewRows(ReviewRows& rows) {
     sql.Format("SELECT State, AuditingModel, AuditorName, AuditingType FROM TeamWorkResult WHERE FileID='%s'",
                SqlQuote(m_strFileID));
     CStringArray state, model, auditors, type;
-    if (!ReadRows(sql, {&state, &model, &auditors, &type}))
+    if (!ReadSenderRows(sql, {&state, &model, &auditors, &type}))
         return false;
     rows.found = state.GetSize() > 0;
     if (rows.found) {
@@ -576,9 +576,9 @@ int CDesignFileAuditSender::Send() {
     m_seen.type = m_strAuditingType;
     const bool hasPath =
         !m_strAuditingModel.IsEmpty() && !m_strAuditorName.IsEmpty() && !m_strAuditingType.IsEmpty();
-    m_nConfirmPath = ReadSettingInt(kSettingsSection, "逐个确认评审流程", "0");
-    m_nBatchCount = ReadSettingInt(kSettingsSection, "批量提交文档数量", "0");
-    const int assignedBySuperior = ReadSettingInt(kSettingsSection, "工作任务评审流程由上级指派", "0");
+    m_nConfirmPath = ReadSettingInt(kSenderSettingsSection, "逐个确认评审流程", "0");
+    m_nBatchCount = ReadSettingInt(kSenderSettingsSection, "批量提交文档数量", "0");
+    const int assignedBySuperior = ReadSettingInt(kSenderSettingsSection, "工作任务评审流程由上级指派", "0");
     m_nProcessPlanning = ReadSettingInt("VQCAPP配置", "有无VQCAPP", "0");
     if (!ConnectProcessPlanning())
         return 0;

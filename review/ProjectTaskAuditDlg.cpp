@@ -30,33 +30,34 @@
 
 namespace {
 
-using D = CProjectTaskAuditDlg;
+using TaskAuditDlg = CProjectTaskAuditDlg;
 
 const vq::DialogTemplate kAuditTemplate{
     "评审意见",
     {vq::Label("任务文档"),
-     vq::ReportList(D::kDocumentsId, vq::kFill, LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SHOWSELALWAYS),
-     vq::PushButton(D::kToPassedId, "->"),
-     vq::PushButton(D::kBackId, "<-", vq::kBeside, WS_DISABLED),
-     vq::CheckBox(D::kBrowseId, "浏览", vq::kBeside),
-     vq::PushButton(D::kAttachId, "附加...", vq::kBeside, WS_DISABLED),
-     vq::PushButton(D::kSaveId, "保存...", vq::kBeside, WS_DISABLED),
+     vq::ReportList(TaskAuditDlg::kDocumentsId, vq::kFill,
+                    LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SHOWSELALWAYS),
+     vq::PushButton(TaskAuditDlg::kToPassedId, "->"),
+     vq::PushButton(TaskAuditDlg::kBackId, "<-", vq::kBeside, WS_DISABLED),
+     vq::CheckBox(TaskAuditDlg::kBrowseId, "浏览", vq::kBeside),
+     vq::PushButton(TaskAuditDlg::kAttachId, "附加...", vq::kBeside, WS_DISABLED),
+     vq::PushButton(TaskAuditDlg::kSaveId, "保存...", vq::kBeside, WS_DISABLED),
      vq::Label("审查通过的文档"),
-     vq::ListBox(D::kPassedId),
+     vq::ListBox(TaskAuditDlg::kPassedId),
      vq::Label("评审意见"),
-     vq::RichEdit(D::kOpinionId, vq::kFill),
-     vq::PushButton(D::kOpenId, "打开"),
-     vq::PushButton(D::kStoreId, "存储", vq::kBeside),
+     vq::RichEdit(TaskAuditDlg::kOpinionId, vq::kFill),
+     vq::PushButton(TaskAuditDlg::kOpenId, "打开"),
+     vq::PushButton(TaskAuditDlg::kStoreId, "存储", vq::kBeside),
      vq::GroupFrame("评审结果"),
-     vq::RadioButton(D::kPassId, "评审通过", true),
-     vq::RadioButton(D::kFailId, "评审不通过", false, vq::kBeside),
-     vq::RadioButton(D::kLaterId, "下次再评审", false, vq::kBeside),
+     vq::RadioButton(TaskAuditDlg::kPassId, "评审通过", true),
+     vq::RadioButton(TaskAuditDlg::kFailId, "评审不通过", false, vq::kBeside),
+     vq::RadioButton(TaskAuditDlg::kLaterId, "下次再评审", false, vq::kBeside),
      vq::Label("备注:"),
-     vq::EditBox(D::kRemarkId),
+     vq::EditBox(TaskAuditDlg::kRemarkId),
      vq::DefPushButton(IDOK, "确定"),
      vq::PushButton(IDCANCEL, "取消", vq::kBeside),
-     vq::PushButton(D::kHistoryId, "任务历史...", vq::kBeside),
-     vq::PushButton(D::kRelatedId, "相关信息...", vq::kBeside)},
+     vq::PushButton(TaskAuditDlg::kHistoryId, "任务历史...", vq::kBeside),
+     vq::PushButton(TaskAuditDlg::kRelatedId, "相关信息...", vq::kBeside)},
     CSize(720, 640)};
 const vq::TemplateRegistration kAuditRegistration(209, kAuditTemplate);
 

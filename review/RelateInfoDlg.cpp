@@ -10,19 +10,22 @@
 
 namespace {
 
-using D = CRelateInfoDlg;
+using RelateDlg = CRelateInfoDlg;
 
 const vq::DialogTemplate kRelateInfoTemplate{
     "相关信息显示",
-    {vq::Label("任务编号:"), vq::EditBox(D::kCodeId, vq::kNoLayoutFlags, ES_AUTOHSCROLL | ES_READONLY),
-     vq::Label("名称：", vq::kBeside), vq::EditBox(D::kNameId, vq::kBeside, ES_AUTOHSCROLL | ES_READONLY),
-     vq::ReportList(D::kTopicListId, vq::kFill, LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL,
+    {vq::Label("任务编号:"),
+     vq::EditBox(RelateDlg::kCodeId, vq::kNoLayoutFlags, ES_AUTOHSCROLL | ES_READONLY),
+     vq::Label("名称：", vq::kBeside),
+     vq::EditBox(RelateDlg::kNameId, vq::kBeside, ES_AUTOHSCROLL | ES_READONLY),
+     vq::ReportList(RelateDlg::kTopicListId, vq::kFill, LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL,
                     LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT),
-     vq::EditBox(D::kContentId, vq::kBeside, ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL),
+     vq::EditBox(RelateDlg::kContentId, vq::kBeside,
+                 ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL),
      vq::PushButton(IDCANCEL, "退出")},
     CSize(560, 360)};
 
-const vq::TemplateRegistration kRelateInfoRegistration(D::IDD, kRelateInfoTemplate);
+const vq::TemplateRegistration kRelateInfoRegistration(RelateDlg::IDD, kRelateInfoTemplate);
 
 // A field separator that no stored text holds, so that a "?" in a topic shifts nothing.
 constexpr char kFieldSeparator = '\x1f';

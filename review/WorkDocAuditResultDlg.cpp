@@ -28,32 +28,33 @@
 
 namespace {
 
-using D = CWorkDocAuditResultDlg;
-constexpr DWORD kOpinionStyle = ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL;
-constexpr DWORD kListStyle = LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL;
+using WorkResultDlg = CWorkDocAuditResultDlg;
+constexpr DWORD kWorkOpinionStyle = ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL;
+constexpr DWORD kWorkListStyle = LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL;
 
 // A list made large enough to show its rows at first sight.
-vq::ControlTemplate WithSize(vq::ControlTemplate control, int width, int height) {
+vq::ControlTemplate WorkControlWithSize(vq::ControlTemplate control, int width, int height) {
     control.rect = CRect(0, 0, width, height);
     return control;
 }
 
 const vq::DialogTemplate kWorkDocAuditResultTemplate{
     "工作文档评审结果",
-    {WithSize(vq::ReportList(D::kStepListId, vq::kFill, kListStyle), 560, 170),
-     vq::EditBox(D::kStepOpinionId, vq::kNoLayoutFlags, kOpinionStyle),
-     vq::PushButton(D::kAuditFlowId, "评审流程..."),
-     vq::PushButton(D::kDocPropertiesId, "文档属性...", vq::kBeside),
-     vq::CheckBox(D::kBrowseId, "浏览文档", vq::kBeside),
-     vq::PushButton(D::kChangeAuditorId, "更换负责人...", vq::kBeside, WS_DISABLED),
-     vq::PushButton(D::kAssistAuditId, "协助评审...", vq::kBeside | vq::kHidden),
+    {WorkControlWithSize(vq::ReportList(WorkResultDlg::kStepListId, vq::kFill, kWorkListStyle), 560, 170),
+     vq::EditBox(WorkResultDlg::kStepOpinionId, vq::kNoLayoutFlags, kWorkOpinionStyle),
+     vq::PushButton(WorkResultDlg::kAuditFlowId, "评审流程..."),
+     vq::PushButton(WorkResultDlg::kDocPropertiesId, "文档属性...", vq::kBeside),
+     vq::CheckBox(WorkResultDlg::kBrowseId, "浏览文档", vq::kBeside),
+     vq::PushButton(WorkResultDlg::kChangeAuditorId, "更换负责人...", vq::kBeside, WS_DISABLED),
+     vq::PushButton(WorkResultDlg::kAssistAuditId, "协助评审...", vq::kBeside | vq::kHidden),
      vq::Label("以往评审结果："),
-     WithSize(vq::ReportList(D::kHistoryListId, vq::kFill, kListStyle), 560, 150),
-     vq::EditBox(D::kHistoryOpinionId, vq::kNoLayoutFlags, kOpinionStyle),
+     WorkControlWithSize(vq::ReportList(WorkResultDlg::kHistoryListId, vq::kFill, kWorkListStyle), 560, 150),
+     vq::EditBox(WorkResultDlg::kHistoryOpinionId, vq::kNoLayoutFlags, kWorkOpinionStyle),
      vq::PushButton(IDCANCEL, "退出")},
     CSize(620, 520)};
 
-const vq::TemplateRegistration kWorkDocAuditResultRegistration(D::IDD, kWorkDocAuditResultTemplate);
+const vq::TemplateRegistration kWorkDocAuditResultRegistration(WorkResultDlg::IDD,
+                                                               kWorkDocAuditResultTemplate);
 
 const char* const kPathSeparator = "|*|";
 

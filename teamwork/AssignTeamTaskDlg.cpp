@@ -16,34 +16,34 @@
 
 namespace {
 
-constexpr int kTreeId = 1050;
+constexpr int kAssignTreeId = 1050;
 constexpr int kProjectNoEdit = 1051;
 constexpr int kProjectNameEdit = 1052;
 constexpr int kParentNoEdit = 1053;
 constexpr int kParentNameEdit = 1054;
 constexpr int kDivideButton = 1055;
 constexpr int kPropertiesButton = 1056;
-constexpr int kDeleteButton = 1057;
+constexpr int kAssignDeleteButton = 1057;
 constexpr int kSelectTaskButton = 1058;
 constexpr int kMembersButton = 1059;
 constexpr int kExpandButton = 1060;
 
-constexpr UINT kMenuExpand = 1;
+constexpr UINT kAssignMenuExpand = 1;
 constexpr UINT kMenuDivide = 2;
 constexpr UINT kMenuProperties = 3;
-constexpr UINT kMenuDelete = 4;
+constexpr UINT kAssignMenuDelete = 4;
 
-constexpr DWORD kReadOnlyEdit = ES_AUTOHSCROLL | ES_READONLY;
+constexpr DWORD kAssignReadOnlyEdit = ES_AUTOHSCROLL | ES_READONLY;
 
 const vq::DialogTemplate kAssignTeamTaskTemplate{
     "设计工作组工作管理",
-    {vq::Label("项目编号"), vq::EditBox(kProjectNoEdit, vq::kNoLayoutFlags, kReadOnlyEdit),
-     vq::Label("项目名称", vq::kBeside), vq::EditBox(kProjectNameEdit, vq::kBeside, kReadOnlyEdit),
-     vq::Label("父任务编号"), vq::EditBox(kParentNoEdit, vq::kNoLayoutFlags, kReadOnlyEdit),
-     vq::Label("父任务名称", vq::kBeside), vq::EditBox(kParentNameEdit, vq::kBeside, kReadOnlyEdit),
-     vq::Tree(kTreeId, vq::kFill), vq::PushButton(kDivideButton, "划分任务..."),
+    {vq::Label("项目编号"), vq::EditBox(kProjectNoEdit, vq::kNoLayoutFlags, kAssignReadOnlyEdit),
+     vq::Label("项目名称", vq::kBeside), vq::EditBox(kProjectNameEdit, vq::kBeside, kAssignReadOnlyEdit),
+     vq::Label("父任务编号"), vq::EditBox(kParentNoEdit, vq::kNoLayoutFlags, kAssignReadOnlyEdit),
+     vq::Label("父任务名称", vq::kBeside), vq::EditBox(kParentNameEdit, vq::kBeside, kAssignReadOnlyEdit),
+     vq::Tree(kAssignTreeId, vq::kFill), vq::PushButton(kDivideButton, "划分任务..."),
      vq::PushButton(kPropertiesButton, "任务属性...", vq::kBeside, WS_DISABLED),
-     vq::PushButton(kDeleteButton, "删除任务...", vq::kBeside, WS_DISABLED),
+     vq::PushButton(kAssignDeleteButton, "删除任务...", vq::kBeside, WS_DISABLED),
      vq::PushButton(kSelectTaskButton, "选择任务...", vq::kBeside),
      vq::PushButton(kMembersButton, "项目成员...", vq::kBeside),
      vq::PushButton(kExpandButton, "展开", vq::kBeside), vq::PushButton(IDCANCEL, "退出", vq::kBeside)}};
@@ -52,20 +52,20 @@ const vq::TemplateListing kAssignTeamTaskTemplateListing(kAssignTeamTaskTemplate
 constexpr const char* kProjectTaskKind = "_ProjectTask";
 constexpr const char* kRealWorkKind = "_Task";
 constexpr const char* kGroupWorkKind = "_Task_V";
-constexpr const char* kNoRecord = "不能读取选中内容的属性信息...";
+constexpr const char* kAssignNoRecord = "不能读取选中内容的属性信息...";
 
 } // namespace
 
 BEGIN_MESSAGE_MAP(CAssignTeamTaskDlg, CDialog)
     ON_BN_CLICKED(kDivideButton, &CAssignTeamTaskDlg::OnDivideWork)
     ON_BN_CLICKED(kPropertiesButton, &CAssignTeamTaskDlg::OnWorkProperties)
-    ON_BN_CLICKED(kDeleteButton, &CAssignTeamTaskDlg::OnDeleteWork)
+    ON_BN_CLICKED(kAssignDeleteButton, &CAssignTeamTaskDlg::OnDeleteWork)
     ON_BN_CLICKED(kSelectTaskButton, &CAssignTeamTaskDlg::OnSelectTask)
     ON_BN_CLICKED(kMembersButton, &CAssignTeamTaskDlg::OnProjectMembers)
     ON_BN_CLICKED(kExpandButton, &CAssignTeamTaskDlg::OnExpand)
-    ON_NOTIFY(TVN_SELCHANGED, kTreeId, &CAssignTeamTaskDlg::OnTreeSelChanged)
-    ON_NOTIFY(NM_DBLCLK, kTreeId, &CAssignTeamTaskDlg::OnTreeDblClk)
-    ON_NOTIFY(NM_RCLICK, kTreeId, &CAssignTeamTaskDlg::OnTreeRClick)
+    ON_NOTIFY(TVN_SELCHANGED, kAssignTreeId, &CAssignTeamTaskDlg::OnTreeSelChanged)
+    ON_NOTIFY(NM_DBLCLK, kAssignTreeId, &CAssignTeamTaskDlg::OnTreeDblClk)
+    ON_NOTIFY(NM_RCLICK, kAssignTreeId, &CAssignTeamTaskDlg::OnTreeRClick)
     ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
@@ -75,7 +75,7 @@ CAssignTeamTaskDlg::~CAssignTeamTaskDlg() = default;
 
 void CAssignTeamTaskDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
-    DDX_Control(pDX, kTreeId, m_tree);
+    DDX_Control(pDX, kAssignTreeId, m_tree);
     DDX_Text(pDX, kProjectNoEdit, ProjectNo);
     DDX_Text(pDX, kProjectNameEdit, ProjectName);
     DDX_Text(pDX, kParentNoEdit, ParentNo);
@@ -104,13 +104,13 @@ BOOL CAssignTeamTaskDlg::OnInitDialog() {
         m_rootNode = m_tree.InsertItem(CTreeCursor(), "请选择指定的项目任务...", 6);
         m_tree.SetItemData(m_rootNode, reinterpret_cast<DWORD_PTR>(NewItemData(kProjectTaskKind, "", "")));
         m_currentNode = m_rootNode;
-        for (int id : {kDivideButton, kPropertiesButton, kDeleteButton, kMembersButton})
+        for (int id : {kDivideButton, kPropertiesButton, kAssignDeleteButton, kMembersButton})
             EnableButton(id, FALSE);
     }
     m_initialising = false;
     if (ReadOnly) {
         EnableButton(kDivideButton, FALSE);
-        EnableButton(kDeleteButton, FALSE);
+        EnableButton(kAssignDeleteButton, FALSE);
     }
     return TRUE;
 }
@@ -333,7 +333,7 @@ void CAssignTeamTaskDlg::OnDivideWork() {
     } else {
         TreeItemData* data = NodeData(m_currentNode);
         if (!data) {
-            AfxMessageBox(kNoRecord);
+            AfxMessageBox(kAssignNoRecord);
             return;
         }
         if (data->kind == kRealWorkKind) {
@@ -364,7 +364,7 @@ void CAssignTeamTaskDlg::OnDivideWork() {
 void CAssignTeamTaskDlg::OnWorkProperties() {
     TreeItemData* data = NodeData(m_currentNode);
     if (!data) {
-        AfxMessageBox(kNoRecord);
+        AfxMessageBox(kAssignNoRecord);
         return;
     }
     CString sql;
@@ -397,7 +397,7 @@ void CAssignTeamTaskDlg::OnWorkProperties() {
 void CAssignTeamTaskDlg::OnDeleteWork() {
     TreeItemData* data = NodeData(m_currentNode);
     if (!data) {
-        AfxMessageBox(kNoRecord);
+        AfxMessageBox(kAssignNoRecord);
         return;
     }
     if (m_tree.ItemHasChildren(m_currentNode)) {
@@ -450,7 +450,7 @@ void CAssignTeamTaskDlg::OnSelectTask() {
     m_initialising = false;
     EnableButton(kDivideButton, !ReadOnly);
     EnableButton(kPropertiesButton, FALSE);
-    EnableButton(kDeleteButton, FALSE);
+    EnableButton(kAssignDeleteButton, FALSE);
     EnableButton(kMembersButton, TRUE);
 }
 
@@ -500,21 +500,21 @@ void CAssignTeamTaskDlg::OnTreeSelChanged(NMHDR*, LRESULT* result) {
     if (!m_currentNode) {
         // Nothing is selected (the selected node was deleted): nothing to work on.
         EnableButton(kPropertiesButton, FALSE);
-        EnableButton(kDeleteButton, FALSE);
+        EnableButton(kAssignDeleteButton, FALSE);
         return;
     }
     TreeItemData* data = NodeData(m_currentNode);
     if (!data) {
-        AfxMessageBox(kNoRecord);
+        AfxMessageBox(kAssignNoRecord);
         return;
     }
     if (data->kind == kProjectTaskKind) {
         if (!GroupMode)
             EnableButton(kPropertiesButton, FALSE);
-        EnableButton(kDeleteButton, FALSE);
+        EnableButton(kAssignDeleteButton, FALSE);
     } else {
         EnableButton(kPropertiesButton, TRUE);
-        EnableButton(kDeleteButton, !ReadOnly);
+        EnableButton(kAssignDeleteButton, !ReadOnly);
     }
 }
 
@@ -537,7 +537,7 @@ void CAssignTeamTaskDlg::OnTreeRClick(NMHDR*, LRESULT* result) {
     m_tree.SelectItem(hit);
     CMenu menu;
     menu.CreatePopupMenu();
-    menu.AppendMenu(MF_STRING, kMenuExpand, "展开(&E)");
+    menu.AppendMenu(MF_STRING, kAssignMenuExpand, "展开(&E)");
     if (hit == m_rootNode) {
         if (!ProjectNo.IsEmpty() && !ReadOnly) {
             menu.AppendMenu(MF_SEPARATOR);
@@ -549,14 +549,14 @@ void CAssignTeamTaskDlg::OnTreeRClick(NMHDR*, LRESULT* result) {
         menu.AppendMenu(MF_SEPARATOR);
         menu.AppendMenu(MF_STRING, kMenuProperties, "任务属性(&P)...");
         menu.AppendMenu(MF_SEPARATOR);
-        menu.AppendMenu(MF_STRING, kMenuDelete, "删除任务(&D)...");
+        menu.AppendMenu(MF_STRING, kAssignMenuDelete, "删除任务(&D)...");
     } else {
         menu.AppendMenu(MF_SEPARATOR);
         menu.AppendMenu(MF_STRING, kMenuProperties, "任务属性(&P)...");
     }
     switch (menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, m_rightClickPoint.x,
                                 m_rightClickPoint.y, this)) {
-    case kMenuExpand:
+    case kAssignMenuExpand:
         ExpandCurrent();
         break;
     case kMenuDivide:
@@ -565,7 +565,7 @@ void CAssignTeamTaskDlg::OnTreeRClick(NMHDR*, LRESULT* result) {
     case kMenuProperties:
         OnWorkProperties();
         break;
-    case kMenuDelete:
+    case kAssignMenuDelete:
         OnDeleteWork();
         break;
     default:

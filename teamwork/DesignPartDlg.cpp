@@ -22,7 +22,7 @@ using namespace teamwork::part_ids;
 
 namespace {
 
-constexpr DWORD kReadOnlyEdit = ES_AUTOHSCROLL | ES_READONLY;
+constexpr DWORD kDesignPartReadOnlyEdit = ES_AUTOHSCROLL | ES_READONLY;
 constexpr const char* kNotStored = "保存零部件";
 
 const vq::DialogTemplate kDesignPartTemplate{
@@ -35,13 +35,13 @@ const vq::DialogTemplate kDesignPartTemplate{
      vq::Label("零部件图名"),
      vq::EditBox(kPartName),
      vq::Label("存储日期"),
-     vq::EditBox(kSaveDate, vq::kNoLayoutFlags, kReadOnlyEdit),
+     vq::EditBox(kSaveDate, vq::kNoLayoutFlags, kDesignPartReadOnlyEdit),
      vq::Label("是否已设计", vq::kBeside),
-     vq::EditBox(kUsedFlag, vq::kBeside, kReadOnlyEdit),
+     vq::EditBox(kUsedFlag, vq::kBeside, kDesignPartReadOnlyEdit),
      vq::Label("负责人"),
-     vq::EditBox(kUserName, vq::kNoLayoutFlags, kReadOnlyEdit),
+     vq::EditBox(kUserName, vq::kNoLayoutFlags, kDesignPartReadOnlyEdit),
      vq::Label("对应任务号", vq::kBeside),
-     vq::EditBox(kWorkId, vq::kBeside, kReadOnlyEdit),
+     vq::EditBox(kWorkId, vq::kBeside, kDesignPartReadOnlyEdit),
      vq::CheckBox(kIsAssemble, "部件或产品"),
      vq::Label("委托", vq::kHidden),
      vq::EditBox(kTrastUser, vq::kHidden),

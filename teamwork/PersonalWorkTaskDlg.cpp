@@ -12,20 +12,21 @@
 
 namespace {
 
-constexpr int kTreeId = 1009;
-constexpr int kFindEditId = 1001;
-constexpr int kFindButtonId = 1002;
-constexpr int kExpandButtonId = 1003;
+constexpr int kPersonalTreeId = 1009;
+constexpr int kPersonalFindEditId = 1001;
+constexpr int kPersonalFindButtonId = 1002;
+constexpr int kPersonalExpandButtonId = 1003;
 
 const vq::DialogTemplate kPersonalWorkTaskTemplate{
     "浏览个人工作任务",
-    {vq::Tree(kTreeId, vq::kFill), vq::Label("任务:"), vq::EditBox(kFindEditId, vq::kBeside),
-     vq::PushButton(kFindButtonId, "定位", vq::kBeside), vq::PushButton(kExpandButtonId, "展开", vq::kBeside),
-     vq::DefPushButton(IDOK, "确定"), vq::PushButton(IDCANCEL, "取消", vq::kBeside)}};
+    {vq::Tree(kPersonalTreeId, vq::kFill), vq::Label("任务:"), vq::EditBox(kPersonalFindEditId, vq::kBeside),
+     vq::PushButton(kPersonalFindButtonId, "定位", vq::kBeside),
+     vq::PushButton(kPersonalExpandButtonId, "展开", vq::kBeside), vq::DefPushButton(IDOK, "确定"),
+     vq::PushButton(IDCANCEL, "取消", vq::kBeside)}};
 const vq::TemplateListing kPersonalWorkTaskTemplateListing(kPersonalWorkTaskTemplate);
 
-constexpr const char* kTopPath = "项目管理";
-constexpr const char* kChangePath = "更改任务管理";
+constexpr const char* kPersonalTopPath = "项目管理";
+constexpr const char* kPersonalChangePath = "更改任务管理";
 
 // Item data of the nodes.
 enum NodeKind : DWORD_PTR { kRootNode = 0, kProjectNode = 1, kTaskNode = 2, kWorkNode = 3 };
@@ -41,10 +42,10 @@ bool ContainsNoCase(const CStringArray& list, const CString& text) {
 } // namespace
 
 BEGIN_MESSAGE_MAP(CPersonalWorkTaskDlg, CDialog)
-    ON_NOTIFY(TVN_SELCHANGED, kTreeId, &CPersonalWorkTaskDlg::OnSelChanged)
-    ON_NOTIFY(NM_DBLCLK, kTreeId, &CPersonalWorkTaskDlg::OnTreeDblClk)
-    ON_BN_CLICKED(kFindButtonId, &CPersonalWorkTaskDlg::OnFind)
-    ON_BN_CLICKED(kExpandButtonId, &CPersonalWorkTaskDlg::OnExpand)
+    ON_NOTIFY(TVN_SELCHANGED, kPersonalTreeId, &CPersonalWorkTaskDlg::OnSelChanged)
+    ON_NOTIFY(NM_DBLCLK, kPersonalTreeId, &CPersonalWorkTaskDlg::OnTreeDblClk)
+    ON_BN_CLICKED(kPersonalFindButtonId, &CPersonalWorkTaskDlg::OnFind)
+    ON_BN_CLICKED(kPersonalExpandButtonId, &CPersonalWorkTaskDlg::OnExpand)
 END_MESSAGE_MAP()
 
 CPersonalWorkTaskDlg::CPersonalWorkTaskDlg(CWnd* parent)
@@ -52,8 +53,8 @@ CPersonalWorkTaskDlg::CPersonalWorkTaskDlg(CWnd* parent)
 
 void CPersonalWorkTaskDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
-    DDX_Control(pDX, kTreeId, m_tree);
-    DDX_Text(pDX, kFindEditId, m_strFindText);
+    DDX_Control(pDX, kPersonalTreeId, m_tree);
+    DDX_Text(pDX, kPersonalFindEditId, m_strFindText);
 }
 
 BOOL CPersonalWorkTaskDlg::OnInitDialog() {
@@ -102,7 +103,7 @@ void CPersonalWorkTaskDlg::LocateIfWanted(const CString& id, CTreeCursor node) {
 }
 
 CString CPersonalWorkTaskDlg::GetTopProjectName(const CString& name, const CString& path) {
-    if (path.CompareNoCase(kTopPath) == 0)
+    if (path.CompareNoCase(kPersonalTopPath) == 0)
         return name;
     int slash = path.Find('\\');
     return slash >= 0 ? path.Left(slash) : CString();
@@ -148,12 +149,12 @@ void CPersonalWorkTaskDlg::FillManagedProjects() {
     for (int i = 0; i < m_arrProjectNo.GetSize(); ++i) {
         const CString& path = m_arrProjectPath[i];
         CString name, number;
-        if (path.CompareNoCase(kTopPath) == 0 || path.CompareNoCase(kChangePath) == 0) {
+        if (path.CompareNoCase(kPersonalTopPath) == 0 || path.CompareNoCase(kPersonalChangePath) == 0) {
             name = m_arrProjectName[i];
             number = m_arrProjectNo[i];
         } else {
             name = GetTopProjectName(m_arrProjectName[i], path);
-            number = FindTaskByNameAndPath(name, kTopPath);
+            number = FindTaskByNameAndPath(name, kPersonalTopPath);
         }
         if (name.IsEmpty() || number.IsEmpty() || ContainsNoCase(topNames, name))
             continue;
@@ -205,7 +206,7 @@ void CPersonalWorkTaskDlg::CollectChildren(const CString& path) {
     m_arrChildType.RemoveAll();
     for (int i = 0; i < m_arrProjectNo.GetSize(); ++i) {
         const CString& rowPath = m_arrProjectPath[i];
-        if (rowPath.CompareNoCase(kTopPath) == 0)
+        if (rowPath.CompareNoCase(kPersonalTopPath) == 0)
             continue;
         CString number, name, type;
         if (rowPath.CompareNoCase(path) == 0) {
@@ -384,7 +385,7 @@ void CPersonalWorkTaskDlg::FillManagedWorkTasks() {
     // A row filed directly in a system folder (such as "更改任务管理") is its own top project.
     auto topNameOf = [&](int i) {
         const CString& path = paths[i];
-        if (path.Find('\\') < 0 && path.CompareNoCase(kTopPath) != 0)
+        if (path.Find('\\') < 0 && path.CompareNoCase(kPersonalTopPath) != 0)
             return names[i];
         return GetTopProjectName(names[i], path);
     };
@@ -403,7 +404,7 @@ void CPersonalWorkTaskDlg::FillManagedWorkTasks() {
         bool systemFolderRow = false;
         for (int i = 0; i < numbers.GetSize(); ++i) {
             if (topNameOf(i).CompareNoCase(top) == 0 && paths[i].Find('\\') < 0 &&
-                paths[i].CompareNoCase(kTopPath) != 0) {
+                paths[i].CompareNoCase(kPersonalTopPath) != 0) {
                 topNumber = numbers[i];
                 systemFolderRow = true;
             }

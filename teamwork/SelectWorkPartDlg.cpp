@@ -27,7 +27,7 @@ const vq::DialogTemplate kSelectWorkPartTemplate{
     CSize(560, 360)};
 const vq::TemplateListing kSelectWorkPartTemplateListing(kSelectWorkPartTemplate);
 
-constexpr int kColumns = 5;
+constexpr int kWorkPartColumns = 5;
 
 // The row records keep their fields apart with a character that part codes and names do not hold.
 constexpr char kFieldSeparator = '\x1f';
@@ -79,9 +79,9 @@ BOOL CSelectWorkPartDlg::OnInitDialog() {
         m_rowImages.Add(icon);
     m_list.SetImageList(&m_rowImages, LVSIL_SMALL);
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
-    const std::pair<const char*, int> columns[kColumns] = {
+    const std::pair<const char*, int> columns[kWorkPartColumns] = {
         {"图号", 140}, {"图名", 140}, {"负责人", 70}, {"已提交", 70}, {"类型", 90}};
-    for (int c = 0; c < kColumns; ++c)
+    for (int c = 0; c < kWorkPartColumns; ++c)
         m_list.InsertColumn(c, columns[c].first, LVCFMT_LEFT, columns[c].second);
     FillPartList();
     if (m_list.GetItemCount() > 0) {
@@ -125,18 +125,18 @@ void CSelectWorkPartDlg::FillPartList() {
         rs.CreateInstance();
         rs->Open(sql, m_pConnection, adOpenForwardOnly, adLockReadOnly, adCmdText);
         while (!rs->IsEOF()) {
-            CString texts[kColumns];
-            for (int c = 0; c < kColumns; ++c)
+            CString texts[kWorkPartColumns];
+            for (int c = 0; c < kWorkPartColumns; ++c)
                 texts[c] = VariantToString(rs->GetCollect(static_cast<long>(c)));
             texts[3] = UsedFlagText(texts[3]);
             texts[4] = StateText(texts[4]);
             auto* record = new CItemText;
             record->m_cSeparator = kFieldSeparator;
-            for (int c = 0; c < kColumns; ++c)
+            for (int c = 0; c < kWorkPartColumns; ++c)
                 record->SetField(c, texts[c]);
             m_records.Add(record);
             const int row = m_list.InsertItem(m_list.GetItemCount(), texts[0], 0);
-            for (int c = 1; c < kColumns; ++c)
+            for (int c = 1; c < kWorkPartColumns; ++c)
                 m_list.SetItemText(row, c, texts[c]);
             m_list.SetItemData(row, reinterpret_cast<DWORD_PTR>(record));
             if (texts[0].CompareNoCase(m_strPartCode) == 0)

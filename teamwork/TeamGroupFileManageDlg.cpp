@@ -20,27 +20,30 @@
 
 namespace {
 
-using D = CTeamGroupFileManageDlg;
+using GroupFileDlg = CTeamGroupFileManageDlg;
 
 const vq::DialogTemplate kGroupFileTemplate{
     "工作组文档管理",
-    {vq::Tree(D::kTreeId, vq::kFill), vq::ReportList(D::kListId, vq::kBeside | vq::kFill, LVS_REPORT | LVS_SHOWSELALWAYS),
-     vq::PushButton(D::kPropertiesId, "文档属性..."), vq::PushButton(D::kAuditFlowId, "评审流程...", vq::kBeside),
-     vq::PushButton(D::kAuditResultId, "评审结果...", vq::kBeside), vq::PushButton(D::kBrowseId, "浏览...", vq::kBeside),
+    {vq::Tree(GroupFileDlg::kTreeId, vq::kFill),
+     vq::ReportList(GroupFileDlg::kListId, vq::kBeside | vq::kFill, LVS_REPORT | LVS_SHOWSELALWAYS),
+     vq::PushButton(GroupFileDlg::kPropertiesId, "文档属性..."),
+     vq::PushButton(GroupFileDlg::kAuditFlowId, "评审流程...", vq::kBeside),
+     vq::PushButton(GroupFileDlg::kAuditResultId, "评审结果...", vq::kBeside),
+     vq::PushButton(GroupFileDlg::kBrowseId, "浏览...", vq::kBeside),
      vq::PushButton(IDCANCEL, "退出", vq::kBeside)},
     CSize(960, 520)};
 
-const vq::TemplateRegistration kGroupFileRegistration(D::IDD, kGroupFileTemplate);
+const vq::TemplateRegistration kGroupFileRegistration(GroupFileDlg::IDD, kGroupFileTemplate);
 
-const std::pair<const char*, int> kColumns[] = {{"序号", 60},   {"任务编号", 120}, {"名称", 120},
-                                                {"大小", 60},   {"类型", 140},     {"状态", 60},
-                                                {"修改时间", 140}, {"对应零部件", 110}, {"负责人", 90}};
+const std::pair<const char*, int> kGroupFileColumns[] = {
+    {"序号", 60}, {"任务编号", 120}, {"名称", 120},       {"大小", 60},  {"类型", 140},
+    {"状态", 60}, {"修改时间", 140}, {"对应零部件", 110}, {"负责人", 90}};
 constexpr int kNameColumn = 2;
 
-constexpr char kProjectTaskKind[] = "_ProjectTask";
+constexpr char kGroupFileProjectTaskKind[] = "_ProjectTask";
 constexpr char kTaskKind[] = "_Task";
 constexpr char kTaskVKind[] = "_Task_V";
-constexpr char kPartKind[] = "_Part";
+constexpr char kGroupFilePartKind[] = "_Part";
 constexpr char kUPartKind[] = "_U_Part";
 constexpr char kBPartKind[] = "_B_Part";
 
@@ -48,14 +51,14 @@ constexpr int kRootImage = 6;
 constexpr int kTaskVImage = 8;
 constexpr int kTaskImage = 10;
 constexpr int kLoadedPartImage = 16;
-constexpr int kPartImage = 18;
+constexpr int kGroupFilePartImage = 18;
 constexpr int kBPartImage = 20;
 constexpr int kUPartImage = 22;
 
-constexpr char kNoRecord[] = "无文档属性信息，不能进行浏览...";
+constexpr char kGroupFileNoRecord[] = "无文档属性信息，不能进行浏览...";
 
 bool IsPartKind(const CString& kind) {
-    return kind == kPartKind || kind == kUPartKind || kind == kBPartKind;
+    return kind == kGroupFilePartKind || kind == kUPartKind || kind == kBPartKind;
 }
 
 int PartImage(const CString& kind) {
@@ -63,7 +66,7 @@ int PartImage(const CString& kind) {
         return kBPartImage;
     if (kind == kUPartKind)
         return kUPartImage;
-    return kPartImage;
+    return kGroupFilePartImage;
 }
 
 } // namespace
@@ -111,14 +114,15 @@ BOOL CTeamGroupFileManageDlg::OnInitDialog() {
     m_list.SetImageList(CSysImageList::GetImageList(FALSE), LVSIL_NORMAL);
     m_list.SetImageList(CSysImageList::GetImageList(TRUE), LVSIL_SMALL);
     int column = 0;
-    for (const auto& [heading, width] : kColumns)
+    for (const auto& [heading, width] : kGroupFileColumns)
         m_list.InsertColumn(column++, heading, LVCFMT_LEFT, width);
 
     m_bBusy = 1;
     if (TaskNo.IsEmpty()) {
         m_tree.DeleteAllItems();
         DeleteTreeItemData(m_nodeRecords);
-        m_rootNode = AddNode(CTreeCursor(), "请选择指定的工作组任务...", kRootImage, kProjectTaskKind, "", "");
+        m_rootNode = AddNode(CTreeCursor(), "请选择指定的工作组任务...", kRootImage,
+                             kGroupFileProjectTaskKind, "", "");
     } else {
         CWaitCursor wait;
         BuildTree();
@@ -235,7 +239,7 @@ void CTeamGroupFileManageDlg::BuildTree() {
     ReadProjectTask();
     CString text;
     text.Format("项目：%s[%s] 下的任务：%s[%s]...", m_strProjectName, m_strProjectNo, m_strTaskName, TaskNo);
-    m_rootNode = AddNode(CTreeCursor(), text, kRootImage, kProjectTaskKind, TaskNo, m_strTaskName);
+    m_rootNode = AddNode(CTreeCursor(), text, kRootImage, kGroupFileProjectTaskKind, TaskNo, m_strTaskName);
     ReadWorkRows();
     std::vector<CString> path{TaskNo};
     AddWorkNodes(m_rootNode, TaskNo, path);
@@ -333,8 +337,9 @@ void CTeamGroupFileManageDlg::AddWorkParts(CTreeCursor workNode, const CString& 
             continue;
         }
         for (int i = 0; i < count; ++i) {
-            CTreeCursor child = AddNode(m_currentEntry.m_cursor, NodeText(m_arrChildName[i], m_arrChildCode[i]),
-                                        kPartImage, kPartKind, m_arrChildCode[i], m_arrChildName[i]);
+            CTreeCursor child =
+                AddNode(m_currentEntry.m_cursor, NodeText(m_arrChildName[i], m_arrChildCode[i]),
+                        kGroupFilePartImage, kGroupFilePartKind, m_arrChildCode[i], m_arrChildName[i]);
             const CTreeStackItem entry{child, m_arrChildCode[i], m_arrChildName[i], 0};
             if (i + 1 < count)
                 m_partStack->Push(entry);
@@ -355,7 +360,7 @@ CString CTeamGroupFileManageDlg::ClassifyPart(const CString& code) {
     b.Format("SELECT count(*) FROM VqkorvelTeam_detail WHERE UpCode='%s'", quoted);
     if (theApp.GetSqlInt(a) + theApp.GetSqlInt(b) >= 1)
         return kUPartKind;
-    return kPartKind;
+    return kGroupFilePartKind;
 }
 
 // One level below a part: from the archive structure, else the collaborative-design structure,
@@ -379,7 +384,7 @@ void CTeamGroupFileManageDlg::LoadPartChildren(CTreeCursor node, const CString& 
             kind = kUPartKind;
         } else {
             sql.Format("SELECT DCode, DName FROM TeamWorkPartTree WHERE UpCode='%s' ORDER BY DCode", quoted);
-            kind = kPartKind;
+            kind = kGroupFilePartKind;
         }
     }
     CStringArray codes, names;
@@ -427,7 +432,8 @@ void CTeamGroupFileManageDlg::OnTreeSelChanged(NMHDR*, LRESULT* result) {
             m_bBusy = 1;
             LoadPartChildren(m_selectedNode, record->code);
             const int image = m_selectedNode.GetImage();
-            if (m_tree.ItemHasChildren(m_selectedNode) && (image == kPartImage || image == kPartImage + 1))
+            if (m_tree.ItemHasChildren(m_selectedNode) &&
+                (image == kGroupFilePartImage || image == kGroupFilePartImage + 1))
                 m_tree.SetItemImage(m_selectedNode, kLoadedPartImage, kLoadedPartImage + 1);
             m_tree.Expand(m_selectedNode, TVE_EXPAND);
             m_bBusy = 0;
@@ -448,7 +454,8 @@ void CTeamGroupFileManageDlg::CollectBranchCodes(CTreeCursor node) {
         pending.pop_back();
         const TreeItemData* record = NodeRecord(current);
         if (record && !record->code.IsEmpty() &&
-            (record->kind == kProjectTaskKind || record->kind == kTaskKind || record->kind == kTaskVKind))
+            (record->kind == kGroupFileProjectTaskKind || record->kind == kTaskKind ||
+             record->kind == kTaskVKind))
             m_arrSelectedCodes.Add(record->code);
         std::vector<CTreeCursor> children;
         for (CTreeCursor child = current.GetChild(); child.m_item; child = child.GetNext())
@@ -545,7 +552,7 @@ DocFileItem* CTeamGroupFileManageDlg::CurrentRecord() {
         return nullptr;
     auto* record = reinterpret_cast<DocFileItem*>(m_list.GetItemData(m_nCurrentRow));
     if (!record)
-        AfxMessageBox(kNoRecord);
+        AfxMessageBox(kGroupFileNoRecord);
     return record;
 }
 

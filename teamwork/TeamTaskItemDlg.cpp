@@ -42,7 +42,7 @@ constexpr int kEndDate = 1012;
 constexpr int kEndDaysEdit = 1013;
 constexpr int kPromptEdit = 1014;
 constexpr int kRequestEdit = 1015;
-constexpr int kStateEdit = 1016;
+constexpr int kItemStateEdit = 1016;
 constexpr int kPartCodeEdit = 1017;
 constexpr int kBeginNumEdit = 1018;
 constexpr int kEndNumEdit = 1019;
@@ -82,7 +82,7 @@ const vq::DialogTemplate kTeamTaskItemTemplate{
      vq::Label("工作要求"),
      vq::EditBox(kRequestEdit, vq::kNoLayoutFlags, kMultiLine),
      vq::Label("任务状态"),
-     vq::EditBox(kStateEdit, vq::kNoLayoutFlags, ES_AUTOHSCROLL | ES_READONLY),
+     vq::EditBox(kItemStateEdit, vq::kNoLayoutFlags, ES_AUTOHSCROLL | ES_READONLY),
      vq::Label("图号前缀", vq::kHidden),
      vq::EditBox(kPartCodeEdit, vq::kHidden),
      vq::Label("起始", vq::kHidden),
@@ -134,7 +134,7 @@ void CTeamTaskItemDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Control(pDX, kBeginDate, BeginDatePicker);
     DDX_Text(pDX, kWorkIdEdit, WorkID);
     DDX_Text(pDX, kWorkNameEdit, WorkName);
-    DDX_Text(pDX, kStateEdit, WorkState);
+    DDX_Text(pDX, kItemStateEdit, WorkState);
     DDX_Text(pDX, kPromptEdit, WorkPrompt);
     DDX_Text(pDX, kRequestEdit, WorkRequest);
     DDX_Text(pDX, kPartCodeEdit, PartCode);

@@ -30,7 +30,7 @@ const vq::DialogTemplate kTeamWorkManageTemplate{
     CSize(620, 380)};
 const vq::TemplateListing kTeamWorkManageTemplateListing(kTeamWorkManageTemplate);
 
-enum Column { kSerial, kWorkId, kWorkName, kManager, kState, kColumns };
+enum Column { kSerial, kWorkIdColumn, kWorkName, kManager, kState, kColumns };
 
 constexpr const char* kNoSelection = "请选择具体的工作...";
 
@@ -113,7 +113,7 @@ CItemText* CTeamWorkManageDlg::NewRecord(int serial, const CString& id, const CS
     CString number;
     number.Format("%d", serial);
     record->SetField(kSerial, number);
-    record->SetField(kWorkId, id);
+    record->SetField(kWorkIdColumn, id);
     record->SetField(kWorkName, name);
     record->SetField(kManager, manager);
     record->SetField(kState, state);
@@ -196,7 +196,7 @@ void CTeamWorkManageDlg::OnModifyWork() {
     dlg.ModifyMode = 1;
     dlg.TaskNo = TaskNo;
     dlg.TaskName = TaskName;
-    dlg.WorkID = m_list.GetItemText(row, kWorkId);
+    dlg.WorkID = m_list.GetItemText(row, kWorkIdColumn);
     dlg.ReadOnly = (state == "评审" || state == "归档" || ReadOnly) ? 1 : 0;
     dlg.HasSubWorks = 0;
     if (dlg.DoModal() != IDOK)
@@ -212,7 +212,7 @@ void CTeamWorkManageDlg::OnDelete() {
         AfxMessageBox(kNoSelection);
         return;
     }
-    const CString id = m_list.GetItemText(row, kWorkId);
+    const CString id = m_list.GetItemText(row, kWorkIdColumn);
     CString prompt;
     // Stored names and numbers go into the log line as they can be read (vq::VisibleText).
     prompt.Format("撤消给%s分配工作：%s[%s]", m_list.GetItemText(row, kManager),
@@ -239,7 +239,7 @@ void CTeamWorkManageDlg::OnAssignResources() {
         return;
     }
     CTaskResourceDlg dlg(this);
-    dlg.m_strTaskNo = m_list.GetItemText(row, kWorkId);
+    dlg.m_strTaskNo = m_list.GetItemText(row, kWorkIdColumn);
     dlg.m_strTaskName = m_list.GetItemText(row, kWorkName);
     dlg.m_bWorkTask = 1;
     dlg.m_bReadOnly = 0;

@@ -19,31 +19,35 @@
 
 namespace {
 
-using D = CTeamWorkPrintSearchDlg;
+using PrintSearchDlg = CTeamWorkPrintSearchDlg;
 
 const vq::DialogTemplate kPrintSearchTemplate{
     "图纸申请下载情况查询",
-    {vq::Label("图  号:"), vq::EditBox(D::kDrawingNoId), vq::PushButton(D::kPickPartId, "...", vq::kBeside),
-     vq::CheckBox(D::kSearchModeId, "查询模式", vq::kBeside), vq::Label("申请人:", vq::kBeside),
-     vq::EditBox(D::kApplicantId, vq::kBeside), vq::PushButton(D::kPickUserId, "...", vq::kBeside),
-     vq::Label("申请时间从:"), vq::DateTimePicker(D::kFromDateId),
-     vq::DateTimePicker(D::kFromTimeId, vq::kBeside, DTS_TIMEFORMAT), vq::Label("申请时间到:", vq::kBeside),
-     vq::DateTimePicker(D::kToDateId, vq::kBeside), vq::DateTimePicker(D::kToTimeId, vq::kBeside, DTS_TIMEFORMAT),
-     vq::ReportList(D::kListId, vq::kFill, LVS_REPORT | LVS_SHOWSELALWAYS),
-     vq::DefPushButton(D::kQueryId, "查询"), vq::PushButton(D::kExportId, "导出...", vq::kBeside),
+    {vq::Label("图  号:"), vq::EditBox(PrintSearchDlg::kDrawingNoId),
+     vq::PushButton(PrintSearchDlg::kPickPartId, "...", vq::kBeside),
+     vq::CheckBox(PrintSearchDlg::kSearchModeId, "查询模式", vq::kBeside), vq::Label("申请人:", vq::kBeside),
+     vq::EditBox(PrintSearchDlg::kApplicantId, vq::kBeside),
+     vq::PushButton(PrintSearchDlg::kPickUserId, "...", vq::kBeside), vq::Label("申请时间从:"),
+     vq::DateTimePicker(PrintSearchDlg::kFromDateId),
+     vq::DateTimePicker(PrintSearchDlg::kFromTimeId, vq::kBeside, DTS_TIMEFORMAT),
+     vq::Label("申请时间到:", vq::kBeside), vq::DateTimePicker(PrintSearchDlg::kToDateId, vq::kBeside),
+     vq::DateTimePicker(PrintSearchDlg::kToTimeId, vq::kBeside, DTS_TIMEFORMAT),
+     vq::ReportList(PrintSearchDlg::kListId, vq::kFill, LVS_REPORT | LVS_SHOWSELALWAYS),
+     vq::DefPushButton(PrintSearchDlg::kQueryId, "查询"),
+     vq::PushButton(PrintSearchDlg::kExportId, "导出...", vq::kBeside),
      vq::PushButton(IDCANCEL, "退出", vq::kBeside)},
     CSize(900, 480)};
 
-const vq::TemplateRegistration kPrintSearchRegistration(D::IDD, kPrintSearchTemplate);
+const vq::TemplateRegistration kPrintSearchRegistration(PrintSearchDlg::IDD, kPrintSearchTemplate);
 
-struct Column {
+struct PrintColumn {
     const char* heading;
     int width;
 };
-const Column kColumns[D::kColumnCount] = {
-    {"序号", 50},     {"所在产品号", 160}, {"图号", 120},     {"图名", 120},   {"版本", 50},
-    {"文件名", 100},  {"状态", 60},        {"申请者", 70},    {"申请日期", 100}, {"批准者", 70},
-    {"批准日期", 100}, {"批准意见", 100},  {"下载者", 70},    {"下载日期", 100}};
+const PrintColumn kPrintColumns[PrintSearchDlg::kColumnCount] = {
+    {"序号", 50},      {"所在产品号", 160}, {"图号", 120},  {"图名", 120},     {"版本", 50},
+    {"文件名", 100},   {"状态", 60},        {"申请者", 70}, {"申请日期", 100}, {"批准者", 70},
+    {"批准日期", 100}, {"批准意见", 100},   {"下载者", 70}, {"下载日期", 100}};
 
 constexpr int kProgressWrap = 1000;
 constexpr char kQueryingText[] = "正在查询显示符合条件的数据......\n\n      中止操作请按<取消>键...";
@@ -51,7 +55,7 @@ constexpr char kShowingText[] = "正在显示数据......\n\n      中止操作�
 
 // The record fields are separated by a control character, so that a "?" in a drawing name or
 // an opinion does not shift the fields after it.
-constexpr char kFieldSeparator = '\x1f';
+constexpr char kPrintFieldSeparator = '\x1f';
 
 bool NeedsCsvQuotes(const CString& cell) {
     return cell.FindOneOf(",\"\r\n") >= 0;
@@ -106,7 +110,7 @@ BOOL CTeamWorkPrintSearchDlg::OnInitDialog() {
     m_list.m_header.SetImageList(&m_arrowImages);
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
     for (int c = 0; c < kColumnCount; ++c)
-        m_list.InsertColumn(c, kColumns[c].heading, LVCFMT_LEFT, kColumns[c].width);
+        m_list.InsertColumn(c, kPrintColumns[c].heading, LVCFMT_LEFT, kPrintColumns[c].width);
     return TRUE;
 }
 
@@ -215,7 +219,7 @@ void CTeamWorkPrintSearchDlg::RunQuery() {
 
 void CTeamWorkPrintSearchDlg::AddRow(const CStringArray& fields) {
     auto* record = new CItemText;
-    record->m_cSeparator = kFieldSeparator;
+    record->m_cSeparator = kPrintFieldSeparator;
     for (int c = 0; c < kColumnCount; ++c)
         record->SetField(c, fields[c]);
     m_records.Add(record);

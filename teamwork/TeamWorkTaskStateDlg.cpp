@@ -25,30 +25,33 @@
 
 namespace {
 
-using D = CTeamWorkTaskStateDlg;
-constexpr DWORD kReadOnlyEdit = ES_AUTOHSCROLL | ES_READONLY;
+using TaskStateDlg = CTeamWorkTaskStateDlg;
+constexpr DWORD kStateReadOnlyEdit = ES_AUTOHSCROLL | ES_READONLY;
 
 const vq::DialogTemplate kWorkTaskStateTemplate{
     "工作任务状态维护",
-    {vq::ReportList(D::kListId, vq::kFill, LVS_REPORT | LVS_SHOWSELALWAYS),
-     vq::PushButton(D::kMarkCompleteId, "标记完成..."), vq::PushButton(D::kMarkChangedId, "标记更改...", vq::kBeside),
-     vq::PushButton(D::kChangeFileId, "更改文件...", vq::kBeside),
-     vq::PushButton(D::kFilePropertyId, "文件属性...", vq::kBeside),
-     vq::PushButton(D::kBrowseId, "浏览...", vq::kBeside), vq::PushButton(D::kReviewResultId, "评审结果...", vq::kBeside),
-     vq::Label("状态"), vq::EditBox(D::kStateId, vq::kBeside, kReadOnlyEdit),
-     vq::PushButton(D::kSelectWorkId, "任务编号", vq::kBeside, WS_DISABLED),
-     vq::EditBox(D::kWorkIdId, vq::kBeside, kReadOnlyEdit), vq::PushButton(IDCANCEL, "退出", vq::kBeside)},
+    {vq::ReportList(TaskStateDlg::kListId, vq::kFill, LVS_REPORT | LVS_SHOWSELALWAYS),
+     vq::PushButton(TaskStateDlg::kMarkCompleteId, "标记完成..."),
+     vq::PushButton(TaskStateDlg::kMarkChangedId, "标记更改...", vq::kBeside),
+     vq::PushButton(TaskStateDlg::kChangeFileId, "更改文件...", vq::kBeside),
+     vq::PushButton(TaskStateDlg::kFilePropertyId, "文件属性...", vq::kBeside),
+     vq::PushButton(TaskStateDlg::kBrowseId, "浏览...", vq::kBeside),
+     vq::PushButton(TaskStateDlg::kReviewResultId, "评审结果...", vq::kBeside), vq::Label("状态"),
+     vq::EditBox(TaskStateDlg::kStateId, vq::kBeside, kStateReadOnlyEdit),
+     vq::PushButton(TaskStateDlg::kSelectWorkId, "任务编号", vq::kBeside, WS_DISABLED),
+     vq::EditBox(TaskStateDlg::kWorkIdId, vq::kBeside, kStateReadOnlyEdit),
+     vq::PushButton(IDCANCEL, "退出", vq::kBeside)},
     CSize(860, 420)};
 
-const vq::TemplateRegistration kWorkTaskStateRegistration(D::IDD, kWorkTaskStateTemplate);
+const vq::TemplateRegistration kWorkTaskStateRegistration(TaskStateDlg::IDD, kWorkTaskStateTemplate);
 
-const std::pair<const char*, int> kColumns[] = {{"序号", 60},  {"名称", 120},     {"大小", 60},
-                                                {"类型", 140}, {"状态", 60},      {"修改时间", 140},
-                                                {"对应零部件", 110}};
+const std::pair<const char*, int> kStateColumns[] = {{"序号", 60},       {"名称", 120}, {"大小", 60},
+                                                     {"类型", 140},      {"状态", 60},  {"修改时间", 140},
+                                                     {"对应零部件", 110}};
 
-constexpr char kSection[] = "设计过程管理配置";
-constexpr char kNoSelection[] = "请选择指定的设计文件...";
-constexpr char kNoRecord[] = "无文档属性信息，不能进行浏览...";
+constexpr char kStateSection[] = "设计过程管理配置";
+constexpr char kStateNoSelection[] = "请选择指定的设计文件...";
+constexpr char kStateNoRecord[] = "无文档属性信息，不能进行浏览...";
 constexpr char kPropagationFailed[] = "不能更新上级任务的状态，工作任务状态没有改变...";
 
 bool ParentStateBlocks(const CString& state) {
@@ -114,9 +117,9 @@ BOOL CTeamWorkTaskStateDlg::OnInitDialog() {
     LoginUser = theApp.m_strLoginUser;
     DatabaseType = theApp.m_nDatabaseType;
     CloseMode = theApp.m_nAdoCloseMode;
-    NeedAllSigned = ReadSettingInt(kSection, "反签所有的图纸才可以标记完成", "1");
-    UseChangeMarks = ReadSettingInt(kSection, "使用任务标记更改和文件更改", "1");
-    DocsNeedNoReview = ReadSettingInt(kSection, "任务文档不需要评审", "0");
+    NeedAllSigned = ReadSettingInt(kStateSection, "反签所有的图纸才可以标记完成", "1");
+    UseChangeMarks = ReadSettingInt(kStateSection, "使用任务标记更改和文件更改", "1");
+    DocsNeedNoReview = ReadSettingInt(kStateSection, "任务文档不需要评审", "0");
     if (!UseChangeMarks) {
         ShowButton(kMarkChangedId, FALSE);
         ShowButton(kChangeFileId, FALSE);
@@ -125,7 +128,7 @@ BOOL CTeamWorkTaskStateDlg::OnInitDialog() {
     DocList.SetImageList(CSysImageList::GetImageList(FALSE), LVSIL_NORMAL);
     DocList.SetImageList(CSysImageList::GetImageList(TRUE), LVSIL_SMALL);
     int column = 0;
-    for (const auto& [heading, width] : kColumns)
+    for (const auto& [heading, width] : kStateColumns)
         DocList.InsertColumn(column++, heading, LVCFMT_LEFT, width);
     if (WorkID.IsEmpty()) {
         EnableButton(kSelectWorkId, TRUE);
@@ -461,12 +464,12 @@ void CTeamWorkTaskStateDlg::OnMarkChanged() {
 DocFileItem* CTeamWorkTaskStateDlg::SelectedRecord(int* rowOut) {
     const int row = GetFirstSelectedItem(DocList);
     if (row < 0) {
-        AfxMessageBox(kNoSelection);
+        AfxMessageBox(kStateNoSelection);
         return nullptr;
     }
     auto* record = reinterpret_cast<DocFileItem*>(DocList.GetItemData(row));
     if (!record) {
-        AfxMessageBox(kNoRecord);
+        AfxMessageBox(kStateNoRecord);
         return nullptr;
     }
     if (rowOut)
@@ -514,7 +517,7 @@ void CTeamWorkTaskStateDlg::OnChangeFile() {
         return;
     const int first = GetFirstSelectedItem(DocList);
     if (first < 0) {
-        AfxMessageBox(kNoSelection);
+        AfxMessageBox(kStateNoSelection);
         return;
     }
     if (DocList.GetItemText(first, kStateColumn) != "正式") {
@@ -545,7 +548,7 @@ void CTeamWorkTaskStateDlg::OnChangeFile() {
             continue;
         const auto* record = reinterpret_cast<const DocFileItem*>(DocList.GetItemData(row));
         if (!record) {
-            AfxMessageBox(kNoRecord);
+            AfxMessageBox(kStateNoRecord);
             return;
         }
         if (!MayChangeDocument(DocList.GetItemText(row, kStateColumn), *record, beingChanged)) {

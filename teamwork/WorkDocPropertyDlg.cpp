@@ -17,42 +17,43 @@
 
 namespace {
 
-using D = CWorkDocPropertyDlg;
+using DocPropertyDlg = CWorkDocPropertyDlg;
 constexpr DWORD kReadOnly = ES_AUTOHSCROLL | ES_READONLY;
 
-const vq::DialogTemplate kWorkDocPropertyTemplate{"工作文档属性",
-                                                  {vq::Label("文档编号:"),
-                                                   vq::EditBox(D::kFileIdId, vq::kNoLayoutFlags, kReadOnly),
-                                                   vq::Label("文档名称:", vq::kBeside),
-                                                   vq::EditBox(D::kFilePromptId, vq::kBeside, kReadOnly),
-                                                   vq::Label("文档类型:"),
-                                                   vq::EditBox(D::kFileTypeId, vq::kNoLayoutFlags, kReadOnly),
-                                                   vq::Label("文档大小:", vq::kBeside),
-                                                   vq::EditBox(D::kFileSizeId, vq::kBeside, kReadOnly),
-                                                   vq::Label("文档日期:"),
-                                                   vq::EditBox(D::kFileDateId, vq::kNoLayoutFlags, kReadOnly),
-                                                   vq::Label("提交日期:", vq::kBeside),
-                                                   vq::EditBox(D::kSaveDateId, vq::kBeside, kReadOnly),
-                                                   vq::Label("所属任务号:"),
-                                                   vq::EditBox(D::kWorkIdId, vq::kNoLayoutFlags, kReadOnly),
-                                                   vq::Label("所属任务名:", vq::kBeside),
-                                                   vq::EditBox(D::kWorkNameId, vq::kBeside, kReadOnly),
-                                                   vq::Label("负责人:"),
-                                                   vq::EditBox(D::kManagerId, vq::kNoLayoutFlags, kReadOnly),
-                                                   vq::Label("标记:", vq::kBeside),
-                                                   vq::EditBox(D::kLabelId, vq::kBeside, kReadOnly),
-                                                   vq::Label("状  态:"),
-                                                   vq::EditBox(D::kStateId, vq::kNoLayoutFlags, kReadOnly),
-                                                   vq::Label("提交评审日期:", vq::kBeside),
-                                                   vq::EditBox(D::kSubmitDateId, vq::kBeside, kReadOnly),
-                                                   vq::Label("流程名称:"),
-                                                   vq::EditBox(D::kModelId, vq::kNoLayoutFlags, kReadOnly),
-                                                   vq::Label("评审人:"),
-                                                   vq::EditBox(D::kAuditorsId, vq::kNoLayoutFlags, kReadOnly),
-                                                   vq::CheckBox(D::kBrowseId, "文档浏览"),
-                                                   vq::PushButton(IDCANCEL, "退出", vq::kBeside)}};
+const vq::DialogTemplate kWorkDocPropertyTemplate{
+    "工作文档属性",
+    {vq::Label("文档编号:"),
+     vq::EditBox(DocPropertyDlg::kFileIdId, vq::kNoLayoutFlags, kReadOnly),
+     vq::Label("文档名称:", vq::kBeside),
+     vq::EditBox(DocPropertyDlg::kFilePromptId, vq::kBeside, kReadOnly),
+     vq::Label("文档类型:"),
+     vq::EditBox(DocPropertyDlg::kFileTypeId, vq::kNoLayoutFlags, kReadOnly),
+     vq::Label("文档大小:", vq::kBeside),
+     vq::EditBox(DocPropertyDlg::kFileSizeId, vq::kBeside, kReadOnly),
+     vq::Label("文档日期:"),
+     vq::EditBox(DocPropertyDlg::kFileDateId, vq::kNoLayoutFlags, kReadOnly),
+     vq::Label("提交日期:", vq::kBeside),
+     vq::EditBox(DocPropertyDlg::kSaveDateId, vq::kBeside, kReadOnly),
+     vq::Label("所属任务号:"),
+     vq::EditBox(DocPropertyDlg::kWorkIdId, vq::kNoLayoutFlags, kReadOnly),
+     vq::Label("所属任务名:", vq::kBeside),
+     vq::EditBox(DocPropertyDlg::kWorkNameId, vq::kBeside, kReadOnly),
+     vq::Label("负责人:"),
+     vq::EditBox(DocPropertyDlg::kManagerId, vq::kNoLayoutFlags, kReadOnly),
+     vq::Label("标记:", vq::kBeside),
+     vq::EditBox(DocPropertyDlg::kLabelId, vq::kBeside, kReadOnly),
+     vq::Label("状  态:"),
+     vq::EditBox(DocPropertyDlg::kStateId, vq::kNoLayoutFlags, kReadOnly),
+     vq::Label("提交评审日期:", vq::kBeside),
+     vq::EditBox(DocPropertyDlg::kSubmitDateId, vq::kBeside, kReadOnly),
+     vq::Label("流程名称:"),
+     vq::EditBox(DocPropertyDlg::kModelId, vq::kNoLayoutFlags, kReadOnly),
+     vq::Label("评审人:"),
+     vq::EditBox(DocPropertyDlg::kAuditorsId, vq::kNoLayoutFlags, kReadOnly),
+     vq::CheckBox(DocPropertyDlg::kBrowseId, "文档浏览"),
+     vq::PushButton(IDCANCEL, "退出", vq::kBeside)}};
 
-const vq::TemplateRegistration kWorkDocPropertyRegistration(D::IDD, kWorkDocPropertyTemplate);
+const vq::TemplateRegistration kWorkDocPropertyRegistration(DocPropertyDlg::IDD, kWorkDocPropertyTemplate);
 
 } // namespace
 

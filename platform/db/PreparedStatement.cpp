@@ -16,7 +16,7 @@ SQLHSTMT Handle(void* stmt) {
     return static_cast<SQLHSTMT>(stmt);
 }
 
-void Check(void* stmt, SQLRETURN rc) {
+void CheckStatement(void* stmt, SQLRETURN rc) {
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
         throw DiagnosticError(SQL_HANDLE_STMT, stmt);
 }
@@ -110,7 +110,7 @@ ResultData PreparedStatement::Execute(const std::vector<_variant_t>& parameters)
     std::deque<BoundValue> store;
     BindParameters(m_stmt, parameters, store);
     SQLRETURN rc = SQLExecute(Handle(m_stmt));
-    Check(m_stmt, rc);
+    CheckStatement(m_stmt, rc);
     ResultData data = ReadResult(m_stmt, rc == SQL_NO_DATA);
     SQLFreeStmt(Handle(m_stmt), SQL_CLOSE);
     return data;
@@ -237,10 +237,11 @@ long PreparedStatement::ExecuteArrayPart(const std::vector<std::vector<_variant_
                     column.indicators[k] = static_cast<SQLLEN>(text.GetLength());
                 }
             }
-            Check(stmt, SQLBindParameter(
-                            stmt, static_cast<SQLUSMALLINT>(p + 1), SQL_PARAM_INPUT, cType, sqlType,
-                            column.kind == ColumnKind::Integer || column.kind == ColumnKind::Real ? 0 : width,
-                            0, column.data.data(), static_cast<SQLLEN>(width), column.indicators.data()));
+            CheckStatement(
+                stmt, SQLBindParameter(
+                          stmt, static_cast<SQLUSMALLINT>(p + 1), SQL_PARAM_INPUT, cType, sqlType,
+                          column.kind == ColumnKind::Integer || column.kind == ColumnKind::Real ? 0 : width,
+                          0, column.data.data(), static_cast<SQLLEN>(width), column.indicators.data()));
         }
 
         SQLRETURN rc = SQLExecute(stmt);

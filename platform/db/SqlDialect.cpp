@@ -111,7 +111,7 @@ std::string Trim(std::string s) {
     return s.substr(b, e - b + 1);
 }
 
-std::string Lower(std::string s) {
+std::string LowerText(std::string s) {
     for (char& c : s)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
@@ -191,7 +191,7 @@ std::string PgDateFormat(const std::string& oracleFormat) {
     static const std::pair<const char*, const char*> kFields[] = {
         {"yyyy", "YYYY"}, {"hh24", "HH24"}, {"yy", "YY"}, {"mm", "MM"},
         {"dd", "DD"},     {"hh", "HH24"},   {"mi", "MI"}, {"ss", "SS"}};
-    std::string lower = Lower(oracleFormat), out;
+    std::string lower = LowerText(oracleFormat), out;
     for (std::size_t i = 0; i < oracleFormat.size();) {
         bool matched = false;
         for (const auto& [field, pg] : kFields) {
@@ -222,7 +222,7 @@ std::string PgTimestamp(const std::string& value) {
 
 std::string StrftimeFormat(const std::string& oracleFormat) {
     std::string f = oracleFormat, out;
-    std::string lower = Lower(f);
+    std::string lower = LowerText(f);
     for (std::size_t i = 0; i < f.size();) {
         auto starts = [&](const char* p) { return lower.compare(i, std::strlen(p), p) == 0; };
         if (starts("yyyy")) {
@@ -295,7 +295,7 @@ std::optional<std::string> DatePartFormat(std::string part) {
         {"yy", "%Y"}, {"yyyy", "%Y"},   {"year", "%Y"}, {"mm", "%m"}, {"m", "%m"},     {"month", "%m"},
         {"dd", "%d"}, {"d", "%d"},      {"day", "%d"},  {"hh", "%H"}, {"hour", "%H"},  {"mi", "%M"},
         {"n", "%M"},  {"minute", "%M"}, {"ss", "%S"},   {"s", "%S"},  {"second", "%S"}};
-    auto it = kParts.find(Lower(part));
+    auto it = kParts.find(LowerText(part));
     if (it == kParts.end())
         return std::nullopt;
     return it->second;
@@ -430,7 +430,7 @@ std::string ItemAlias(const Nodes& item) {
         return {};
     const Node& last = item[sig.back()];
     if (last.kind == Node::Word)
-        return Lower(last.text);
+        return LowerText(last.text);
     return {};
 }
 
@@ -471,7 +471,7 @@ void RewriteOuterJoins(Nodes& v) {
                 std::size_t qual = dot < c.size() ? PrevSig(c, dot) : c.size();
                 if (qual >= c.size() || !IsPunct(c[dot], '.') || c[qual].kind != Node::Word)
                     return; // an unqualified column: leave the statement as it is
-                optionalAlias = Lower(c[qual].text);
+                optionalAlias = LowerText(c[qual].text);
                 continue;
             }
             cleaned.push_back(c[i]);
@@ -935,7 +935,7 @@ std::optional<std::string> ProcedureStatement(std::string_view name, Engine engi
          "SELECT PartFileID, UpCode, DCode, DItem, DName, PartFileID FROM VqkorvelTeam_Detail "
          "START WITH UpCode=? CONNECT BY UpCode=Prior DCode"},
     };
-    auto it = kProcedures.find(Lower(Trim(std::string(name))));
+    auto it = kProcedures.find(LowerText(Trim(std::string(name))));
     if (it == kProcedures.end())
         return std::nullopt;
     return it->second;
@@ -972,7 +972,7 @@ std::string SingleTableOf(std::string_view select) {
 }
 
 std::string SpellingInStatement(std::string_view sql, const std::string& name) {
-    if (name.empty() || Lower(name) != name)
+    if (name.empty() || LowerText(name) != name)
         return name;
     std::size_t pos = 0;
     std::string_view rest = sql;

@@ -70,7 +70,7 @@ void SeeVersion(WriteWatch& watch, unsigned version) {
     watch.versionKnown = true;
 }
 
-bool SameValue(sqlite3_value* a, sqlite3_value* b) {
+bool SameSqliteValue(sqlite3_value* a, sqlite3_value* b) {
     const int type = sqlite3_value_type(a);
     if (type != sqlite3_value_type(b))
         return false;
@@ -100,7 +100,7 @@ bool ChangesAny(sqlite3* db, const std::vector<int>& columns) {
         sqlite3_value* after = nullptr;
         if (column >= count || sqlite3_preupdate_old(db, column, &before) != SQLITE_OK ||
             sqlite3_preupdate_new(db, column, &after) != SQLITE_OK || !before || !after ||
-            !SameValue(before, after))
+            !SameSqliteValue(before, after))
             return true;
     }
     return false;

@@ -54,12 +54,6 @@ namespace vq::qtview {
 
 namespace {
 
-QString Q(const CString& s) {
-    return QString::fromUtf8(s.c_str(), s.GetLength());
-}
-CString C(const QString& s) {
-    return CString(s.toUtf8().toStdString());
-}
 QColor ToQColor(COLORREF c) {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
 }

@@ -4,9 +4,11 @@
 // code hears the same notifications as from the scripted user.
 #pragma once
 
+#include "platform/base/String.h"
 #include "platform/base/Types.h"
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
@@ -16,6 +18,14 @@ class CWnd;
 class CImageList;
 
 namespace vq::qtview {
+
+// A text of the library (UTF-8) as Qt's, and back.
+inline QString Q(const CString& s) {
+    return QString::fromUtf8(s.c_str(), s.GetLength());
+}
+inline CString C(const QString& s) {
+    return CString(s.toUtf8().toStdString());
+}
 
 class Binding {
 public:

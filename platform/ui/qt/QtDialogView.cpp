@@ -84,13 +84,6 @@ Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* receiver, ulong timestam
 namespace vq::qtview {
 namespace {
 
-QString Q(const CString& s) {
-    return QString::fromUtf8(s.c_str(), s.GetLength());
-}
-CString C(const QString& s) {
-    return CString(s.toUtf8().toStdString());
-}
-
 class DialogBinding;
 
 // Every binding of the view, by the serial number of its window.
