@@ -43,9 +43,8 @@ namespace {
 
 using vq::GdiData;
 
-QColor ToQColor(COLORREF c) {
-    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-}
+using vq::ToQColor;
+
 COLORREF FromQRgb(QRgb c) {
     return RGB(qRed(c), qGreen(c), qBlue(c));
 }
@@ -1699,6 +1698,10 @@ BOOL CBitmap::LoadBitmap(UINT resourceId) {
 }
 
 // ---- Bridge to Qt images ---------------------------------------------------------------------
+
+QColor vq::ToQColor(COLORREF color) {
+    return QColor(GetRValue(color), GetGValue(color), GetBValue(color));
+}
 
 QImage vq::ToQImage(const CBitmap& bitmap) {
     return bitmap.Data() ? bitmap.Data()->image : QImage();

@@ -4,9 +4,12 @@
 
 #include "platform/ui/DC.h"
 
+#include <QColor>
 #include <QImage>
 
 namespace vq {
+// A colour of the window layer as Qt's.
+QColor ToQColor(COLORREF color);
 // The pixels of a bitmap (shared, not copied); a null image for a bitmap not created.
 QImage ToQImage(const CBitmap& bitmap);
 // A bitmap holding a copy of the image (32-bit; with transparency when the image has it).

@@ -28,10 +28,6 @@ QImage Masked(QImage cell, COLORREF mask) {
     return cell;
 }
 
-QColor ToImageQColor(COLORREF c) {
-    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-}
-
 } // namespace
 
 CImageList::CImageList() = default;
@@ -200,7 +196,7 @@ CBitmap CImageList::GetImage(int index, UINT style) const {
         return vq::FromQImage(mask);
     }
     if (style & (ILD_BLEND50 | ILD_BLEND25)) {
-        const QColor highlight = ToImageQColor(GetSysColor(COLOR_HIGHLIGHT));
+        const QColor highlight = vq::ToQColor(GetSysColor(COLOR_HIGHLIGHT));
         const int share = (style & ILD_BLEND50) ? 50 : 25;
         for (int y = 0; y < image.height(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -216,7 +212,7 @@ CBitmap CImageList::GetImage(int index, UINT style) const {
     }
     if (!(style & ILD_TRANSPARENT) && m_bkColor != CLR_NONE) {
         QImage filled(image.size(), QImage::Format_ARGB32);
-        filled.fill(ToImageQColor(m_bkColor));
+        filled.fill(vq::ToQColor(m_bkColor));
         QPainter p(&filled);
         p.drawImage(0, 0, image);
         p.end();

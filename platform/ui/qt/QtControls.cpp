@@ -54,9 +54,6 @@ namespace vq::qtview {
 
 namespace {
 
-QColor ToQColor(COLORREF c) {
-    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-}
 bool IsColor(COLORREF c) {
     return c != CLR_NONE && c != CLR_DEFAULT && c != static_cast<COLORREF>(-1);
 }
