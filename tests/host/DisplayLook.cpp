@@ -36,6 +36,7 @@ DisplayLook::DisplayLook() {
         xcb_screen_next(&roots);
     if (roots.rem)
         m_root = roots.data->root;
+    m_captionAtom = Atom("_NET_WM_NAME");
 }
 
 DisplayLook::~DisplayLook() {
@@ -129,10 +130,9 @@ std::string DisplayLook::Property(std::uint32_t window, std::uint32_t property) 
 }
 
 std::string DisplayLook::Caption(std::uint32_t window) const {
-    const std::uint32_t name = Atom("_NET_WM_NAME");
     std::string caption;
-    if (name != XCB_ATOM_NONE)
-        caption = Property(window, name);
+    if (m_captionAtom != XCB_ATOM_NONE)
+        caption = Property(window, m_captionAtom);
     return caption.empty() ? Property(window, XCB_ATOM_WM_NAME) : caption;
 }
 

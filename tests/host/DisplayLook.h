@@ -44,6 +44,7 @@ private:
 
     xcb_connection_t* m_connection = nullptr;
     std::uint32_t m_root = 0; // 0: no display
+    std::uint32_t m_captionAtom = 0; // _NET_WM_NAME; 0 where the server has none
 };
 
 } // namespace vqtest
