@@ -1182,8 +1182,8 @@ bool CECOAuditLevel::CountOwnWrite(ECOTaskSnapshot& task, long rows) {
     // the next one, unmarked, and its one stamp is counted alone.
     const bool marked = server && rows > 0 && theApp.m_pConnPDM->InTransaction();
     const bool sameTriggers = read && !triggers.IsEmpty() && triggers == keptTriggers;
-    const bool taskAlone = sameTriggers && now.truncated == kept.truncated && now.Present() && !now.truncated.marked &&
-                           now.task.marked == marked &&
+    const bool taskAlone = sameTriggers && now.truncated == kept.truncated && now.Present() &&
+                           !now.truncated.marked && now.task.marked == marked &&
                            std::atol(now.task.writes) == std::atol(held.writes) + stamps;
     const bool alone = taskAlone && now.order == kept.order && !now.order.marked;
     // PostgreSQL: beside it other clients wrote the parts of change orders alone (a decision whose
